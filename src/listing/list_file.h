@@ -1,0 +1,25 @@
+// list_file.h - the listing driver: one input in, one record per token out.
+#pragma once
+#include "tokenizer/xml_file.h"
+
+// Exit statuses of a listing.
+inline constexpr int listing_complete = 0;  // read whole, every record written
+inline constexpr int listing_failed = 2;    // a file could not be opened, read, written or closed
+
+// Lists `input_name` ("-" = standard input) onto `output_name` ("-" = standard output). An old
+// output file is replaced; a missing input leaves the output untouched. Reports every failure
+// itself, with one "ERROR: " message on standard error naming the file, and closes both
+// streams (the standard ones too) through my_fclose. Reads the run-wide settings.
+int list_file(const char* input_name, const char* output_name);
+
+// How the listing gets its tokens: XML_fgets, or a stand-in in tests.
+using TokenReader = int (*)(char* buffer, int capacity, XML_FILE* file);
+
+// What became of the records of one listing.
+enum class ListingEnd { complete, write_failed, bad_count };
+
+// The token loop of list_file over an attached source, with the reader as a parameter so
+// that tests can feed it tokens the real reader never returns. Writes the records to `out`
+// and the data reports to standard error; opens and closes nothing.
+ListingEnd list_tokens(XML_FILE* source, std::FILE* out, const char* input_name,
+                       TokenReader reader);

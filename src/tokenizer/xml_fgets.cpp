@@ -1,0 +1,267 @@
+#include "tokenizer/xml_fgets.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "common/settings.h"
+#include "tokenizer/byte_class.h"
+#include "tokenizer/token_state.h"
+
+namespace {
+
+constexpr int end_of_input = -1;
+constexpr int no_ending = -2;  // the token ends without a byte appended
+
+// Where the cutting rules change with the length of the token so far.
+struct Marks {
+    std::int64_t length_limit;  // capacity - 1: the most bytes a token holds
+    std::int64_t two_thirds;    // past it, a blank, tab or form feed cuts the token
+    std::int64_t six_sevenths;  // up to it, an open double quote keeps the token whole
+};
+
+Marks marks_for(int capacity) {
+    const std::int64_t c = capacity;
+    return Marks{c - 1, (2 * c) / 3, (6 * c) / 7};
+}
+
+// Tracks, over the bytes of the current tag token, whether a "<!--#" directive is open, that
+// is, not yet followed by its "-->". A '>' that completes the "-->" of an open directive does
+// not end the tag. The state is brought up to date only when a '>' asks for it, and each
+// byte is looked at once, so a tag of many directives costs no more than any other tag.
+class DirectiveScan {
+public:
+    explicit DirectiveScan(int first) : scanned_(first) {}
+
+    bool open_after(const char* buffer, int n) {
+        for (; scanned_ < n; ++scanned_) step(static_cast<unsigned char>(buffer[scanned_]));
+        return in_directive_;
+    }
+
+private:
+    void step(unsigned char c) {
+        if (!in_directive_) {
+            static constexpr char opener[] = "<!--#";
+            if (c == static_cast<unsigned char>(opener[matched_])) {
+                if (++matched_ == 5) {
+                    in_directive_ = true;
+                    matched_ = 0;
+                }
+            } else {
+                // Only the first byte of "<!--#" is a '<', so a mismatch restarts there or at 0.
+                matched_ = c == '<' ? 1 : 0;
+            }
+            return;
+        }
+        // Looking for "-->": two or more dashes then '>'.
+        if (c == '-') matched_ = matched_ < 2 ? matched_ + 1 : 2;
+        else if (c == '>' && matched_ == 2) in_directive_ = false, matched_ = 0;
+        else matched_ = 0;
+    }
+
+    int scanned_;
+    int matched_ = 0;
+    bool in_directive_ = false;
+};
+
+// Parity of the double quotes among the bytes of the current token, counted on demand:
+// only a blank past the two-thirds mark asks, and each byte is counted once.
+class QuoteParity {
+public:
+    bool odd_after(const char* buffer, int n) {
+        for (; counted_ < n; ++counted_) odd_ ^= buffer[counted_] == '"';
+        return odd_;
+    }
+
+private:
+    int counted_ = 0;
+    bool odd_ = false;
+};
+
+// A comment closes at a '>' that follows "--", with white space between them allowed. Only
+// the current token counts, and white space is skipped from its third byte on.
+bool comment_closes_here(const char* buffer, int n) {
+    int k = n - 1;
+    while (k > 1 && is_ascii_space(static_cast<unsigned char>(buffer[k]))) --k;
+    return k >= 1 && buffer[k] == '-' && buffer[k - 1] == '-';
+}
+
+bool ends_in_two_dashes(const char* buffer, int n) {
+    return n >= 2 && buffer[n - 2] == '-' && buffer[n - 1] == '-';
+}
+
+bool starts_comment(const char* buffer) {
+    return buffer[0] == '<' && buffer[1] == '!' && buffer[2] == '-' && buffer[3] == '-';
+}
+
+// How a byte that would end the token is decided, before anything is stored.
+enum class Delimiter { ends_token, ends_token_cut, ordinary };
+
+// One token attempt: the bytes of one token from the current state on, up to its end,
+// including the ending byte where there is one. Returns n; sets the token state except
+// xml_is_tag's comment correction, which belongs to the caller.
+class TokenRead {
+public:
+    TokenRead(char* buffer, int capacity, XML_FILE* file)
+        : buffer_(buffer), capacity_(capacity), marks_(marks_for(capacity)), file_(file),
+          directives_(xml_truncated ? 0 : 1) {
+        // Token start: a cut token's rest keeps its comment state; anything else starts fresh.
+        xml_is_tag = xml_in_tag;
+        xml_continued = xml_truncated;
+        if (!xml_continued) xml_in_comment = 0;
+        xml_truncated = 0;
+        delimiter_ = xml_in_tag ? '>' : '<';
+        stop_bytes_ = static_cast<std::uint8_t>(byte_cr | byte_lf | (xml_in_tag ? byte_gt : byte_lt));
+    }
+
+    int run() {
+        for (;;) {
+            copy_plain_run();
+            int ch = XML_getc(file_);
+            if (ch == end_of_input || ch == '\r' || ch == '\n' || ch == delimiter_) {
+                if (ch == '\r') {
+                    // A lone CR ends a line too: look at one more byte and give it back unless LF.
+                    const int next = XML_getc(file_);
+                    if (next != '\n') XML_ungetc(next, file_);
+                    ch = '\n';
+                }
+                if (ch == '\n') ++xml_next_line;
+                const Delimiter how = decide_delimiter(ch);
+                if (how == Delimiter::ends_token_cut) xml_truncated = 1;
+                if (how != Delimiter::ordinary) return finish(ch == end_of_input ? no_ending : ch, ch == end_of_input);
+                if (ch == '\n') ch = ' ';  // a line feed inside a tag goes on as a blank
+            }
+            // An ordinary byte.
+            if (holds_back_dash(ch)) {
+                XML_ungetc(ch, file_);
+                xml_truncated = 1;
+                return finish(no_ending, false);
+            }
+            if (cuts_at_space(ch)) {
+                if (xml_in_tag) xml_truncated = 1;
+                return finish(ch, false);
+            }
+            buffer_[n_++] = static_cast<char>(ch);
+            after_store();
+            if (n_ == marks_.length_limit) {
+                xml_truncated = 1;
+                return finish(no_ending, false);
+            }
+        }
+    }
+
+private:
+    // The byte at hand is the end of input, a line feed (a CR already became one) or the
+    // token's delimiter. Decides whether it ends the token or is stored like any other byte.
+    Delimiter decide_delimiter(int ch) {
+        if (xml_in_tag && ch == '\n' && !xml_in_comment) {
+            // A line end inside a tag becomes a blank, unless the tag is long already: then it
+            // is cut there and goes on in the next token.
+            return n_ < marks_.two_thirds ? Delimiter::ordinary : Delimiter::ends_token_cut;
+        }
+        if (ch == '>' && xml_in_comment) {
+            return comment_closes_here(buffer_, n_) ? Delimiter::ends_token : Delimiter::ordinary;
+        }
+        if (xml_in_comment) {
+            // A comment is listed a line at a time; the end of input cuts it too.
+            return Delimiter::ends_token_cut;
+        }
+        if (ch == '>' && xml_in_tag && ends_in_two_dashes(buffer_, n_) &&
+            directives_.open_after(buffer_, n_)) {
+            return Delimiter::ordinary;  // the '>' of an embedded directive's "-->"
+        }
+        return Delimiter::ends_token;
+    }
+
+    // Near the end of a full comment token a single '-' goes to the next token, so that a
+    // "-->" split by the length limit still has its dashes together.
+    bool holds_back_dash(int ch) const {
+        return ch == '-' && xml_in_comment && n_ >= 1 &&
+               (n_ == capacity_ - 3 || n_ == capacity_ - 2) && buffer_[n_ - 1] != '-';
+    }
+
+    // Past two thirds of the buffer a blank, tab or form feed cuts the token, unless a double
+    // quote is open and the token is not yet past six sevenths of the buffer.
+    bool cuts_at_space(int ch) {
+        if (n_ <= marks_.two_thirds || !is_cut_space(static_cast<unsigned char>(ch))) return false;
+        return n_ > marks_.six_sevenths || !quotes_.odd_after(buffer_, n_);
+    }
+
+    // A tag is a comment when its first four bytes are "<!--"; the rest of a cut comment
+    // keeps the state it had.
+    void after_store() {
+        if (n_ == 4 && xml_is_tag && !xml_continued) xml_in_comment = starts_comment(buffer_) ? 1 : 0;
+    }
+
+    // Copies the run of bytes in the window that no rule can act on, in one go: stops before
+    // a line end or the delimiter, before a blank once the cut mark is passed, and short of
+    // every length at which a rule starts to apply.
+    void copy_plain_run() {
+        // The run may grow the token to `most` bytes; the byte that reaches the length limit,
+        // a comment's last three, and the fourth of a tag are stored one at a time.
+        std::int64_t most = marks_.length_limit - 1;
+        if (xml_is_tag && !xml_continued && n_ < 4) most = std::min<std::int64_t>(most, 4);
+        if (xml_in_comment) most = std::min<std::int64_t>(most, std::int64_t{capacity_} - 3);
+        std::uint8_t stop = stop_bytes_;
+        if (n_ <= marks_.two_thirds) {
+            most = std::min(most, marks_.two_thirds + 1);
+        } else {
+            stop |= byte_cut_space;
+        }
+        if (most <= n_ || file_->pos >= file_->limit) return;
+
+        const unsigned char* p = file_->area + file_->pos;
+        const unsigned char* end = file_->area + file_->limit;
+        if (end - p > most - n_) end = p + (most - n_);
+        char* out = buffer_ + n_;
+        while (p < end && (byte_classes[*p] & stop) == 0) *out++ = static_cast<char>(*p++);
+        file_->pos = static_cast<int>(p - file_->area);
+        n_ = static_cast<int>(out - buffer_);
+        after_store();
+    }
+
+    int finish(int ending, bool at_end_of_input) {
+        if (ending == '<' && xml_in_tag != 1) {
+            // A text token ends where a tag begins; the '<' starts the next token.
+            xml_in_tag = 1;
+            XML_ungetc('<', file_);
+        } else if (ending != no_ending) {
+            buffer_[n_++] = static_cast<char>(ending);
+            if (ending == '>' && !xml_truncated) xml_in_tag = 0;
+        }
+        xml_at_eof = at_end_of_input && n_ == 0 ? 1 : 0;
+        buffer_[n_] = 0;
+        if (debug_level & debug_token_trace) std::printf("XML_gets: l=%d s=\"%s\"\n", n_, buffer_);
+        return n_;
+    }
+
+    char* buffer_;
+    int capacity_;
+    Marks marks_;
+    XML_FILE* file_;
+    int n_ = 0;
+    int delimiter_;
+    std::uint8_t stop_bytes_;
+    DirectiveScan directives_;
+    QuoteParity quotes_;
+};
+
+}  // namespace
+
+int XML_fgets(char* buffer, int capacity, XML_FILE* file) {
+    xml_line = xml_next_line;
+    if (capacity <= 1 || buffer == nullptr) {
+        if (buffer != nullptr && capacity == 1) buffer[0] = 0;
+        xml_truncated = 1;
+        xml_continued = 0;
+        xml_is_tag = 0;
+        return 0;
+    }
+    for (;;) {
+        const int n = TokenRead(buffer, capacity, file).run();
+        // A '<' right at the start of a text token leaves it empty; such a token is skipped.
+        if (n == 0 && !xml_is_tag && !xml_continued && !xml_at_eof) continue;
+        if (xml_is_tag && xml_in_comment) xml_is_tag = 0;  // comments are reported as such
+        return n;
+    }
+}

@@ -1,0 +1,59 @@
+#include "tokenizer/xml_file.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/my_fclose.h"
+#include "tokenizer/token_state.h"
+
+void* (*xml_file_allocate)(std::size_t bytes) = std::malloc;
+
+XML_FILE* XML_attach(std::FILE* stream) {
+    xml_clear_token_flags();
+    xml_line = 1;
+    xml_next_line = 1;
+    auto* file = static_cast<XML_FILE*>(xml_file_allocate(sizeof(XML_FILE)));
+    if (file == nullptr) {
+        my_fclose(stream);
+        return nullptr;
+    }
+    std::memset(file, 0, sizeof *file);
+    file->stream = stream;
+    file->pos = xml_pushback_room;
+    file->limit = xml_pushback_room;
+    return file;
+}
+
+void XML_release(XML_FILE* file) {
+    xml_clear_token_flags();
+    if (file == nullptr) return;
+    if (file->stream != nullptr) my_fclose(file->stream);
+    std::memset(file, 0, sizeof *file);
+    std::free(file);
+}
+
+void XML_fill(XML_FILE* file) {
+    file->pos = xml_pushback_room;
+    file->limit = xml_pushback_room;
+    const std::size_t got =
+        std::fread(file->area + xml_pushback_room, 1, xml_window_bytes, file->stream);
+    file->limit += static_cast<int>(got);
+    if (got < static_cast<std::size_t>(xml_window_bytes)) {
+        std::memset(file->area + file->limit, 0,
+                    static_cast<std::size_t>(xml_pushback_room + xml_window_bytes - file->limit));
+    }
+}
+
+int XML_getc(XML_FILE* file) {
+    if (file->pos >= file->limit) {
+        XML_fill(file);
+        if (file->pos >= file->limit) return -1;
+    }
+    return file->area[file->pos++];
+}
+
+void XML_ungetc(int ch, XML_FILE* file) {
+    if (ch == -1 || file->pos <= 0) return;
+    --file->pos;
+    file->area[file->pos] = static_cast<unsigned char>(ch);
+}

@@ -1,0 +1,43 @@
+// xml_file.h - the byte source under the token reader.
+// One XML_FILE wraps one open input stream. Each refill reads one block of up to 128 bytes
+// into a fixed window; the room in front of the window takes pushed-back bytes, so the
+// reader can look one byte ahead and give it back.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+inline constexpr int xml_pushback_room = 20;   // bytes XML_ungetc can keep in front of the window
+inline constexpr int xml_window_bytes = 128;   // bytes one refill asks the stream for
+inline constexpr int xml_area_bytes = xml_pushback_room + xml_window_bytes + 4;  // last 4 stay zero
+
+struct XML_FILE {
+    std::FILE* stream;  // owned from XML_attach on; XML_release closes it
+    int pos;            // index in area of the next byte to hand out
+    int limit;          // one past the last byte that may be handed out (20..148)
+    unsigned char area[xml_area_bytes];  // push-back room, then the window, then 4 zero bytes
+};
+
+// A new source over `stream`, all zero with an empty window, or null when no memory is left
+// (the stream is then closed through my_fclose). Also clears the token flags and sets both
+// line counters to 1.
+XML_FILE* XML_attach(std::FILE* stream);
+
+// Clears the token flags, then (for a non-null file) closes its stream through my_fclose,
+// zeroes the record and frees it. The line numbers stay as they are.
+void XML_release(XML_FILE* file);
+
+// Refills the window with one block read; called by XML_getc when the window is used up.
+// Bytes the stream does not deliver (at its end, or on an error) leave the window short.
+void XML_fill(XML_FILE* file);
+
+// The next byte as 0..255, or -1 at the end of input (and again on every later call, each
+// of which asks the stream once more).
+int XML_getc(XML_FILE* file);
+
+// Gives `ch` back, to be delivered again before the rest of the window, last in first out.
+// -1 is not pushed back. Once the push-back room is full the byte is dropped.
+void XML_ungetc(int ch, XML_FILE* file);
+
+// Where XML_attach gets its record. Tests replace it to see the listing cope with a source
+// that cannot be had; everyone else leaves it at std::malloc.
+extern void* (*xml_file_allocate)(std::size_t bytes);
