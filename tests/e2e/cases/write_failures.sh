@@ -1,0 +1,35 @@
+# A listing that cannot be written ends with one message and status 2.
+printf '<p>x</p>\n' >in.html
+if [ -w /dev/full ]; then
+    set +e
+    launch in.html >/dev/full 2>err
+    status=$?
+    set -e
+    expect_status 2
+    expect_err <<'TEXT'
+ERROR: could not write '-'
+TEXT
+fi
+
+# Standard output closed at start: nothing may land in the first named file by mistake.
+printf 'keep' >old.txt
+set +e
+launch -d in.html old2.txt >&- 2>err
+status=$?
+set -e
+expect_status 0
+expect_no_err
+expect_file old2.txt <<'TEXT'
+1000:<p>
+2000:x
+1000:</p>
+2001:
+TEXT
+set +e
+launch in.html >&- 2>err
+status=$?
+set -e
+expect_status 2
+expect_err <<'TEXT'
+ERROR: could not create '-'
+TEXT

@@ -1,0 +1,74 @@
+# lib.sh - helpers for the end-to-end cases: run the built program, compare what it did.
+#
+# A case is a bash script in cases/. It runs in a fresh temporary folder (its working
+# directory), calls `run` one or more times and checks each run with the expect_* helpers.
+# The first mismatch is reported with a diff; the case fails if any check failed.
+#
+# Environment: QUARVEL (the program), QUARVEL_EMULATOR (empty, or e.g. wine), DATA (the
+# fixtures folder tests/data).
+
+set -u
+failures=0
+
+# Starts the program with the given words and no open descriptor but 0, 1 and 2, so that the
+# descriptor numbers in the traces are the ones a user sees (3 for the first named file).
+launch() {
+    (
+        for fd in $(ls /proc/$BASHPID/fd 2>/dev/null); do
+            [ "$fd" -gt 2 ] && eval "exec $fd>&-" 2>/dev/null
+        done
+        exec ${QUARVEL_EMULATOR:+$QUARVEL_EMULATOR} "$QUARVEL" "$@"
+    )
+}
+
+# Runs the program with the given words; standard input from $STDIN (default /dev/null).
+# Leaves stdout, stderr and the exit status in ./out, ./err and $status.
+run() {
+    local input=${STDIN:-/dev/null}
+    set +e
+    launch "$@" <"$input" >out 2>err
+    status=$?
+    set -e
+    mask_addresses out
+}
+
+# The stream address in the close trace differs from run to run; the rest must not.
+mask_addresses() {
+    sed -E 's/my_fclose\([0-9A-F]{8,}\)/my_fclose(ADDR)/' "$1" >"$1.masked" && mv "$1.masked" "$1"
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# expect_bytes WHAT ACTUAL_FILE EXPECTED_FILE
+expect_bytes() {
+    if ! cmp -s -- "$2" "$3"; then
+        fail "$1 differs (expected, then actual):"
+        diff <(od -An -c -- "$3") <(od -An -c -- "$2") | head -20 >&2
+    fi
+}
+
+# expect_out / expect_err / expect_file PATH: the expected bytes come on standard input, so
+# a heredoc gives them line by line. expect_*_printf takes a printf format instead, for
+# bytes a heredoc cannot show.
+expect_out() { cat >want.out; expect_bytes stdout out want.out; }
+expect_err() { cat >want.err; expect_bytes stderr err want.err; }
+expect_file() { cat >want.file; expect_bytes "file $1" "$1" want.file; }
+expect_out_printf() { printf "$@" >want.out; expect_bytes stdout out want.out; }
+expect_err_printf() { printf "$@" >want.err; expect_bytes stderr err want.err; }
+expect_no_out() { expect_bytes stdout out /dev/null; }
+expect_no_err() { expect_bytes stderr err /dev/null; }
+
+expect_status() {
+    [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
+}
+
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures check(s) failed" >&2
+        exit 1
+    fi
+    echo "ok"
+}
