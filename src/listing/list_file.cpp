@@ -1,8 +1,13 @@
 #include "listing/list_file.h"
 
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/my_fclose.h"
 #include "common/settings.h"
@@ -17,6 +22,7 @@
 namespace {
 
 constexpr int token_buffer_size = 4096;
+static_assert(token_buffer_size % 16 == 0, "the repair scan reads whole 16-byte blocks");
 
 bool is_dash(const char* name) { return std::strcmp(name, "-") == 0; }
 
@@ -30,6 +36,33 @@ struct Reports {
     bool zero_byte = false;
     bool line_end = false;
 };
+
+// Where the first zero byte, CR or LF of token[0..end) stands, or end if it holds none. The
+// reader never returns a CR or an inner LF and zero bytes are rare, so this is the one scan
+// most records cost. It reads the token buffer in whole 16-byte blocks, which may reach past
+// `end` but never past the buffer (`end` < token_buffer_size, a multiple of 16).
+int first_byte_to_repair(const char* token, int end) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (int i = 0; i < end; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(token + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, lf)),
+                                         _mm_cmpeq_epi8(v, cr));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (end - i < 16) m &= (1u << (end - i)) - 1;  // bytes past the token do not count
+        if (m != 0) return i + __builtin_ctz(m);
+    }
+    return end;
+#else
+    for (int i = 0; i < end; ++i) {
+        const char c = token[i];
+        if (c == 0 || c == '\n' || c == '\r') return i;
+    }
+    return end;
+#endif
+}
 
 // Every zero byte of the token becomes a blank; the first of the listing is reported.
 void repair_zero_bytes(char* token, int length, const char* input_name, Reports& reports,
@@ -52,10 +85,6 @@ void repair_zero_bytes(char* token, int length, const char* input_name, Reports&
 // The reader never leaves one there; this guards the layout all the same.
 void blank_line_ends(char* token, int length, const char* input_name, Reports& reports,
                      OutputSink& sink) {
-    if (!std::memchr(token, '\n', static_cast<std::size_t>(length)) &&
-        !std::memchr(token, '\r', static_cast<std::size_t>(length))) {
-        return;
-    }
     for (int i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(token[i]);
         if (c != '\n' && c != '\r') continue;
@@ -69,20 +98,28 @@ void blank_line_ends(char* token, int length, const char* input_name, Reports& r
     }
 }
 
-void put_record(char* token, int length, const char* input_name, Reports& reports,
-                OutputSink& sink) {
+// Writes the record of one token. `needs_repair` tells that the token holds a CR or LF
+// before its last byte, which the terse layout must blank out.
+void put_record(char* token, int length, bool needs_repair, const char* input_name,
+                Reports& reports, OutputSink& sink) {
     const TokenKind kind{xml_is_tag, xml_in_comment, xml_truncated, xml_continued};
-    if (number_lines) put_line_number(sink, xml_line, verbose != 0);
+    char* at = sink.reserve(OutputSink::record_room);
+    if (number_lines) at = write_line_number(at, xml_line, verbose != 0);
     if (verbose) {
-        put_verbose_record(sink, kind, token, length);
+        sink.commit(write_verbose_record(at, kind, token, length));
         return;
     }
     const bool ends_in_lf = length > 0 && token[length - 1] == '\n';
-    if (ends_in_lf) token[--length] = 0;
-    blank_line_ends(token, length, input_name, reports, sink);
     char prefix[5];
-    terse_prefix(prefix, kind, ends_in_lf ? length + 1 : length, ends_in_lf);
-    put_terse_record(sink, prefix, token, length);
+    terse_prefix(prefix, kind, length, ends_in_lf);
+    if (ends_in_lf) --length;
+    if (needs_repair) {
+        // The report comes after the line number and before the rest of the record.
+        sink.commit(at);
+        blank_line_ends(token, length, input_name, reports, sink);
+        at = sink.reserve(OutputSink::record_room);
+    }
+    sink.commit(write_terse_record(at, prefix, token, length));
 }
 
 // A count the token buffer cannot hold: reported in the form of the reader's own trace.
@@ -119,9 +156,16 @@ ListingEnd list_tokens(XML_FILE* source, std::FILE* out, const char* input_name,
             end = ListingEnd::bad_count;
             break;
         }
-        repair_zero_bytes(token, length, input_name, reports, sink);
+        // The last byte may be the line feed that ends a line; any other zero byte, CR or LF
+        // needs mending before the token can be listed.
+        const int body = length > 0 && token[length - 1] == '\n' ? length - 1 : length;
+        bool needs_repair = first_byte_to_repair(token, body) < body;
+        if (needs_repair) {
+            repair_zero_bytes(token, length, input_name, reports, sink);
+            needs_repair = first_byte_to_repair(token, body) < body;
+        }
         if (xml_at_eof) break;
-        put_record(token, length, input_name, reports, sink);
+        put_record(token, length, needs_repair, input_name, reports, sink);
         if (sink.failed()) break;
     }
     sink.flush();
@@ -139,6 +183,8 @@ int list_file(const char* input_name, const char* output_name) {
         std::fprintf(stderr, "ERROR: could not open '%s'\n", input_name);
         return listing_failed;
     }
+    // The reader asks for small blocks; a large buffer under them saves system calls.
+    std::setvbuf(in, nullptr, _IOFBF, 1 << 16);
 
     std::FILE* out = nullptr;
     if (is_dash(output_name)) {

@@ -1,8 +1,8 @@
 // output_sink.h - where the records go on their way to the output stream.
-// Records are gathered in a large buffer and handed to the stream in big blocks, which is
-// most of what makes a listing fast. While debugging, the reader writes its traces to
-// standard output between records, so then every piece goes to the stream at once and the
-// two stay in order.
+// Records are built in place in a large buffer and handed to the stream in big blocks,
+// which is most of what makes a listing fast. While debugging, the reader writes its traces
+// to standard output between records, so then each record goes to the stream as soon as it
+// is complete, and the two stay in order.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -10,24 +10,33 @@
 
 class OutputSink {
 public:
+    // The most a single reserve() may ask for: the longest record, with room to spare.
+    static constexpr std::size_t record_room = 4096 + 128;
+
     OutputSink(std::FILE* stream, bool gather) : stream_(stream), gather_(gather) {}
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
 
+    // A place for up to `count` bytes (at most record_room); commit() then says where the
+    // bytes written there end.
+    char* reserve(std::size_t count) {
+        if (count > sizeof buffer_ - used_) flush();
+        return buffer_ + used_;
+    }
+    void commit(const char* end) {
+        used_ = static_cast<std::size_t>(end - buffer_);
+        if (!gather_) flush();
+    }
+
     void put(const char* bytes, std::size_t count) {
-        if (!gather_) {
+        if (count > record_room) {
+            flush();
             write_through(bytes, count);
             return;
         }
-        if (count > sizeof buffer_ - used_) {
-            flush();
-            if (count > sizeof buffer_) {
-                write_through(bytes, count);
-                return;
-            }
-        }
-        std::memcpy(buffer_ + used_, bytes, count);
-        used_ += count;
+        char* at = reserve(count);
+        std::memcpy(at, bytes, count);
+        commit(at + count);
     }
 
     // Hands the gathered bytes to the stream (it may still hold them in its own buffer).

@@ -7,6 +7,9 @@
 //
 // Either may be preceded by the input line number: "12/" before a terse record, "12" before
 // a verbose one (which starts with a slash itself).
+//
+// The write_* functions build a piece at `at` and return where it ends; the put_* ones do
+// the same into an OutputSink.
 #pragma once
 #include <cstdint>
 
@@ -19,15 +22,20 @@ struct TokenKind {
     int continued;
 };
 
-void put_line_number(OutputSink& sink, std::int64_t line, bool verbose_layout);
+// At most 21 bytes.
+char* write_line_number(char* at, std::int64_t line, bool verbose_layout);
 
-// Writes the verbose record of the `length` bytes at `token`, which must hold no zero byte.
-// A final line feed is not written but shown as "+LF".
-void put_verbose_record(OutputSink& sink, const TokenKind& kind, const char* token, int length);
+// The verbose record of the `length` bytes at `token`, which must hold no zero byte. A final
+// line feed is not written but shown as "+LF". At most length + 24 bytes.
+char* write_verbose_record(char* at, const TokenKind& kind, const char* token, int length);
 
 // The five-character terse prefix "abcd:" of a token of `length` bytes; `ends_in_lf` tells
 // whether a final line feed was removed from it.
 void terse_prefix(char prefix[5], const TokenKind& kind, int length, bool ends_in_lf);
 
-// Writes prefix, token and a line feed.
+// Prefix, token and a line feed: length + 6 bytes.
+char* write_terse_record(char* at, const char prefix[5], const char* token, int length);
+
+void put_line_number(OutputSink& sink, std::int64_t line, bool verbose_layout);
+void put_verbose_record(OutputSink& sink, const TokenKind& kind, const char* token, int length);
 void put_terse_record(OutputSink& sink, const char prefix[5], const char* token, int length);

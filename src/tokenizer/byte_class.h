@@ -26,3 +26,57 @@ inline constexpr std::array<std::uint8_t, 256> byte_classes = [] {
 constexpr bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 constexpr bool is_cut_space(unsigned char c) { return (byte_classes[c] & byte_cut_space) != 0; }
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#if defined(__SSE2__)
+namespace byte_scan_detail {
+// Bit i set where byte i of the block is '\r', '\n' or `delimiter`.
+inline unsigned stop_mask(__m128i block, unsigned char delimiter) {
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
+        _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(delimiter))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+inline unsigned below(int count) { return count >= 16 ? 0xFFFFu : (1u << count) - 1; }
+}  // namespace byte_scan_detail
+#endif
+
+// The number of bytes of p[0..len) before the first '\r', '\n' or `delimiter` (len if none).
+// Reads whole 16-byte blocks: up to 15 bytes past p + len must be readable.
+inline int scan_until_stop(const unsigned char* p, int len, unsigned char delimiter) {
+#if defined(__SSE2__)
+    for (int i = 0; i < len; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned m = byte_scan_detail::stop_mask(block, delimiter) & byte_scan_detail::below(len - i);
+        if (m != 0) return i + __builtin_ctz(m);
+    }
+    return len;
+#else
+    for (int i = 0; i < len; ++i) {
+        const unsigned char c = p[i];
+        if (c == '\r' || c == '\n' || c == delimiter) return i;
+    }
+    return len;
+#endif
+}
+
+// As scan_until_stop, and copies those bytes to `out` on the way. Writes whole 16-byte
+// blocks: `out` must have room for len + 16 bytes.
+inline int copy_until_stop(char* out, const unsigned char* p, int len, unsigned char delimiter) {
+#if defined(__SSE2__)
+    for (int i = 0; i < len; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
+        const unsigned m = byte_scan_detail::stop_mask(block, delimiter) & byte_scan_detail::below(len - i);
+        if (m != 0) return i + __builtin_ctz(m);
+    }
+    return len;
+#else
+    const int run = scan_until_stop(p, len, delimiter);
+    for (int i = 0; i < run; ++i) out[i] = static_cast<char>(p[i]);
+    return run;
+#endif
+}

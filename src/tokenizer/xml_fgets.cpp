@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "common/settings.h"
 #include "tokenizer/byte_class.h"
@@ -100,6 +101,10 @@ enum class Delimiter { ends_token, ends_token_cut, ordinary };
 // One token attempt: the bytes of one token from the current state on, up to its end,
 // including the ending byte where there is one. Returns n; sets the token state except
 // xml_is_tag's comment correction, which belongs to the caller.
+//
+// Most bytes are copied in runs straight from the window (copy_plain_run); a byte that
+// could end the token, or one at a length where a rule starts to apply, is taken one at a
+// time by the rest of run().
 class TokenRead {
 public:
     TokenRead(char* buffer, int capacity, XML_FILE* file)
@@ -111,12 +116,13 @@ public:
         if (!xml_continued) xml_in_comment = 0;
         xml_truncated = 0;
         delimiter_ = xml_in_tag ? '>' : '<';
-        stop_bytes_ = static_cast<std::uint8_t>(byte_cr | byte_lf | (xml_in_tag ? byte_gt : byte_lt));
+        comment_undecided_ = xml_is_tag && !xml_continued;
+        set_run_limit();
     }
 
     int run() {
         for (;;) {
-            copy_plain_run();
+            if (n_ < run_limit_) copy_plain_run();
             int ch = XML_getc(file_);
             if (ch == end_of_input || ch == '\r' || ch == '\n' || ch == delimiter_) {
                 if (ch == '\r') {
@@ -142,7 +148,7 @@ public:
                 return finish(ch, false);
             }
             buffer_[n_++] = static_cast<char>(ch);
-            after_store();
+            after_growth();
             if (n_ == marks_.length_limit) {
                 xml_truncated = 1;
                 return finish(no_ending, false);
@@ -188,36 +194,51 @@ private:
     }
 
     // A tag is a comment when its first four bytes are "<!--"; the rest of a cut comment
-    // keeps the state it had.
-    void after_store() {
-        if (n_ == 4 && xml_is_tag && !xml_continued) xml_in_comment = starts_comment(buffer_) ? 1 : 0;
+    // keeps the state it had. Also moves the run limit once the token passes a mark.
+    void after_growth() {
+        if (comment_undecided_ && n_ >= 4) {
+            xml_in_comment = starts_comment(buffer_) ? 1 : 0;
+            comment_undecided_ = false;
+            set_run_limit();
+        }
+        if (!past_cut_mark_ && n_ > marks_.two_thirds) set_run_limit();
     }
 
-    // Copies the run of bytes in the window that no rule can act on, in one go: stops before
-    // a line end or the delimiter, before a blank once the cut mark is passed, and short of
-    // every length at which a rule starts to apply.
-    void copy_plain_run() {
-        // The run may grow the token to `most` bytes; the byte that reaches the length limit,
-        // a comment's last three, and the fourth of a tag are stored one at a time.
+    // How long the token may grow in plain runs: short of the length limit (its last byte is
+    // taken one at a time), short of a comment's last three bytes (where a '-' may be held
+    // back; a tag not yet known to be a comment counts as one), and up to one byte past the
+    // two-thirds mark, from where on blanks may cut and runs stop at them too.
+    void set_run_limit() {
         std::int64_t most = marks_.length_limit - 1;
-        if (xml_is_tag && !xml_continued && n_ < 4) most = std::min<std::int64_t>(most, 4);
-        if (xml_in_comment) most = std::min<std::int64_t>(most, std::int64_t{capacity_} - 3);
-        std::uint8_t stop = stop_bytes_;
-        if (n_ <= marks_.two_thirds) {
-            most = std::min(most, marks_.two_thirds + 1);
-        } else {
-            stop |= byte_cut_space;
-        }
-        if (most <= n_ || file_->pos >= file_->limit) return;
+        if (xml_in_comment || comment_undecided_) most = std::min<std::int64_t>(most, std::int64_t{capacity_} - 3);
+        past_cut_mark_ = n_ > marks_.two_thirds;
+        if (!past_cut_mark_) most = std::min(most, marks_.two_thirds + 1);
+        run_limit_ = static_cast<int>(std::max<std::int64_t>(most, 0));
+    }
 
+    // Copies the run of bytes in the window that no rule can act on, in one go: it stops
+    // before a line end or the delimiter, before a blank once past the cut mark, and at the
+    // run limit.
+    void copy_plain_run() {
+        if (file_->pos >= file_->limit) return;
         const unsigned char* p = file_->area + file_->pos;
-        const unsigned char* end = file_->area + file_->limit;
-        if (end - p > most - n_) end = p + (most - n_);
-        char* out = buffer_ + n_;
-        while (p < end && (byte_classes[*p] & stop) == 0) *out++ = static_cast<char>(*p++);
-        file_->pos = static_cast<int>(p - file_->area);
-        n_ = static_cast<int>(out - buffer_);
-        after_store();
+        int len = std::min(file_->limit - file_->pos, run_limit_ - n_);
+        int run;
+        if (past_cut_mark_) {
+            // A blank may end the token too; rare enough for a plain loop.
+            run = 0;
+            const std::uint8_t stop = byte_cr | byte_lf | byte_cut_space | (xml_in_tag ? byte_gt : byte_lt);
+            while (run < len && (byte_classes[p[run]] & stop) == 0) ++run;
+            std::memcpy(buffer_ + n_, p, static_cast<std::size_t>(run));
+        } else if (capacity_ - n_ >= len + 16) {
+            run = copy_until_stop(buffer_ + n_, p, len, static_cast<unsigned char>(delimiter_));
+        } else {
+            run = scan_until_stop(p, len, static_cast<unsigned char>(delimiter_));
+            std::memcpy(buffer_ + n_, p, static_cast<std::size_t>(run));
+        }
+        file_->pos += run;
+        n_ += run;
+        after_growth();
     }
 
     int finish(int ending, bool at_end_of_input) {
@@ -241,7 +262,9 @@ private:
     XML_FILE* file_;
     int n_ = 0;
     int delimiter_;
-    std::uint8_t stop_bytes_;
+    int run_limit_ = 0;
+    bool comment_undecided_ = false;  // a tag whose first four bytes are not all in yet
+    bool past_cut_mark_ = false;
     DirectiveScan directives_;
     QuoteParity quotes_;
 };

@@ -8,16 +8,27 @@
 
 void* (*xml_file_allocate)(std::size_t bytes) = std::malloc;
 
+namespace {
+// One block read. The stream belongs to this source alone, so its lock buys nothing.
+std::size_t read_block(unsigned char* into, std::FILE* stream) {
+#if defined(__GLIBC__)
+    return fread_unlocked(into, 1, xml_window_bytes, stream);
+#else
+    return std::fread(into, 1, xml_window_bytes, stream);
+#endif
+}
+}  // namespace
+
 XML_FILE* XML_attach(std::FILE* stream) {
     xml_clear_token_flags();
     xml_line = 1;
     xml_next_line = 1;
-    auto* file = static_cast<XML_FILE*>(xml_file_allocate(sizeof(XML_FILE)));
+    auto* file = static_cast<XML_FILE*>(xml_file_allocate(sizeof(XML_FILE) + xml_read_slack));
     if (file == nullptr) {
         my_fclose(stream);
         return nullptr;
     }
-    std::memset(file, 0, sizeof *file);
+    std::memset(static_cast<void*>(file), 0, sizeof(XML_FILE) + xml_read_slack);
     file->stream = stream;
     file->pos = xml_pushback_room;
     file->limit = xml_pushback_room;
@@ -35,8 +46,7 @@ void XML_release(XML_FILE* file) {
 void XML_fill(XML_FILE* file) {
     file->pos = xml_pushback_room;
     file->limit = xml_pushback_room;
-    const std::size_t got =
-        std::fread(file->area + xml_pushback_room, 1, xml_window_bytes, file->stream);
+    const std::size_t got = read_block(file->area + xml_pushback_room, file->stream);
     file->limit += static_cast<int>(got);
     if (got < static_cast<std::size_t>(xml_window_bytes)) {
         std::memset(file->area + file->limit, 0,
@@ -44,16 +54,3 @@ void XML_fill(XML_FILE* file) {
     }
 }
 
-int XML_getc(XML_FILE* file) {
-    if (file->pos >= file->limit) {
-        XML_fill(file);
-        if (file->pos >= file->limit) return -1;
-    }
-    return file->area[file->pos++];
-}
-
-void XML_ungetc(int ch, XML_FILE* file) {
-    if (ch == -1 || file->pos <= 0) return;
-    --file->pos;
-    file->area[file->pos] = static_cast<unsigned char>(ch);
-}

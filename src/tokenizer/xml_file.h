@@ -9,6 +9,9 @@
 inline constexpr int xml_pushback_room = 20;   // bytes XML_ungetc can keep in front of the window
 inline constexpr int xml_window_bytes = 128;   // bytes one refill asks the stream for
 inline constexpr int xml_area_bytes = xml_pushback_room + xml_window_bytes + 4;  // last 4 stay zero
+// Zero bytes allocated behind each XML_FILE, so that the reader may scan the window in
+// 16-byte blocks without ever reading outside the allocation.
+inline constexpr int xml_read_slack = 16;
 
 struct XML_FILE {
     std::FILE* stream;  // owned from XML_attach on; XML_release closes it
@@ -31,12 +34,22 @@ void XML_release(XML_FILE* file);
 void XML_fill(XML_FILE* file);
 
 // The next byte as 0..255, or -1 at the end of input (and again on every later call, each
-// of which asks the stream once more).
-int XML_getc(XML_FILE* file);
+// of which asks the stream once more). Inline: the reader calls it for every token.
+inline int XML_getc(XML_FILE* file) {
+    if (file->pos >= file->limit) {
+        XML_fill(file);
+        if (file->pos >= file->limit) return -1;
+    }
+    return file->area[file->pos++];
+}
 
 // Gives `ch` back, to be delivered again before the rest of the window, last in first out.
 // -1 is not pushed back. Once the push-back room is full the byte is dropped.
-void XML_ungetc(int ch, XML_FILE* file);
+inline void XML_ungetc(int ch, XML_FILE* file) {
+    if (ch == -1 || file->pos <= 0) return;
+    --file->pos;
+    file->area[file->pos] = static_cast<unsigned char>(ch);
+}
 
 // Where XML_attach gets its record. Tests replace it to see the listing cope with a source
 // that cannot be had; everyone else leaves it at std::malloc.
