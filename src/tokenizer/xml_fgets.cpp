@@ -21,9 +21,17 @@ struct Marks {
     std::int64_t six_sevenths;  // up to it, an open double quote keeps the token whole
 };
 
+// 64-bit, so that no capacity overflows. A listing asks with one capacity throughout, so the
+// last answer is kept.
 Marks marks_for(int capacity) {
-    const std::int64_t c = capacity;
-    return Marks{c - 1, (2 * c) / 3, (6 * c) / 7};
+    static int last_capacity = 0;
+    static Marks last{};
+    if (capacity != last_capacity) {
+        const std::int64_t c = capacity;
+        last = Marks{c - 1, (2 * c) / 3, (6 * c) / 7};
+        last_capacity = capacity;
+    }
+    return last;
 }
 
 // Tracks, over the bytes of the current tag token, whether a "<!--#" directive is open, that
@@ -281,6 +289,13 @@ int XML_fgets(char* buffer, int capacity, XML_FILE* file) {
         return 0;
     }
     for (;;) {
+        if (!xml_in_tag && !xml_truncated && file->pos < file->limit &&
+            file->area[file->pos] == '<' && !(debug_level & debug_token_trace)) {
+            // Adjacent tags: the text token between them would be empty and skipped. The '<'
+            // stays where it is and starts the tag. (With the token trace on, the empty
+            // attempt is shown, so it is made in full.)
+            xml_in_tag = 1;
+        }
         const int n = TokenRead(buffer, capacity, file).run();
         // A '<' right at the start of a text token leaves it empty; such a token is skipped.
         if (n == 0 && !xml_is_tag && !xml_continued && !xml_at_eof) continue;
