@@ -39,3 +39,11 @@ expect_status 2
 expect_out <<'TEXT'
 my_fclose(ADDR) h=0
 TEXT
+
+# Standard input that cannot be read (a directory): the read error, and status 2 although
+# the reader took the failed read for the end of input.
+STDIN=folder run - listing.txt
+expect_status 2
+expect_err <<'TEXT'
+ERROR: could not read '-'
+TEXT
