@@ -63,9 +63,12 @@ private:
             return;
         }
         // Looking for "-->": two or more dashes then '>'.
-        if (c == '-') matched_ = matched_ < 2 ? matched_ + 1 : 2;
-        else if (c == '>' && matched_ == 2) in_directive_ = false, matched_ = 0;
-        else matched_ = 0;
+        if (c == '-') {
+            matched_ = matched_ < 2 ? matched_ + 1 : 2;
+        } else {
+            if (c == '>' && matched_ == 2) in_directive_ = false;
+            matched_ = 0;
+        }
     }
 
     int scanned_;
