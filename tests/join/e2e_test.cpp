@@ -130,6 +130,10 @@ TEST_F(JoinEndToEnd, WhatTheListingChangedStaysChanged) {
         {"CR LF in a comment becomes LF", "<!--a\r\nb-->", "<!--a\nb-->"},
         {"line end in a tag becomes a blank", "<a\nb>c\n", "<a b>c\n"},
         {"CR LF in a tag becomes one blank", "<a\r\nb>", "<a b>"},
+        {"line end in a tag of 2729 bytes becomes a blank", "<a " + std::string(2726, 'x') + "\nb>",
+         "<a " + std::string(2726, 'x') + " b>"},
+        {"line end in a tag of 2730 bytes cuts it and stays",
+         "<a " + std::string(2727, 'x') + "\nb>", "<a " + std::string(2727, 'x') + "\nb>"},
         {"zero bytes become blanks", std::string("x\0y<p\0>", 7), "x y<p >"},
     };
     for (const auto& layout : layouts) {
