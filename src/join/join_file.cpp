@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr std::size_t read_block_bytes = std::size_t{1} << 20;
+// Large enough that the reads cost little, small enough that a block is still in the cache
+// when its records are looked at (blocks of 1 MiB made the whole join a third slower).
+constexpr std::size_t read_block_bytes = std::size_t{1} << 16;
 
 bool is_dash(const char* name) { return std::strcmp(name, "-") == 0; }
 

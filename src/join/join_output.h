@@ -9,7 +9,7 @@
 
 class JoinOutput {
 public:
-    static constexpr std::size_t buffer_bytes = std::size_t{1} << 20;
+    static constexpr std::size_t buffer_bytes = std::size_t{1} << 17;
 
     explicit JoinOutput(std::FILE* stream)
         : stream_(stream), buffer_(new char[buffer_bytes]) {}
