@@ -33,7 +33,8 @@ JoinEnd join_stream(std::FILE* in, std::FILE* out, const char* input_name,
             break;
         }
     }
-    if (!output.failed()) joiner.finish();
+    // After a failed read the last line may be cut short; it is not taken for a record.
+    if (!output.failed() && !read_failed) joiner.finish();
     output.flush();
     JoinEnd end;
     end.bad_lines = joiner.bad_lines();
