@@ -12,6 +12,10 @@ namespace {
 constexpr std::size_t guard_bytes = 16;
 constexpr char fill_byte = static_cast<char>(0xA5);
 
+// Capacities above this get a buffer only as large as the input can need: each stored byte
+// comes from one input byte, so a reader that keeps to its contract writes no further.
+constexpr int largest_real_buffer = 1 << 20;
+
 // A stream positioned at the start of `input`, or null when no temporary file can be had.
 std::FILE* stream_of(const std::string& input) {
     std::FILE* stream = std::tmpfile();
@@ -24,8 +28,13 @@ std::FILE* stream_of(const std::string& input) {
     return stream;
 }
 
-Tok one_call(TokenReader reader, int capacity, XML_FILE* file) {
-    const std::size_t room = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
+Tok one_call(TokenReader reader, int capacity, std::size_t input_size, XML_FILE* file) {
+    std::size_t room = 0;
+    if (capacity > largest_real_buffer) {
+        room = input_size + 1;
+    } else if (capacity > 0) {
+        room = static_cast<std::size_t>(capacity);
+    }
     std::vector<char> buffer(room + guard_bytes, fill_byte);
     Tok tok;
     tok.capacity = capacity;
@@ -105,7 +114,7 @@ std::vector<Tok> read_all(TokenReader reader, const std::string& input,
     XML_FILE* file = XML_attach(stream);
     if (file == nullptr) return calls;
     for (std::size_t i = 0; i < max_calls; ++i) {
-        calls.push_back(one_call(reader, capacities[i % capacities.size()], file));
+        calls.push_back(one_call(reader, capacities[i % capacities.size()], input.size(), file));
         if (calls.back().at_eof == 1) break;
     }
     XML_release(file);

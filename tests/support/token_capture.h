@@ -19,7 +19,7 @@ struct Tok {
     int count = 0;       // what the call returned
     std::string bytes;   // buffer[0 .. count - 1], zero bytes included
     bool terminated = false;      // buffer[count] was 0 (capacity >= 1), or buffer[0] untouched (capacity <= 0)
-    bool kept_in_bounds = false;  // nothing was written at or after buffer[capacity]
+    bool kept_in_bounds = false;  // nothing was written past the buffer (capacity bytes)
     int is_tag = 0;
     int in_comment = 0;
     int truncated = 0;
@@ -40,7 +40,8 @@ std::ostream& operator<<(std::ostream& out, const Tok& tok);
 
 // Calls `reader` over `input` until a call reports xml_at_eof or `max_calls` calls are done.
 // Call i gets the capacity capacities[i % capacities.size()]; a capacity of 0 or less is
-// passed with a buffer whose first byte the call must not write.
+// passed with a buffer whose first byte the call must not write; a capacity above 1 MiB with
+// a buffer only as large as the input needs, so that huge capacities can be tried.
 std::vector<Tok> read_all(TokenReader reader, const std::string& input,
                           const std::vector<int>& capacities, std::size_t max_calls);
 
