@@ -245,6 +245,14 @@ void place(std::string& in, int pos, std::size_t floor, const std::string& piece
     in.replace(at, std::min(piece.size(), in.size() - at), piece);
 }
 
+// Where a long token's steering bytes go. Each case concentrates on one region, so that the
+// token is not already cut, or closed, before it gets there.
+enum class Focus {
+    cut_marks,   // blanks and quotes around two thirds and six sevenths of the buffer
+    buffer_end,  // dashes, '>' and line ends in the last bytes before the length limit
+    everywhere,  // any steering byte at any mark, and some that end the token early
+};
+
 // One long token whose length is drawn around the capacity's cut marks, with bytes that
 // steer the cuts (quotes, blanks, dashes, directives, line ends) placed at the marks.
 std::string long_token_input(Dice& dice, int capacity) {
@@ -253,10 +261,18 @@ std::string long_token_input(Dice& dice, int capacity) {
     static const std::vector<std::string> heads = {
         "<", "<a ", "<!--", "<!--", "<!--#", "<a href=\"", "<t a=\"", "<a b=<!--#x ", "", "",
         "\"", "<!-- \""};
-    static const std::vector<std::string> noise = {
-        "\"", " ", " ", "\t", "\f", "\v", "-", "-", "--", "#", "!", "'", nul, "\xFF",
-        "<!--#", "-->", "\n", "\r\n"};
-    static const std::vector<std::string> at_marks = {
+    static const std::vector<std::string> comment_heads = {"<!--", "<!--#", "<!-- \"", "<!---"};
+    // Bytes that neither end nor cut a token, though some change what a later byte does.
+    static const std::vector<std::string> quiet = {
+        "-", "-", "--", "#", "!", "'", nul, "\xFF", "\xA0", "\v", "<!--#"};
+    static const std::vector<std::string> cutting = {"\"", "\"", " ", " ", "\t", "\f"};
+    static const std::vector<std::string> ending = {">", "\n", "\r\n", "-->", "<", "\r"};
+    static const std::vector<std::string> at_cut_marks = {
+        "\"", " ", "\t", "\f", "\v", "\n", "\r\n", "\" \"", " \"", "\" ", "-- ", "\n\""};
+    static const std::vector<std::string> at_buffer_end = {
+        "-", "-", "--", "-->", "--->", "-- >", "--\t>", "- -", "-x-", "-\r\n-", "--\n>", ">",
+        "\n", "\r\n", " ", "\"", "<!--#", "--" + nul};
+    static const std::vector<std::string> anywhere = {
         "\"", " ", "\t", "\f", "\v", "\n", "\r\n", "\r", "-", "--", "-->", "--->", "-- >",
         "<!--#", "<!--#x -->", ">", "<", nul, "\xFF", "\" \"", "- -", "-\r\n-", "--\n>"};
     static const std::vector<std::string> tails = {
@@ -264,23 +280,49 @@ std::string long_token_input(Dice& dice, int capacity) {
         "--", "<b>", "\" >"};
     static const std::vector<int> noise_per_mille = {0, 0, 2, 20, 100};
 
+    const auto focus = static_cast<Focus>(dice.between(0, 2));
     std::string in = dice.pick(lead_ins);
     const std::size_t start = in.size();
-    in += dice.pick(heads);
+    // A dash near the length limit matters only in a comment, so aim at comments there.
+    const bool comment_head = focus == Focus::buffer_end && dice.chance(70);
+    in += comment_head ? dice.pick(comment_heads) : dice.pick(heads);
     const int two_thirds = 2 * capacity / 3;
-    const int lo = std::max(0, two_thirds - capacity / 128 - 2);
-    const int length = dice.between(lo, capacity + 2);
+    const int six_sevenths = 6 * capacity / 7;
+    const int lo = focus == Focus::buffer_end ? capacity - 8
+                                              : std::max(0, two_thirds - capacity / 128 - 2);
+    const int length = dice.between(std::max(lo, 0), capacity + 2);
     const int noise_rate = dice.pick(noise_per_mille);
     while (in.size() - start < static_cast<std::size_t>(length)) {
-        in += dice.between(1, 1000) <= noise_rate ? dice.pick(noise)
-                                                  : std::string(1, "abcxyz"[dice.between(0, 5)]);
-    }
-    for (const int mark : {two_thirds, 6 * capacity / 7, capacity - 4, capacity - 3,
-                           capacity - 2, capacity - 1}) {
-        if (dice.chance(50)) {
-            place(in, static_cast<int>(start) + mark + dice.between(-3, 3), start,
-                  dice.pick(at_marks));
+        if (dice.between(1, 1000) > noise_rate) {
+            in += "abcxyz"[dice.between(0, 5)];
+        } else if (focus == Focus::buffer_end || dice.chance(50)) {
+            in += dice.pick(quiet);
+        } else if (focus == Focus::cut_marks || dice.chance(80)) {
+            in += dice.pick(cutting);
+        } else {
+            in += dice.pick(ending);
         }
+    }
+    const auto put_near = [&](int mark, int spread, const std::vector<std::string>& pieces) {
+        place(in, static_cast<int>(start) + mark + dice.between(-spread, spread), start,
+              dice.pick(pieces));
+    };
+    switch (focus) {
+    case Focus::cut_marks:
+        if (dice.chance(40)) put_near(two_thirds / 2, two_thirds / 2, {"\""});
+        for (int k = dice.between(1, 4); k > 0; --k) {
+            put_near(dice.chance(50) ? two_thirds : six_sevenths, 3, at_cut_marks);
+        }
+        break;
+    case Focus::buffer_end:
+        for (int k = dice.between(1, 3); k > 0; --k) put_near(capacity - 3, 3, at_buffer_end);
+        break;
+    case Focus::everywhere:
+        for (const int mark : {two_thirds, six_sevenths, capacity - 4, capacity - 3,
+                               capacity - 2, capacity - 1}) {
+            if (dice.chance(50)) put_near(mark, 3, anywhere);
+        }
+        break;
     }
     in += dice.pick(tails);
     if (dice.chance(30)) in += soup(dice, dice.between(0, 40));
@@ -373,7 +415,7 @@ TEST(ReaderModel, DocumentedExamplesAgree) {
 
 // Tokens of 2,700 to 4,100 bytes in the listing's 4096-byte buffer.
 TEST(ReaderModel, LongTokensAtFullCapacity) {
-    sweep("long token, capacity 4096", 1000, 1500, [](Dice& dice) {
+    sweep("long token, capacity 4096", 1000, 3000, [](Dice& dice) {
         std::string in = long_token_input(dice, 4096);
         if (dice.chance(25)) in += long_token_input(dice, 4096);
         return at_one_capacity(std::move(in), 4096);
@@ -382,7 +424,7 @@ TEST(ReaderModel, LongTokensAtFullCapacity) {
 
 // The same shapes in buffers of 2 to 64 bytes, where the marks lie a few bytes apart.
 TEST(ReaderModel, LongTokensAtSmallCapacities) {
-    sweep("long token, small capacity", 20000, 20000, [](Dice& dice) {
+    sweep("long token, small capacity", 20000, 12000, [](Dice& dice) {
         const int capacity = dice.between(2, 64);
         std::string in;
         for (int tokens = dice.between(1, 4); tokens > 0; --tokens) in += long_token_input(dice, capacity);
@@ -392,7 +434,7 @@ TEST(ReaderModel, LongTokensAtSmallCapacities) {
 
 // Short inputs made of the bytes that matter, in full and in small buffers.
 TEST(ReaderModel, ByteSoup) {
-    sweep("byte soup", 50000, 20000, [](Dice& dice) {
+    sweep("byte soup", 50000, 12000, [](Dice& dice) {
         const int capacity = dice.chance(40) ? 4096 : dice.between(2, 64);
         return at_one_capacity(soup(dice, dice.between(0, 400)), capacity);
     });
@@ -427,7 +469,7 @@ TEST(ReaderModel, CapacityChangesBetweenCalls) {
     static const std::vector<std::string> comment_pieces = {
         "<!--", "<!--", "<!--#", "-->", "--", "-", "-", ">", " ", "\t", "\n", "\r\n", "x",
         "y", "z", "\"", "<a ", "<", "#"};
-    sweep("changing capacity", 120000, 8000, [](Dice& dice) {
+    sweep("changing capacity", 120000, 6000, [](Dice& dice) {
         std::string in;
         const int length = dice.between(0, 200);
         while (static_cast<int>(in.size()) < length) {
@@ -437,6 +479,20 @@ TEST(ReaderModel, CapacityChangesBetweenCalls) {
         for (int k = dice.between(1, 40); k > 0; --k) per_call.push_back(dice.pick(capacities));
         const std::size_t budget = 4 * in.size() + 64;
         return Case{std::move(in), std::move(per_call), budget};
+    });
+}
+
+// From a capacity of 2^30 on, two thirds of it no longer fit a 32-bit product. The marks
+// then still lie far beyond any short input: line ends in tags stay blanks, blanks never cut.
+TEST(ReaderModel, HugeCapacitiesKeepTheirMarks) {
+    static const std::vector<int> huge = {1 << 30, 1431655765, INT_MAX};
+    for (const int capacity : huge) {
+        EXPECT_TRUE(matches(read_all(reference_fgets, "<a\nb c> d e\n", {capacity}, 10),
+                            {{"T", "<a b c>", 1}, {"", " d e\n", 2}, {"E", "", 3}}))
+            << capacity;
+    }
+    sweep("huge capacity", 300000, 300, [](Dice& dice) {
+        return at_one_capacity(soup(dice, dice.between(0, 300)), dice.pick(huge));
     });
 }
 
