@@ -18,7 +18,8 @@ struct Tok {
     int capacity = 0;
     int count = 0;       // what the call returned
     std::string bytes;   // buffer[0 .. count - 1], zero bytes included
-    bool terminated = false;      // buffer[count] was 0 (capacity >= 1), or buffer[0] untouched (capacity <= 0)
+    // buffer[count] was 0 (capacity >= 1), or buffer[0] was left alone (capacity <= 0)
+    bool terminated = false;
     bool kept_in_bounds = false;  // nothing was written past the buffer (capacity bytes)
     int is_tag = 0;
     int in_comment = 0;

@@ -363,6 +363,14 @@ std::string shown_call(const Tok& tok, std::size_t focus) {
     return out.str();
 }
 
+std::size_t first_difference(const std::string& a, const std::string& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return i;
+}
+
+// Both readers over the same case; on the first call where they differ, the input, that
+// call from both readers and the call before it.
 ::testing::AssertionResult readers_agree(const Case& c) {
     const std::vector<Tok> want = read_all(reference_fgets, c.input, c.capacities, c.max_calls);
     const std::vector<Tok> got = read_all(XML_fgets, c.input, c.capacities, c.max_calls);
@@ -371,20 +379,16 @@ std::string shown_call(const Tok& tok, std::size_t focus) {
         if (i < want.size() && i < got.size() && want[i] == got[i]) continue;
         auto failure = ::testing::AssertionFailure();
         failure << "input " << shown_input(c.input) << "\n  first difference at call " << i;
-        if (i > 0) failure << "\n  call " << i - 1 << " (same in both): " << shown_call(want[i - 1], 0);
+        if (i > 0) {
+            failure << "\n  call " << i - 1 << " (same in both): " << shown_call(want[i - 1], 0);
+        }
         if (i >= want.size() || i >= got.size()) {
             failure << "\n  reference made " << want.size() << " calls, XML_fgets " << got.size();
             if (i < want.size()) failure << "\n  reference: " << shown_call(want[i], 0);
             if (i < got.size()) failure << "\n  XML_fgets: " << shown_call(got[i], 0);
             return failure;
         }
-        const std::string& a = want[i].bytes;
-        const std::string& b = got[i].bytes;
-        const std::size_t focus = static_cast<std::size_t>(
-            std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min(a.size(), b.size())),
-                          b.begin())
-                .first -
-            a.begin());
+        const std::size_t focus = first_difference(want[i].bytes, got[i].bytes);
         failure << "\n  reference: " << shown_call(want[i], focus)
                 << "\n  XML_fgets: " << shown_call(got[i], focus);
         return failure;
@@ -402,7 +406,9 @@ void sweep(const char* shape, std::uint32_t first_seed, int count, Make make) {
         Dice dice(seed);
         const ::testing::AssertionResult agree = readers_agree(make(dice));
         if (agree) continue;
-        if (++mismatches <= 3) ADD_FAILURE() << shape << " seed " << seed << ": " << agree.message();
+        if (++mismatches <= 3) {
+            ADD_FAILURE() << shape << " seed " << seed << ": " << agree.message();
+        }
     }
     EXPECT_EQ(mismatches, 0) << shape << ": " << mismatches << " of " << count << " cases differ";
 }
@@ -427,7 +433,9 @@ TEST(ReaderModel, LongTokensAtSmallCapacities) {
     sweep("long token, small capacity", 20000, 12000, [](Dice& dice) {
         const int capacity = dice.between(2, 64);
         std::string in;
-        for (int tokens = dice.between(1, 4); tokens > 0; --tokens) in += long_token_input(dice, capacity);
+        for (int tokens = dice.between(1, 4); tokens > 0; --tokens) {
+            in += long_token_input(dice, capacity);
+        }
         return at_one_capacity(std::move(in), capacity);
     });
 }
@@ -455,7 +463,10 @@ TEST(ReaderModel, LineEndsAcrossWindowEdges) {
         for (const int edge : {128, 256, 384}) {
             place(in, edge + dice.between(-3, 1), 0, dice.pick(edge_pieces));
         }
-        if (dice.chance(30)) in.resize(static_cast<std::size_t>(128 * dice.between(1, 3) + dice.between(-1, 0)));
+        // Sometimes the input ends right at, or one byte before, a window edge.
+        if (dice.chance(30)) {
+            in.resize(static_cast<std::size_t>(128 * dice.between(1, 3) + dice.between(-1, 0)));
+        }
         const int capacity = dice.chance(50) ? 4096 : dice.between(2, 40);
         return at_one_capacity(std::move(in), capacity);
     });
