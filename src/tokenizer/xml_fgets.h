@@ -4,7 +4,9 @@
 
 // Reads the next token of `file` into `buffer`, a caller's array of `capacity` bytes, stores
 // a zero byte behind it and returns its length n, 0 <= n <= capacity - 1. Zero bytes of the
-// input are stored and counted like any other byte, so n may exceed strlen(buffer).
+// input are stored and counted like any other byte, so n may exceed strlen(buffer). The
+// bytes behind the zero byte may have been written too: all `capacity` bytes are the
+// reader's to use, and it copies in blocks.
 //
 // A token is a tag (from '<' to the '>' that ends it), a comment (a tag that starts with
 // "<!--", closed by a '>' after "--", one token per input line), or the text between them:
