@@ -3,8 +3,13 @@
 #include <cstring>
 #include <memory>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "common/file_access.h"
 #include "common/std_streams.h"
-#include "join/join_files.h"
 #include "join/join_output.h"
 #include "join/joiner.h"
 
@@ -15,6 +20,15 @@ namespace {
 constexpr std::size_t read_block_bytes = std::size_t{1} << 16;
 
 bool is_dash(const char* name) { return std::strcmp(name, "-") == 0; }
+
+// A listing is bytes, and so is the document: the standard streams must not translate
+// line ends where the platform would.
+void standard_streams_as_bytes() {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
 
 }  // namespace
 
@@ -51,7 +65,7 @@ int join_file(const char* input_name, const char* output_name) {
     if (is_dash(input_name)) {
         if (!standard_stream_was_closed(0)) in = stdin;
     } else {
-        in = open_listing(input_name);
+        in = open_input_file(input_name, "rb");
     }
     if (in == nullptr) {
         std::fprintf(stderr, "ERROR: could not open '%s'\n", input_name);
@@ -62,7 +76,7 @@ int join_file(const char* input_name, const char* output_name) {
     if (is_dash(output_name)) {
         if (!standard_stream_was_closed(1)) out = stdout;
     } else {
-        out = create_document(output_name, in);
+        out = create_output_file(output_name, "wb", in);
     }
     if (out == nullptr) {
         std::fprintf(stderr, "ERROR: could not create '%s'\n", output_name);

@@ -9,11 +9,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/file_access.h"
 #include "common/my_fclose.h"
 #include "common/settings.h"
 #include "common/std_streams.h"
 #include "common/stream_fd.h"
-#include "listing/file_access.h"
 #include "listing/output_sink.h"
 #include "listing/record_writer.h"
 #include "tokenizer/token_state.h"
@@ -176,7 +176,7 @@ int list_file(const char* input_name, const char* output_name) {
     std::FILE* in = nullptr;
     if (is_dash(input_name)) {
         if (!standard_stream_was_closed(0)) in = stdin;
-    } else if ((in = open_input(input_name)) != nullptr && debug_level != 0) {
+    } else if ((in = open_input_file(input_name, "r")) != nullptr && debug_level != 0) {
         std::printf("fopen(\"%s\",\"r\") h=%d\n", input_name, stream_fd(in));
     }
     if (in == nullptr) {
@@ -189,7 +189,7 @@ int list_file(const char* input_name, const char* output_name) {
     std::FILE* out = nullptr;
     if (is_dash(output_name)) {
         if (!standard_stream_was_closed(1)) out = stdout;
-    } else if ((out = create_output(output_name, in)) != nullptr && debug_level != 0) {
+    } else if ((out = create_output_file(output_name, "w", in)) != nullptr && debug_level != 0) {
         std::printf("fopen(\"%s\",\"w\") h=%d\n", output_name, stream_fd(out));
     }
     if (out == nullptr) {

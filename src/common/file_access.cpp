@@ -1,9 +1,8 @@
-#include "listing/file_access.h"
+#include "common/file_access.h"
 
 #include <cstring>
 #include <string>
 
-#include "common/my_fclose.h"
 #include "common/stream_fd.h"
 
 #ifndef _WIN32
@@ -29,7 +28,7 @@ std::string real_folder_of(const char* name) {
     return realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
-// Whether an old output of this name is something the listing replaces: a regular file, or
+// Whether an old output of this name is something to replace: a regular file, or
 // a link other than the ones into /proc that stand for this process's own streams.
 bool replaceable(const char* name) {
     struct stat st {};
@@ -57,18 +56,18 @@ bool is_directory(std::FILE* stream) {
 
 }  // namespace
 
-std::FILE* open_input(const char* name) {
-    std::FILE* in = std::fopen(name, "r");
+std::FILE* open_input_file(const char* name, const char* mode) {
+    std::FILE* in = std::fopen(name, mode);
 #ifndef _WIN32
     if (in != nullptr && is_directory(in)) {
-        my_fclose(in);
+        std::fclose(in);
         return nullptr;
     }
 #endif
     return in;
 }
 
-std::FILE* create_output(const char* name, std::FILE* input) {
+std::FILE* create_output_file(const char* name, const char* mode, std::FILE* input) {
 #ifdef _WIN32
     (void)input;
     std::remove(name);  // removes files only
@@ -76,5 +75,5 @@ std::FILE* create_output(const char* name, std::FILE* input) {
     const bool deleted = replaceable(name) && std::remove(name) == 0;
     if (!deleted && same_file(name, input)) return nullptr;
 #endif
-    return std::fopen(name, "w");
+    return std::fopen(name, mode);
 }

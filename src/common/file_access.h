@@ -1,0 +1,17 @@
+// file_access.h - opening an input and creating an output, with the checks that keep a
+// program from reading nothing while looking successful or from deleting what it should not.
+// Shared by the listing and the join; `mode` is the fopen mode each of them reads or writes in.
+#pragma once
+#include <cstdio>
+
+// Opens the named input. Returns null when it cannot be opened or names a directory (which
+// would open on some systems and then fail every read); a stream opened on a directory is
+// closed again, quietly, before null is returned: it never became the input.
+std::FILE* open_input_file(const char* name, const char* mode);
+
+// Creates the named output, replacing an old file of that name. The name is deleted first
+// only when it is a regular file or a symbolic link that does not lead into /proc (so
+// "/dev/stdout" survives); a FIFO, a device or /dev/null is opened as it is. `input` is the
+// open input: when the old file could not be deleted and is the input itself, creating it
+// would empty the input, so null is returned instead.
+std::FILE* create_output_file(const char* name, const char* mode, std::FILE* input);
