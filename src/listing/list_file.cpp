@@ -75,9 +75,9 @@ void repair_zero_bytes(char* token, int length, const char* input_name, Reports&
                      input_name);
         reports.zero_byte = true;
     }
-    for (char* end = token + length; zero != nullptr;
-         zero = static_cast<char*>(std::memchr(zero, 0, static_cast<std::size_t>(end - zero)))) {
-        *zero = ' ';
+    // One pass over the rest: a token of zero bytes costs no more than any other.
+    for (char* end = token + length; zero < end; ++zero) {
+        if (*zero == 0) *zero = ' ';
     }
 }
 
