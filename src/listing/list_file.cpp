@@ -98,6 +98,21 @@ void blank_line_ends(char* token, int length, const char* input_name, Reports& r
     }
 }
 
+// Copies count bytes in whole 16-byte blocks, which is quicker than a call for the short
+// tokens that most records hold. Reads and writes up to 15 bytes more than asked: both the
+// token buffer and a reserved record have that room.
+char* copy_token(char* to, const char* from, int count) {
+#if defined(__SSE2__)
+    for (int i = 0; i < count; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    }
+#else
+    std::memcpy(to, from, static_cast<std::size_t>(count));
+#endif
+    return to + count;
+}
+
 // Writes the record of one token. `needs_repair` tells that the token holds a CR or LF
 // before its last byte, which the terse layout must blank out.
 void put_record(char* token, int length, bool needs_repair, const char* input_name,
@@ -119,7 +134,10 @@ void put_record(char* token, int length, bool needs_repair, const char* input_na
         blank_line_ends(token, length, input_name, reports, sink);
         at = sink.reserve(OutputSink::record_room);
     }
-    sink.commit(write_terse_record(at, prefix, token, length));
+    std::memcpy(at, prefix, 5);
+    at = copy_token(at + 5, token, length);
+    *at++ = '\n';
+    sink.commit(at);
 }
 
 // A count the token buffer cannot hold: reported in the form of the reader's own trace.

@@ -19,6 +19,7 @@ struct Marks {
     std::int64_t length_limit;  // capacity - 1: the most bytes a token holds
     std::int64_t two_thirds;    // past it, a blank, tab or form feed cuts the token
     std::int64_t six_sevenths;  // up to it, an open double quote keeps the token whole
+    int simple_most;            // the longest body a simple token may have (read_simple_token)
 };
 
 // 64-bit, so that no capacity overflows. A listing asks with one capacity throughout, so the
@@ -28,7 +29,11 @@ Marks marks_for(int capacity) {
     static Marks last{};
     if (capacity != last_capacity) {
         const std::int64_t c = capacity;
-        last = Marks{c - 1, (2 * c) / 3, (6 * c) / 7};
+        const std::int64_t two_thirds = (2 * c) / 3;
+        // No cut before the ending byte: every byte stored short of the cut mark and of the
+        // length limit. Never more than a window holds, so an int will do.
+        const std::int64_t simple = std::min<std::int64_t>({two_thirds + 1, c - 2, xml_window_bytes});
+        last = Marks{c - 1, two_thirds, (6 * c) / 7, static_cast<int>(simple)};
         last_capacity = capacity;
     }
     return last;
@@ -280,6 +285,50 @@ private:
     QuoteParity quotes_;
 };
 
+// Most tokens are simple: a fresh token (not the rest of a cut one) that ends, well short
+// of every mark, inside the bytes the window holds now, at a '>' that closes a tag that is
+// no comment and ends in no "--", or at a line feed or '<' that ends a text. No rule can act
+// on such a token, so it is taken in one scan and one copy. Returns its length, or -1 when
+// the token is not simple and the general reader must take it (nothing has changed then).
+int read_simple_token(char* buffer, int capacity, XML_FILE* file, const Marks& marks) {
+    if (xml_truncated) return -1;
+    const unsigned char* p = file->area + file->pos;
+    const int available = file->limit - file->pos;
+    const unsigned char delimiter = xml_in_tag ? '>' : '<';
+    // Copying while scanning saves a pass; the blocks copied include the ending byte.
+    const bool copied = capacity >= available + 16;
+    const int body = copied ? copy_until_stop(buffer, p, available, delimiter)
+                            : scan_until_stop(p, available, delimiter);
+    if (body >= available || body > marks.simple_most) return -1;
+    const unsigned char stop = p[body];
+    int n = body;
+    if (xml_in_tag) {
+        if (stop != '>') return -1;  // a line end inside a tag
+        if (body >= 4 && starts_comment(reinterpret_cast<const char*>(p))) return -1;
+        if (body >= 2 && p[body - 1] == '-' && p[body - 2] == '-') return -1;  // maybe a directive
+        n = body + 1;
+        xml_in_tag = 0;
+        xml_is_tag = 1;
+    } else {
+        if (stop == '\r') return -1;  // CR LF or a lone CR: the general reader looks ahead
+        if (stop == '\n') {
+            n = body + 1;
+            ++xml_next_line;
+        } else {
+            xml_in_tag = 1;  // the '<' stays in the window and starts the next token
+        }
+        xml_is_tag = 0;
+    }
+    if (!copied) std::memcpy(buffer, p, static_cast<std::size_t>(n));
+    buffer[n] = 0;
+    file->pos += n;
+    xml_continued = 0;
+    xml_truncated = 0;
+    xml_in_comment = 0;
+    xml_at_eof = 0;
+    return n;
+}
+
 }  // namespace
 
 int XML_fgets(char* buffer, int capacity, XML_FILE* file) {
@@ -298,6 +347,10 @@ int XML_fgets(char* buffer, int capacity, XML_FILE* file) {
             // stays where it is and starts the tag. (With the token trace on, the empty
             // attempt is shown, so it is made in full.)
             xml_in_tag = 1;
+        }
+        if (!(debug_level & debug_token_trace)) {
+            const int simple = read_simple_token(buffer, capacity, file, marks_for(capacity));
+            if (simple >= 0) return simple;
         }
         const int n = TokenRead(buffer, capacity, file).run();
         // A '<' right at the start of a text token leaves it empty; such a token is skipped.
