@@ -13,7 +13,8 @@ the driver's own RSS as its floor).
 
 Writes RESULTS/latest.txt (the tables as printed), latest.csv and throughput.png (a bar chart
 drawn with gnuplot, when it is installed). --quick uses a 10 MB corpus in CORPUS/quick, three
-rounds and fewer files, and writes quick.txt, quick.csv and quick-throughput.png instead.
+rounds, fewer files and a smaller share for the Python peer, and writes quick.txt, quick.csv
+and quick-throughput.png instead.
 1 MB = 10^6 bytes throughout; RSS is in MiB.
 """
 import argparse
@@ -273,7 +274,7 @@ def chart(results, rows, png, log):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument('--quick', action='store_true', help='10 MB corpus, 3 rounds, 200 files')
+    ap.add_argument('--quick', action='store_true', help='10 MB corpus, 3 rounds, 200 files, for smoke runs')
     ap.add_argument('--reps', type=int, help='timed rounds (default 5, quick 3)')
     ap.add_argument('--corpus', help='corpus folder (default $QUARVEL_CORPUS or corpus/)')
     ap.add_argument('--quarvel', help='the binary to time (default build/quarvel, built if missing)')
@@ -293,7 +294,7 @@ def main():
     if args.quick:
         corpus = os.path.join(corpus, 'quick')
         make = [os.path.join(HERE, 'make_corpus.sh'), '--mb', '10', '--files', '300', corpus]
-        n_files, big_bytes, py_bytes = 200, 200 * 10**6, 10 * 10**6
+        n_files, big_bytes, py_bytes = 200, 200 * 10**6, 2 * 10**6
         stem, png_name = 'quick', 'quick-throughput.png'
     else:
         make = [os.path.join(HERE, 'make_corpus.sh'), corpus]
