@@ -1,0 +1,471 @@
+#!/usr/bin/env python3
+"""Whole-program benchmark of quarvel beside physical references, an ideal lister and peers.
+
+    bench/run.py [--quick] [--reps N] [--corpus DIR] [--quarvel PATH] [--results DIR]
+
+Makes the corpus first if it is missing (bench/make_corpus.sh), builds the two C references,
+then times every command of a section round-robin (one untimed warm-up round first, then N
+rounds over all commands), so that a slow spell of the machine hits all of them alike. Each
+run is one fresh process tree, spawned without a shell; wall time runs from the spawn to the
+last exit, peak RSS is the kernel's ru_maxrss of the first process, taken by the small
+launcher bench/tools/peak_rss.c (a process started from the Python driver itself would report
+the driver's own RSS as its floor).
+
+Writes RESULTS/latest.txt (the tables as printed), latest.csv and throughput.png (a bar chart
+drawn with gnuplot, when it is installed). --quick uses a 10 MB corpus in CORPUS/quick, three
+rounds, fewer files and a smaller share for the Python peer, and writes quick.txt, quick.csv
+and quick-throughput.png instead.
+1 MB = 10^6 bytes throughout; RSS is in MiB.
+"""
+import argparse
+import csv
+import datetime
+import os
+import platform
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+MB = 1e6
+
+
+class Cmd:
+    """One command line to time. `argv` is the first process; `out` is where its standard
+    output goes: 'null' (/dev/null), 'file' (a new file; `out_arg` passes its name as the last
+    argument instead of redirecting) or 'pipe' (through `cat >/dev/null`)."""
+
+    def __init__(self, label, argv, size, out='null', stdin=None, out_arg=False, ok=(0,),
+                 feeder=None, note=''):
+        self.label, self.argv, self.size, self.out = label, argv, size, out
+        self.stdin, self.out_arg, self.ok, self.feeder, self.note = stdin, out_arg, ok, feeder, note
+        self.times, self.rss_kb, self.codes = [], [], set()
+
+
+class Timeout(Exception):
+    pass
+
+
+def on_alarm(signum, frame):
+    raise Timeout()
+
+
+def spawn(argv, stdin=None, stdout=None, stderr=None):
+    actions = []
+    for fd, target in ((stdin, 0), (stdout, 1), (stderr, 2)):
+        if fd is not None:
+            actions.append((os.POSIX_SPAWN_DUP2, fd, target))
+    # A process group of its own, so that a run that times out can be ended with its children.
+    return os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions, setpgroup=0)
+
+
+class Runner:
+    def __init__(self, scratch, timeout, peak_rss):
+        self.peak_rss = peak_rss
+        self.rss_path = os.path.join(scratch, 'rss.txt')
+        self.devnull = os.open(os.devnull, os.O_RDWR)
+        self.scratch = scratch
+        self.out_path = os.path.join(scratch, 'out.txt')
+        self.err_path = os.path.join(scratch, 'stderr.txt')
+        self.timeout = timeout
+        signal.signal(signal.SIGALRM, on_alarm)
+
+    def run(self, cmd):
+        """Runs `cmd` once; returns (seconds, peak RSS in KB of its first process, exit code)."""
+        if cmd.out == 'file' and os.path.exists(self.out_path):
+            os.unlink(self.out_path)  # removing the old output is not part of the timing
+        err = os.open(self.err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        fds, pids = [err], []
+        if os.path.exists(self.rss_path):
+            os.unlink(self.rss_path)
+        argv = [self.peak_rss, self.rss_path] + cmd.argv
+        try:
+            t0 = time.perf_counter()
+            stdin = None
+            if cmd.stdin is not None:
+                stdin = os.open(cmd.stdin, os.O_RDONLY)
+                fds.append(stdin)
+            if cmd.feeder is not None:  # a process that writes the input into a pipe
+                r, w = os.pipe()
+                fds += [r, w]
+                pids.append(('feeder', spawn(cmd.feeder, stdout=w, stderr=err)))
+                os.close(w)
+                fds.remove(w)
+                stdin = r
+            if cmd.out == 'null':
+                pids.insert(0, ('main', spawn(argv, stdin, self.devnull, err)))
+            elif cmd.out == 'file':
+                if cmd.out_arg:
+                    pids.insert(0, ('main', spawn(argv + [self.out_path], stdin, self.devnull, err)))
+                else:
+                    out = os.open(self.out_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+                    fds.append(out)
+                    pids.insert(0, ('main', spawn(argv, stdin, out, err)))
+            else:
+                r, w = os.pipe()
+                fds += [r, w]
+                pids.insert(0, ('main', spawn(argv, stdin, w, err)))
+                pids.append(('cat', spawn(['cat'], r, self.devnull, err)))
+            for fd in fds[1:]:
+                os.close(fd)
+            fds = fds[:1]
+            signal.alarm(self.timeout)
+            for role, pid in pids:
+                os.waitpid(pid, 0)
+            signal.alarm(0)
+            elapsed = time.perf_counter() - t0
+            with open(self.rss_path) as f:
+                rss, code = (int(x) for x in f.read().split())
+            return elapsed, rss, code
+        except Timeout:
+            for _, pid in pids:
+                try:
+                    os.killpg(pid, signal.SIGKILL)
+                    os.waitpid(pid, 0)
+                except (ProcessLookupError, ChildProcessError):
+                    pass
+            return float(self.timeout), 0, 'timeout'
+        finally:
+            signal.alarm(0)
+            for fd in fds:
+                os.close(fd)
+
+    def last_stderr(self):
+        with open(self.err_path, errors='replace') as f:
+            return f.read(300).strip().replace('\n', ' | ')
+
+    def measure(self, cmds, reps, title, log, warm_up=True):
+        log(f'  timing {title}: {len(cmds)} commands x {reps} rounds' + (' (+1 warm-up)' if warm_up else ''))
+        for r in range(0 if warm_up else 1, reps + 1):
+            for c in cmds:
+                if c.times and c.times[-1] >= self.timeout:
+                    continue  # timed out once: not again
+                t, rss, code = self.run(c)
+                c.codes.add(code)
+                if code not in c.ok and not c.note:
+                    c.note = f'exit {code}: {self.last_stderr()}'
+                if r > 0 or code == 'timeout':
+                    c.times.append(t)
+                    c.rss_kb.append(rss)
+
+
+def fmt_rate(mbs):
+    return f'{mbs:9.1f}' if mbs < 1e5 else f'{mbs:9.0f}'
+
+
+def stats(c):
+    med = statistics.median(c.times)
+    return med, min(c.times), max(c.times), c.size / MB / med, max(c.rss_kb) / 1024
+
+
+def table(title, cmds, base, lines, rows, section):
+    """Prints the timings of `cmds`; `base` is the command the others are compared with."""
+    b_rate = stats(base)[3]
+    lines.append('')
+    lines.append(title)
+    lines.append(f'  {"command":<46} {"median s":>9} {"min s":>8} {"max s":>8} {"MB/s":>9} '
+                 f'{"RSS MiB":>8} {"quarvel/x":>9}')
+    for c in cmds:
+        med, lo, hi, rate, rss = stats(c)
+        lines.append(f'  {c.label:<46} {med:9.3f} {lo:8.3f} {hi:8.3f} {fmt_rate(rate)} '
+                     f'{rss:8.1f} {b_rate / rate:9.3f}' + (f'   [{c.note}]' if c.note else ''))
+        rows.append([section, c.label, c.size, len(c.times), f'{med:.6f}', f'{lo:.6f}',
+                     f'{hi:.6f}', f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))),
+                     c.note])
+
+
+def tool_version(argv):
+    try:
+        p = subprocess.run(argv, capture_output=True, text=True, timeout=10)
+        return (p.stdout + p.stderr).strip().splitlines()[0]
+    except (OSError, IndexError, subprocess.TimeoutExpired):
+        return 'unknown'
+
+
+def build_refs(bin_dir):
+    os.makedirs(bin_dir, exist_ok=True)
+    cc = os.environ.get('CC', 'cc')
+    out = {}
+    for name in ('floor', 'ideal_lister'):
+        src = os.path.join(HERE, 'refs', name + '.c')
+        exe = os.path.join(bin_dir, name)
+        if not os.path.exists(exe) or os.path.getmtime(exe) < os.path.getmtime(src):
+            subprocess.run([cc, '-O2', '-Wall', '-Wextra', src, '-o', exe], check=True)
+        out[name] = exe
+    src = os.path.join(HERE, 'tools', 'peak_rss.c')
+    exe = os.path.join(bin_dir, 'peak_rss')
+    if not os.path.exists(exe) or os.path.getmtime(exe) < os.path.getmtime(src):
+        # Static where the C library allows it: the smaller the launcher, the lower the floor.
+        if subprocess.run([cc, '-O2', '-static', src, '-o', exe], capture_output=True).returncode != 0:
+            subprocess.run([cc, '-O2', src, '-o', exe], check=True)
+    out['peak_rss'] = exe
+    return out
+
+
+def find_quarvel(given):
+    if given:
+        return os.path.abspath(given)
+    exe = os.path.join(ROOT, 'build', 'quarvel')
+    if not os.path.exists(exe):
+        subprocess.run(['cmake', '-S', ROOT, '-B', os.path.join(ROOT, 'build'), '-G', 'Ninja',
+                        '-DCMAKE_BUILD_TYPE=Release', '-DQUARVEL_BUILD_TESTS=OFF'], check=True)
+        subprocess.run(['cmake', '--build', os.path.join(ROOT, 'build'), '--target', 'quarvel'],
+                       check=True)
+    return exe
+
+
+def slice_of(path, size, dest):
+    """The first `size` bytes of `path` as a file of its own (made once), or `path` itself."""
+    if os.path.getsize(path) <= size:
+        return path
+    if not os.path.exists(dest) or os.path.getsize(dest) != size:
+        with open(path, 'rb') as f, open(dest + '.part', 'wb') as g:
+            g.write(f.read(size))
+        os.rename(dest + '.part', dest)
+    return dest
+
+
+def chart(results, rows, png, log):
+    """Bar chart of MB/s per command of the two corpora, one panel each, from the CSV rows."""
+    gnuplot = shutil.which('gnuplot')
+    if gnuplot is None:
+        log('gnuplot not found: no chart')
+        return
+    script = [
+        "set terminal pngcairo size 1400,1200 font 'DejaVu Sans,10'",
+        f"set output '{png}'",
+        # A double-quoted gnuplot string, so that its \n is a line break.
+        'set multiplot layout 2,1 title "MB/s per command, median of the runs (log scale; 1 MB = 10^6 bytes)'
+        '\\nblue: quarvel   grey: cat, floor and the ideal lister   orange: other tokenizers" font ",11"',
+        "set style fill solid 0.85 border rgb '#333333'", "set boxwidth 0.7", "set logscale y",
+        "set grid ytics", "set yrange [1:20000]", "unset key", "set ylabel 'MB/s'",
+        "set xtics rotate by 30 right font ',9' nomirror", "set bmargin 8", "set lmargin 12",
+    ]
+    datas = []
+    for section, title in (('html', 'HTML corpus'), ('xml', 'XML corpus')):
+        data = os.path.join(results, f'.chart-{section}.dat')
+        n = 0
+        with open(data, 'w') as f:
+            for r in rows:
+                if r[0] != section:
+                    continue
+                label = r[1].replace('"', "'")
+                colour = (0x4472C4 if label.startswith('quarvel') else
+                          0x9E9E9E if label.startswith(('cat', 'floor', 'ideal')) else 0xED7D31)
+                f.write('"%s" %s %d\n' % (label, r[7], colour))
+                n += 1
+        datas.append(data)
+        script += [f"set title '{title}'", f"set xrange [-0.6:{n - 0.4}]",
+                   f"plot '{data}' using 0:2:3:xtic(1) with boxes linecolor rgb variable, "
+                   f"'' using 0:2:(sprintf('%.0f', $2)) with labels offset 0,0.7 font ',8'"]
+    script.append('unset multiplot')
+    p = subprocess.run([gnuplot], input='\n'.join(script), text=True, capture_output=True)
+    for data in datas:
+        os.unlink(data)
+    if p.returncode != 0:
+        log('gnuplot failed: ' + p.stderr.strip())
+    else:
+        log(f'chart: {png}')
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument('--quick', action='store_true', help='10 MB corpus, 3 rounds, 200 files, for smoke runs')
+    ap.add_argument('--reps', type=int, help='timed rounds (default 5, quick 3)')
+    ap.add_argument('--corpus', help='corpus folder (default $QUARVEL_CORPUS or corpus/)')
+    ap.add_argument('--quarvel', help='the binary to time (default build/quarvel, built if missing)')
+    ap.add_argument('--results', default=os.path.join(HERE, 'results'))
+    ap.add_argument('--timeout', type=int, default=120, help='seconds one run may take')
+    ap.add_argument('--chart-only', action='store_true', help='only redraw the chart from the CSV')
+    args = ap.parse_args()
+    if args.chart_only:
+        stem, png_name = ('quick', 'quick-throughput.png') if args.quick else ('latest', 'throughput.png')
+        with open(os.path.join(args.results, stem + '.csv')) as f:
+            rows = list(csv.reader(f))[1:]
+        chart(args.results, rows, os.path.join(args.results, png_name), lambda s: print(s, file=sys.stderr))
+        return
+
+    corpus = os.path.abspath(args.corpus or os.environ.get('QUARVEL_CORPUS') or os.path.join(ROOT, 'corpus'))
+    reps = args.reps or (3 if args.quick else 5)
+    if args.quick:
+        corpus = os.path.join(corpus, 'quick')
+        make = [os.path.join(HERE, 'make_corpus.sh'), '--mb', '10', '--files', '300', corpus]
+        n_files, big_bytes, py_bytes = 200, 200 * 10**6, 2 * 10**6
+        stem, png_name = 'quick', 'quick-throughput.png'
+    else:
+        make = [os.path.join(HERE, 'make_corpus.sh'), corpus]
+        n_files, big_bytes, py_bytes = 1000, 2 * 10**9, 10 * 10**6
+        stem, png_name = 'latest', 'throughput.png'
+    started = time.time()
+    lines = []
+
+    def log(s):
+        print(s, file=sys.stderr, flush=True)
+
+    subprocess.run(make, check=True, stdout=sys.stderr)
+    quarvel = find_quarvel(args.quarvel)
+    refs = build_refs(os.path.join(ROOT, 'build', 'bench-refs'))
+    scratch = os.path.join(corpus, 'scratch')
+    os.makedirs(scratch, exist_ok=True)
+    os.makedirs(args.results, exist_ok=True)
+    runner = Runner(scratch, args.timeout, refs['peak_rss'])
+    rows = []
+    py = sys.executable
+    py_tokens = os.path.join(HERE, 'refs', 'py_tokens.py')
+
+    rev = subprocess.run(['git', '-C', ROOT, 'rev-parse', '--short', 'HEAD'], capture_output=True,
+                         text=True).stdout.strip()
+    cpu = next((l.split(':', 1)[1].strip() for l in open('/proc/cpuinfo') if l.startswith('model name')), '?')
+    lines.append(f'quarvel benchmark, {datetime.datetime.now().isoformat(timespec="seconds")}, '
+                 f'{"quick" if args.quick else "full"} run, {reps} timed rounds after one warm-up, round-robin')
+    lines.append(f'machine: {cpu}, {os.cpu_count()} cores, Linux {platform.release()}, '
+                 f'load average at start {os.getloadavg()[0]:.2f}')
+    lines.append(f'quarvel: {quarvel} (git {rev}); references: cc -O2; python {platform.python_version()}')
+    lines.append(f'peers: {tool_version(["xmlstarlet", "--version"])} (xmlstarlet), '
+                 f'html-xml-utils {tool_version(["hxpipe", "-v"]).split()[-1]} (hxpipe), xml2 0.5')
+    lines.append('MB/s = input bytes / 10^6 / median wall time; RSS = peak resident set of the '
+                 'first process (MiB); quarvel/x = MB/s of quarvel terse >/dev/null divided by '
+                 'the MB/s of that row (below 1: quarvel is slower)')
+    print('\n'.join(lines), flush=True)
+
+    def quarvel_set(path, size):
+        cmds = []
+        for opts, name in (([], 'terse'), (['-v'], 'verbose -v'), (['-n'], 'numbered -n')):
+            cmds.append(Cmd(f'quarvel {name} >/dev/null', [quarvel] + opts + [path], size))
+        for opts, name in (([], 'terse'), (['-v'], 'verbose -v'), (['-n'], 'numbered -n')):
+            cmds.append(Cmd(f'quarvel {name} to a file', [quarvel] + opts + [path], size, 'file', out_arg=True))
+        for opts, name in (([], 'terse'), (['-v'], 'verbose -v'), (['-n'], 'numbered -n')):
+            cmds.append(Cmd(f'quarvel {name} | cat', [quarvel] + opts + [path], size, 'pipe'))
+        return cmds
+
+    def ref_set(path, size):
+        return [
+            Cmd('cat >/dev/null', ['cat', path], size),
+            Cmd('floor (read 1 MB blocks, memchr <)', [refs['floor'], path], size),
+            Cmd('ideal lister >/dev/null', [refs['ideal_lister'], path], size),
+            Cmd('ideal lister to a file', [refs['ideal_lister'], path], size, 'file', out_arg=True),
+            Cmd('ideal lister | cat', [refs['ideal_lister'], path], size, 'pipe'),
+        ]
+
+    # The two corpora.
+    for section, name, peers in (
+        ('html', 'html.html', lambda p, s: [Cmd('hxpipe (html-xml-utils)', ['hxpipe', p], s, ok=(0, 1),
+                                               note='exit 1: syntax errors reported, output complete')]),
+        ('xml', 'xml.xml', lambda p, s: [Cmd('xmlstarlet pyx', ['xmlstarlet', 'pyx', p], s),
+                                         Cmd('xml2 < FILE', ['xml2'], s, stdin=p)]),
+    ):
+        path = os.path.join(corpus, name)
+        size = os.path.getsize(path)
+        sl = slice_of(path, py_bytes, os.path.join(scratch, f'{section}-slice.{name.split(".")[1]}'))
+        sl_size = os.path.getsize(sl)
+        q = quarvel_set(path, size)
+        cmds = q + ref_set(path, size) + peers(path, size) + [
+            Cmd('python html.parser' + ('' if sl == path else f' (first {sl_size / MB:.0f} MB)'),
+                [py, py_tokens, sl], sl_size)]
+        runner.measure(cmds, reps, f'{section} corpus', log)
+        table(f'== {section.upper()} corpus: {os.path.relpath(path, ROOT)}, {size / MB:.1f} MB ==',
+              cmds, q[0], lines, rows, section)
+        print('\n'.join(lines[-len(cmds) - 3:]), flush=True)
+
+    # Adversarial inputs: quarvel beside the ideal lister and cat on the same bytes.
+    adv_dir = os.path.join(corpus, 'adversarial')
+    adv_cmds, pairs = [], []
+    for name in sorted(os.listdir(adv_dir)):
+        if name.endswith('.part'):
+            continue
+        path = os.path.join(adv_dir, name)
+        size = os.path.getsize(path)
+        trio = [Cmd(f'{name}: quarvel terse', [quarvel, path], size),
+                Cmd(f'{name}: ideal lister', [refs['ideal_lister'], path], size),
+                Cmd(f'{name}: cat', ['cat', path], size)]
+        adv_cmds += trio
+        pairs.append((name, size, trio))
+    runner.measure(adv_cmds, reps, 'adversarial inputs', log)
+    lines.append('')
+    lines.append('== adversarial inputs (to /dev/null): quarvel terse beside the ideal lister ==')
+    lines.append(f'  {"input":<22} {"MB":>7} {"quarvel MB/s":>13} {"ideal MB/s":>11} {"cat MB/s":>9} '
+                 f'{"quarvel/ideal":>13} {"quarvel RSS":>11} {"quarvel med s":>13}')
+    for name, size, trio in pairs:
+        qs, isx, cs = (stats(c) for c in trio)
+        note = '; '.join(c.note for c in trio if c.note)
+        lines.append(f'  {name:<22} {size / MB:7.1f} {qs[3]:13.1f} {isx[3]:11.1f} {cs[3]:9.0f} '
+                     f'{qs[3] / isx[3]:13.3f} {qs[4]:11.1f} {qs[0]:13.3f}' + (f'   [{note}]' if note else ''))
+        for c in trio:
+            med, lo, hi, rate, rss = stats(c)
+            rows.append(['adversarial', c.label, c.size, len(c.times), f'{med:.6f}', f'{lo:.6f}',
+                         f'{hi:.6f}', f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note])
+    print('\n'.join(lines[-len(pairs) - 3:]), flush=True)
+
+    # Per-file cost: one process per file over a tree of small real files.
+    small = os.path.join(corpus, 'small')
+    names = sorted(os.path.join(d, f) for d, _, fs in os.walk(small) for f in fs)[:n_files]
+    list0 = os.path.join(scratch, 'small-files.list0')
+    with open(list0, 'wb') as f:
+        f.write(b''.join(os.fsencode(n) + b'\0' for n in names))
+    tree_bytes = sum(os.path.getsize(n) for n in names)
+    per_file = [Cmd('true (spawn only)', ['xargs', '-0', '-n1', 'true'], tree_bytes, stdin=list0),
+                Cmd('cat', ['xargs', '-0', '-n1', 'cat'], tree_bytes, stdin=list0),
+                Cmd('ideal lister', ['xargs', '-0', '-n1', refs['ideal_lister']], tree_bytes, stdin=list0),
+                Cmd('quarvel terse', ['xargs', '-0', '-n1', quarvel], tree_bytes, stdin=list0)]
+    runner.measure(per_file, reps, 'small files', log)
+    lines.append('')
+    lines.append(f'== small files: {len(names)} real HTML files, {tree_bytes / MB:.1f} MB, one process '
+                 f'per file (xargs -0 -n1 CMD FILE >/dev/null) ==')
+    lines.append(f'  {"command":<22} {"median s":>9} {"min s":>8} {"max s":>8} {"us/file":>9} '
+                 f'{"us/file over the ideal lister":>30}')
+    base_us = statistics.median(per_file[2].times) / len(names) * 1e6
+    for c in per_file:
+        med, lo, hi, rate, rss = stats(c)
+        us = med / len(names) * 1e6
+        lines.append(f'  {c.label:<22} {med:9.3f} {lo:8.3f} {hi:8.3f} {us:9.1f} {us - base_us:30.1f}'
+                     + (f'   [{c.note}]' if c.note else ''))
+        rows.append(['small-files', c.label, c.size, len(c.times), f'{med:.6f}', f'{lo:.6f}', f'{hi:.6f}',
+                     f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note])
+    print('\n'.join(lines[-len(per_file) - 3:]), flush=True)
+
+    # Peak RSS against the input size: the same real HTML chunk piped in 1 time and ~2 GB worth.
+    chunk = os.path.join(corpus, 'html-1m.html')
+    chunk_size = os.path.getsize(chunk)
+    repeat = -(-big_bytes // chunk_size)
+    feeder = [py, '-c', 'import sys; d = open(sys.argv[1], "rb").read(); w = sys.stdout.buffer.write\n'
+              'for _ in range(int(sys.argv[2])): w(d)', chunk]
+    rss_cmds = []
+    for n in (1, repeat):
+        for label, argv in (('quarvel terse', [quarvel, '-']), ('ideal lister', [refs['ideal_lister'], '-'])):
+            rss_cmds.append(Cmd(f'{label}, {n * chunk_size / MB:.0f} MB piped in', argv, n * chunk_size,
+                                feeder=feeder + [str(n)]))
+    rss_reps = 1
+    runner.measure(rss_cmds, rss_reps, 'peak RSS by input size', log, warm_up=False)
+    lines.append('')
+    lines.append(f'== peak RSS by input size: {os.path.relpath(chunk, ROOT)} ({chunk_size / MB:.2f} MB of real '
+                 f'HTML) written n times into a pipe, to /dev/null, {rss_reps} round ==')
+    lines.append(f'  {"command":<36} {"median s":>9} {"MB/s":>9} {"peak RSS MiB":>13}')
+    for c in rss_cmds:
+        med, lo, hi, rate, rss = stats(c)
+        lines.append(f'  {c.label:<36} {med:9.3f} {fmt_rate(rate)} {rss:13.2f}' + (f'   [{c.note}]' if c.note else ''))
+        rows.append(['rss', c.label, c.size, len(c.times), f'{med:.6f}', f'{lo:.6f}', f'{hi:.6f}',
+                     f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note])
+    print('\n'.join(lines[-len(rss_cmds) - 3:]), flush=True)
+
+    lines.append('')
+    lines.append(f'whole run: {time.time() - started:.0f} s, load average at the end {os.getloadavg()[0]:.2f}')
+    print(lines[-1])
+    with open(os.path.join(args.results, stem + '.txt'), 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+    with open(os.path.join(args.results, stem + '.csv'), 'w', newline='') as f:
+        w = csv.writer(f)
+        w.writerow(['section', 'command', 'bytes', 'runs', 'median_s', 'min_s', 'max_s', 'mb_per_s',
+                    'peak_rss_kb', 'exit_codes', 'note'])
+        w.writerows(rows)
+    chart(args.results, rows, os.path.join(args.results, png_name), log)
+    log(f'results: {os.path.join(args.results, stem + ".txt")}')
+    if os.path.exists(runner.out_path):
+        os.unlink(runner.out_path)
+
+
+if __name__ == '__main__':
+    main()
