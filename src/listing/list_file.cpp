@@ -50,9 +50,10 @@ int first_byte_to_repair(const char* token, int end) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(token + i));
         const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, lf)),
                                          _mm_cmpeq_epi8(v, cr));
-        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        if (end - i < 16) m &= (1u << (end - i)) - 1;  // bytes past the token do not count
-        if (m != 0) return i + __builtin_ctz(m);
+        if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
+            const int at = i + __builtin_ctz(m);
+            return at < end ? at : end;  // one past the token does not count
+        }
     }
     return end;
 #else
@@ -98,19 +99,53 @@ void blank_line_ends(char* token, int length, const char* input_name, Reports& r
     }
 }
 
-// Copies count bytes in whole 16-byte blocks, which is quicker than a call for the short
-// tokens that most records hold. Reads and writes up to 15 bytes more than asked: both the
+// Copies the `count` bytes of a token and tells where the first zero byte, CR or LF among
+// them stands (count if none), in one pass: the check costs next to nothing beside the copy.
+// Works in whole 16-byte blocks, reading and writing up to 15 bytes more than asked: both the
 // token buffer and a reserved record have that room.
-char* copy_token(char* to, const char* from, int count) {
+int copy_and_check(char* to, const char* from, int count) {
 #if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
     for (int i = 0; i < count; i += 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, lf)),
+                                         _mm_cmpeq_epi8(v, cr));
+        if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
+            const int at = i + __builtin_ctz(m);
+            return at < count ? at : count;
+        }
     }
+    return count;
 #else
     std::memcpy(to, from, static_cast<std::size_t>(count));
+    return first_byte_to_repair(from, count);
 #endif
-    return to + count;
+}
+
+// The record of a token that needs no mending, the case of nearly every token: built in
+// place and checked while its bytes are copied. Returns false, having committed nothing,
+// when the token holds a zero byte, or a CR or LF before its last byte.
+bool put_plain_record(const char* token, int length, OutputSink& sink) {
+    const TokenKind kind{xml_is_tag, xml_in_comment, xml_truncated, xml_continued};
+    const bool ends_in_lf = length > 0 && token[length - 1] == '\n';
+    const int body = ends_in_lf ? length - 1 : length;
+    char* at = sink.reserve(OutputSink::record_room);
+    if (number_lines) at = write_line_number(at, xml_line, verbose != 0);
+    if (verbose) {
+        if (first_byte_to_repair(token, body) < body) return false;
+        sink.commit(write_verbose_record(at, kind, token, length));
+        return true;
+    }
+    terse_prefix(at, kind, length, ends_in_lf);
+    at += 5;
+    if (copy_and_check(at, token, body) < body) return false;
+    at += body;
+    *at++ = '\n';
+    sink.commit(at);
+    return true;
 }
 
 // Writes the record of one token. `needs_repair` tells that the token holds a CR or LF
@@ -134,10 +169,7 @@ void put_record(char* token, int length, bool needs_repair, const char* input_na
         blank_line_ends(token, length, input_name, reports, sink);
         at = sink.reserve(OutputSink::record_room);
     }
-    std::memcpy(at, prefix, 5);
-    at = copy_token(at + 5, token, length);
-    *at++ = '\n';
-    sink.commit(at);
+    sink.commit(write_terse_record(at, prefix, token, length));
 }
 
 // A count the token buffer cannot hold: reported in the form of the reader's own trace.
@@ -160,13 +192,24 @@ bool close_output(std::FILE* out, bool already_failed, const char* output_name) 
 
 }  // namespace
 
+// Flattened: with whole-program optimisation the reader's simple path is inlined into this
+// loop, which saves a call and a frame for every token.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((flatten))
+#endif
 ListingEnd list_tokens(XML_FILE* source, std::FILE* out, const char* input_name,
                        TokenReader reader) {
     Reports reports;
     OutputSink sink(out, debug_level == 0);
-    char token[token_buffer_size];
+    char token_copy[token_buffer_size];
+    // In the terse layout without numbers every record starts with five bytes of prefix, so
+    // the token is read straight into its place in the record, behind room for them.
+    const bool in_place = !verbose && !number_lines;
     ListingEnd end = ListingEnd::complete;
     for (;;) {
+        char* const record = sink.reserve(OutputSink::record_room);
+        char* const token = in_place ? record + 5 : token_copy;
+        xml_plain_token = 0;
         const int length = reader(token, token_buffer_size, source);
         if (length < 0 || length >= token_buffer_size) {
             sink.flush();
@@ -174,16 +217,31 @@ ListingEnd list_tokens(XML_FILE* source, std::FILE* out, const char* input_name,
             end = ListingEnd::bad_count;
             break;
         }
-        // The last byte may be the line feed that ends a line; any other zero byte, CR or LF
-        // needs mending before the token can be listed.
-        const int body = length > 0 && token[length - 1] == '\n' ? length - 1 : length;
-        bool needs_repair = first_byte_to_repair(token, body) < body;
-        if (needs_repair) {
-            repair_zero_bytes(token, length, input_name, reports, sink);
-            needs_repair = first_byte_to_repair(token, body) < body;
+        if (xml_at_eof) {
+            repair_zero_bytes(token, length, input_name, reports, sink);  // reported, not listed
+            break;
         }
-        if (xml_at_eof) break;
-        put_record(token, length, needs_repair, input_name, reports, sink);
+        if (in_place && xml_plain_token) {
+            // The reader vouches for the token: the prefix in front, and a line feed unless
+            // the token's own ends it, make the record.
+            const bool ends_in_lf = length > 0 && token[length - 1] == '\n';
+            terse_prefix(record, TokenKind{xml_is_tag, xml_in_comment, xml_truncated, xml_continued},
+                         length, ends_in_lf);
+            char* at = token + length;
+            if (!ends_in_lf) *at++ = '\n';
+            sink.commit(at);
+            if (sink.failed()) break;
+            continue;
+        }
+        if (in_place) std::memcpy(token_copy, token, static_cast<std::size_t>(length) + 1);
+        if (!put_plain_record(token_copy, length, sink)) {
+            // A zero byte, or a CR or LF before the token's last byte (the line feed that ends
+            // a line): mend and report them, then write the record.
+            repair_zero_bytes(token_copy, length, input_name, reports, sink);
+            const int body = length > 0 && token_copy[length - 1] == '\n' ? length - 1 : length;
+            put_record(token_copy, length, first_byte_to_repair(token_copy, body) < body, input_name,
+                       reports, sink);
+        }
         if (sink.failed()) break;
     }
     sink.flush();

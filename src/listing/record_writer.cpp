@@ -30,14 +30,32 @@ char* write_verbose_record(char* at, const TokenKind& kind, const char* token, i
     return append(at, "'\n", 2);
 }
 
+namespace {
+// "abcd" for every combination of the flags, indexed by tag | comment << 1 | cut << 2 |
+// continued << 3 | line feed << 4. The tag flag wins over the comment flag.
+struct PrefixTable {
+    char digits[32][4];
+    constexpr PrefixTable() : digits() {
+        for (int i = 0; i < 32; ++i) {
+            digits[i][0] = (i & 1) ? '1' : (i & 2) ? '3' : '2';
+            digits[i][1] = (i & 4) ? '1' : '0';
+            digits[i][2] = (i & 8) ? '1' : '0';
+            digits[i][3] = (i & 16) ? '1' : '0';
+        }
+    }
+};
+constexpr PrefixTable prefix_table;
+}  // namespace
+
 void terse_prefix(char prefix[5], const TokenKind& kind, int length, bool ends_in_lf) {
-    prefix[0] = prefix[1] = prefix[2] = prefix[3] = '0';
+    if (length == 0) {
+        std::memcpy(prefix, "0000:", 5);  // an empty token says nothing of its flags
+        return;
+    }
+    const int index = (kind.is_tag != 0) | (kind.in_comment != 0) << 1 | (kind.truncated != 0) << 2 |
+                      (kind.continued != 0) << 3 | int{ends_in_lf} << 4;
+    std::memcpy(prefix, prefix_table.digits[index], 4);
     prefix[4] = ':';
-    if (length == 0) return;  // an empty token says nothing of its flags
-    prefix[0] = kind.is_tag ? '1' : kind.in_comment ? '3' : '2';
-    if (kind.truncated) prefix[1] = '1';
-    if (kind.continued) prefix[2] = '1';
-    if (ends_in_lf) prefix[3] = '1';
 }
 
 char* write_terse_record(char* at, const char prefix[5], const char* token, int length) {

@@ -33,31 +33,47 @@ constexpr bool is_cut_space(unsigned char c) { return (byte_classes[c] & byte_cu
 
 #if defined(__SSE2__)
 namespace byte_scan_detail {
-// Bit i set where byte i of the block is '\r', '\n' or `delimiter`.
-inline unsigned stop_mask(__m128i block, unsigned char delimiter) {
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
-        _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(delimiter))));
+inline __m128i splat(char c) { return _mm_set1_epi8(c); }
+// The two delimiters a token can end at, ready to compare: kept, not built on every scan.
+alignas(16) inline constexpr unsigned char delimiter_blocks[2][16] = {
+    {'<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<'},
+    {'>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>'}};
+inline __m128i delimiter_block(unsigned char delimiter) {
+    if (delimiter != '<' && delimiter != '>') return splat(static_cast<char>(delimiter));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(delimiter_blocks[delimiter == '>']));
+}
+// Bit i set where byte i of the block is '\r', '\n' or `delimiter` (a splat of it), or, when
+// asked, a zero byte.
+template <bool also_zero>
+unsigned stop_mask(__m128i block, __m128i delimiter) {
+    __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, splat('\r')), _mm_cmpeq_epi8(block, splat('\n'))),
+        _mm_cmpeq_epi8(block, delimiter));
+    if (also_zero) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_setzero_si128()));
     return static_cast<unsigned>(_mm_movemask_epi8(hit));
 }
-inline unsigned below(int count) { return count >= 16 ? 0xFFFFu : (1u << count) - 1; }
 }  // namespace byte_scan_detail
 #endif
 
-// The number of bytes of p[0..len) before the first '\r', '\n' or `delimiter` (len if none).
-// Reads whole 16-byte blocks: up to 15 bytes past p + len must be readable.
+// The number of bytes of p[0..len) before the first '\r', '\n' or `delimiter` (or zero byte,
+// with also_zero), len if none. Reads whole 16-byte blocks: up to 16 bytes past p + len must
+// be readable. A stop found past len in the last block means there is none before len.
+template <bool also_zero = false>
 inline int scan_until_stop(const unsigned char* p, int len, unsigned char delimiter) {
 #if defined(__SSE2__)
-    for (int i = 0; i < len; i += 16) {
+    const __m128i d = byte_scan_detail::delimiter_block(delimiter);
+    for (int i = 0;; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const unsigned m = byte_scan_detail::stop_mask(block, delimiter) & byte_scan_detail::below(len - i);
-        if (m != 0) return i + __builtin_ctz(m);
+        if (const unsigned m = byte_scan_detail::stop_mask<also_zero>(block, d)) {
+            const int at = i + __builtin_ctz(m);
+            return at < len ? at : len;
+        }
+        if (i + 16 >= len) return len;
     }
-    return len;
 #else
     for (int i = 0; i < len; ++i) {
         const unsigned char c = p[i];
-        if (c == '\r' || c == '\n' || c == delimiter) return i;
+        if (c == '\r' || c == '\n' || c == delimiter || (also_zero && c == 0)) return i;
     }
     return len;
 #endif
@@ -65,17 +81,21 @@ inline int scan_until_stop(const unsigned char* p, int len, unsigned char delimi
 
 // As scan_until_stop, and copies those bytes to `out` on the way. Writes whole 16-byte
 // blocks: `out` must have room for len + 16 bytes.
+template <bool also_zero = false>
 inline int copy_until_stop(char* out, const unsigned char* p, int len, unsigned char delimiter) {
 #if defined(__SSE2__)
-    for (int i = 0; i < len; i += 16) {
+    const __m128i d = byte_scan_detail::delimiter_block(delimiter);
+    for (int i = 0;; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
-        const unsigned m = byte_scan_detail::stop_mask(block, delimiter) & byte_scan_detail::below(len - i);
-        if (m != 0) return i + __builtin_ctz(m);
+        if (const unsigned m = byte_scan_detail::stop_mask<also_zero>(block, d)) {
+            const int at = i + __builtin_ctz(m);
+            return at < len ? at : len;
+        }
+        if (i + 16 >= len) return len;
     }
-    return len;
 #else
-    const int run = scan_until_stop(p, len, delimiter);
+    const int run = scan_until_stop<also_zero>(p, len, delimiter);
     for (int i = 0; i < run; ++i) out[i] = static_cast<char>(p[i]);
     return run;
 #endif

@@ -24,15 +24,15 @@ struct Marks {
 
 // 64-bit, so that no capacity overflows. A listing asks with one capacity throughout, so the
 // last answer is kept.
-Marks marks_for(int capacity) {
+const Marks& marks_for(int capacity) {
     static int last_capacity = 0;
     static Marks last{};
     if (capacity != last_capacity) {
         const std::int64_t c = capacity;
         const std::int64_t two_thirds = (2 * c) / 3;
-        // No cut before the ending byte: every byte stored short of the cut mark and of the
-        // length limit. Never more than a window holds, so an int will do.
-        const std::int64_t simple = std::min<std::int64_t>({two_thirds + 1, c - 2, xml_window_bytes});
+        // Every byte of a simple token is stored short of the cut mark, of the length limit
+        // and of a comment's last bytes, so no rule that counts bytes can act on it.
+        const std::int64_t simple = std::min<std::int64_t>({two_thirds + 1, c - 4, 4 * xml_window_bytes});
         last = Marks{c - 1, two_thirds, (6 * c) / 7, static_cast<int>(simple)};
         last_capacity = capacity;
     }
@@ -123,9 +123,10 @@ enum class Delimiter { ends_token, ends_token_cut, ordinary };
 // time by the rest of run().
 class TokenRead {
 public:
-    TokenRead(char* buffer, int capacity, XML_FILE* file)
+    // `taken` plain bytes of the token are in the buffer already.
+    TokenRead(char* buffer, int capacity, XML_FILE* file, int taken)
         : buffer_(buffer), capacity_(capacity), marks_(marks_for(capacity)), file_(file),
-          directives_(xml_truncated ? 0 : 1) {
+          n_(taken), directives_(xml_truncated ? 0 : 1) {
         // Token start: a cut token's rest keeps its comment state; anything else starts fresh.
         xml_is_tag = xml_in_tag;
         xml_continued = xml_truncated;
@@ -134,6 +135,7 @@ public:
         delimiter_ = xml_in_tag ? '>' : '<';
         comment_undecided_ = xml_is_tag && !xml_continued;
         set_run_limit();
+        after_growth();
     }
 
     int run() {
@@ -285,54 +287,106 @@ private:
     QuoteParity quotes_;
 };
 
-// Most tokens are simple: a fresh token (not the rest of a cut one) that ends, well short
-// of every mark, inside the bytes the window holds now, at a '>' that closes a tag that is
-// no comment and ends in no "--", or at a line feed or '<' that ends a text. No rule can act
-// on such a token, so it is taken in one scan and one copy. Returns its length, or -1 when
-// the token is not simple and the general reader must take it (nothing has changed then).
-int read_simple_token(char* buffer, int capacity, XML_FILE* file, const Marks& marks) {
-    if (xml_truncated) return -1;
-    const unsigned char* p = file->area + file->pos;
-    const int available = file->limit - file->pos;
-    const unsigned char delimiter = xml_in_tag ? '>' : '<';
-    // Copying while scanning saves a pass; the blocks copied include the ending byte.
-    const bool copied = capacity >= available + 16;
-    const int body = copied ? copy_until_stop(buffer, p, available, delimiter)
-                            : scan_until_stop(p, available, delimiter);
-    if (body >= available || body > marks.simple_most) return -1;
-    const unsigned char stop = p[body];
-    int n = body;
-    if (xml_in_tag) {
-        if (stop != '>') return -1;  // a line end inside a tag
-        if (body >= 4 && starts_comment(reinterpret_cast<const char*>(p))) return -1;
-        if (body >= 2 && p[body - 1] == '-' && p[body - 2] == '-') return -1;  // maybe a directive
-        n = body + 1;
-        xml_in_tag = 0;
-        xml_is_tag = 1;
-    } else {
-        if (stop == '\r') return -1;  // CR LF or a lone CR: the general reader looks ahead
-        if (stop == '\n') {
-            n = body + 1;
-            ++xml_next_line;
-        } else {
-            xml_in_tag = 1;  // the '<' stays in the window and starts the next token
-        }
-        xml_is_tag = 0;
-    }
-    if (!copied) std::memcpy(buffer, p, static_cast<std::size_t>(n));
+// The end of input met by a simple token after `n` bytes (n > 0): the token ends there.
+// Inside a tag that has turned out to be a comment, the end of input cuts the comment.
+int finish_at_end_of_input(char* buffer, int n) {
     buffer[n] = 0;
-    file->pos += n;
     xml_continued = 0;
-    xml_truncated = 0;
-    xml_in_comment = 0;
     xml_at_eof = 0;
+    xml_is_tag = xml_in_tag;
+    xml_in_comment = xml_in_tag && n >= 4 && starts_comment(buffer) ? 1 : 0;
+    xml_truncated = xml_in_comment;
+    if (xml_in_comment) xml_is_tag = 0;  // comments are reported as such
+    xml_plain_token = 1;
     return n;
 }
 
-}  // namespace
+// Most tokens are simple: a fresh token (not the rest of a cut one) without zero bytes,
+// well short of every mark, that ends at a '>' closing a tag that is no comment and ends in
+// no "--", at a line feed or '<' ending a text, or at the end of input. No rule can act on
+// such a token, so it is taken in one scan and copy per window, and flagged plain. Returns
+// its length, or -1 when the general reader must take the token. Then `*taken` tells how
+// many of its bytes are in the buffer already, all of them plain bytes from windows used up
+// on the way; nothing else has changed, and the general reader goes on from there.
+#if defined(__GNUC__)
+__attribute__((always_inline)) inline
+#endif
+int read_simple_token(char* buffer, int capacity, XML_FILE* file, const Marks& marks, int* taken) {
+    *taken = 0;
+    if (xml_truncated || file->pos >= file->limit) return -1;
+    const unsigned char delimiter = xml_in_tag ? '>' : '<';
+    int n = 0;  // bytes taken from windows used up before this one
+    for (;;) {
+        const unsigned char* p = file->area + file->pos;
+        const int available = file->limit - file->pos;
+        const bool copied = capacity - n >= available + 16;
+        const int body = copied ? copy_until_stop<true>(buffer + n, p, available, delimiter)  // stop too
+                                : scan_until_stop<true>(p, available, delimiter);
+        if (body > marks.simple_most - n) {
+            *taken = n;
+            return -1;
+        }
+        if (!copied) std::memcpy(buffer + n, p, static_cast<std::size_t>(std::min(body + 1, available)));
+        if (body == available) {
+            // The window ran out before the token did: keep its bytes and read on.
+            n += available;
+            file->pos += available;
+            XML_fill(file);
+            if (file->pos < file->limit) continue;
+            return finish_at_end_of_input(buffer, n);
+        }
+        const unsigned char stop = p[body];
+        if (stop == 0) {  // a zero byte: the listing must see it, so the token is not plain
+            *taken = n;
+            return -1;
+        }
+        const int length = n + body;  // bytes before the stop byte
+        int consumed = body;          // bytes of this window that the token takes
+        if (xml_in_tag) {
+            if (stop != '>' ||                                     // a line end inside a tag
+                (length >= 4 && starts_comment(buffer)) ||
+                ends_in_two_dashes(buffer, length)) {              // maybe a directive's "-->"
+                *taken = n;
+                return -1;
+            }
+            consumed = body + 1;
+            xml_in_tag = 0;
+            xml_is_tag = 1;
+        } else {
+            if (stop == '\r') {  // CR LF or a lone CR: the general reader looks ahead
+                *taken = n;
+                return -1;
+            }
+            if (stop == '\n') {
+                consumed = body + 1;
+                ++xml_next_line;
+            } else if (length == 0) {
+                return -1;  // an empty text before a '<' is the general reader's to skip
+            } else {
+                xml_in_tag = 1;  // the '<' stays in the window and starts the next token
+            }
+            xml_is_tag = 0;
+        }
+        file->pos += consumed;
+        const int total = n + consumed;
+        buffer[total] = 0;
+        xml_continued = 0;
+        xml_truncated = 0;
+        xml_in_comment = 0;
+        xml_at_eof = 0;
+        xml_plain_token = 1;
+        return total;
+    }
+}
 
-int XML_fgets(char* buffer, int capacity, XML_FILE* file) {
-    xml_line = xml_next_line;
+// Everything but the simple token: refused capacities, the general reader, and a text token
+// left empty by a '<' at its start, which is skipped and the next token read in its place.
+// Out of line, so that XML_fgets itself stays small.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int read_token_slowly(char* buffer, int capacity, XML_FILE* file, int taken) {
+    xml_plain_token = 0;
     if (capacity <= 1 || buffer == nullptr) {
         if (buffer != nullptr && capacity == 1) buffer[0] = 0;
         xml_truncated = 1;
@@ -341,21 +395,35 @@ int XML_fgets(char* buffer, int capacity, XML_FILE* file) {
         return 0;
     }
     for (;;) {
-        if (!xml_in_tag && !xml_truncated && file->pos < file->limit &&
-            file->area[file->pos] == '<' && !(debug_level & debug_token_trace)) {
-            // Adjacent tags: the text token between them would be empty and skipped. The '<'
-            // stays where it is and starts the tag. (With the token trace on, the empty
-            // attempt is shown, so it is made in full.)
-            xml_in_tag = 1;
-        }
-        if (!(debug_level & debug_token_trace)) {
-            const int simple = read_simple_token(buffer, capacity, file, marks_for(capacity));
-            if (simple >= 0) return simple;
-        }
-        const int n = TokenRead(buffer, capacity, file).run();
+        const int n = TokenRead(buffer, capacity, file, taken).run();
         // A '<' right at the start of a text token leaves it empty; such a token is skipped.
-        if (n == 0 && !xml_is_tag && !xml_continued && !xml_at_eof) continue;
+        if (n == 0 && !xml_is_tag && !xml_continued && !xml_at_eof) {
+            taken = 0;
+            if (!(debug_level & debug_token_trace)) {
+                const int simple = read_simple_token(buffer, capacity, file, marks_for(capacity), &taken);
+                if (simple >= 0) return simple;
+            }
+            continue;
+        }
         if (xml_is_tag && xml_in_comment) xml_is_tag = 0;  // comments are reported as such
         return n;
     }
+}
+
+}  // namespace
+
+int XML_fgets(char* buffer, int capacity, XML_FILE* file) {
+    xml_line = xml_next_line;
+    // With the token trace on, every attempt is made in full, so that each can be shown.
+    if (capacity <= 1 || buffer == nullptr || (debug_level & debug_token_trace)) {
+        return read_token_slowly(buffer, capacity, file, 0);
+    }
+    if (!xml_in_tag && !xml_truncated && file->pos < file->limit && file->area[file->pos] == '<') {
+        // Adjacent tags: the text token between them would be empty and skipped. The '<'
+        // stays where it is and starts the tag.
+        xml_in_tag = 1;
+    }
+    int taken = 0;
+    const int simple = read_simple_token(buffer, capacity, file, marks_for(capacity), &taken);
+    return simple >= 0 ? simple : read_token_slowly(buffer, capacity, file, taken);
 }

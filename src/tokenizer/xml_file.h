@@ -10,8 +10,8 @@ inline constexpr int xml_pushback_room = 20;   // bytes XML_ungetc can keep in f
 inline constexpr int xml_window_bytes = 128;   // bytes one refill asks the stream for
 inline constexpr int xml_area_bytes = xml_pushback_room + xml_window_bytes + 4;  // last 4 stay zero
 // Zero bytes allocated behind each XML_FILE, so that the reader may scan the window in
-// 16-byte blocks without ever reading outside the allocation.
-inline constexpr int xml_read_slack = 16;
+// 16-byte blocks, one block past its end, without ever reading outside the allocation.
+inline constexpr int xml_read_slack = 32;
 
 struct XML_FILE {
     std::FILE* stream;  // owned from XML_attach on; XML_release closes it
