@@ -20,11 +20,15 @@ struct Tok {
 };
 void PrintTo(const Tok& tok, std::ostream* os);
 
+// The builders sit in an unnamed namespace so that, for the tests' own unnamed namespaces,
+// they hide the old POSIX eof(int) that MinGW's <io.h> (included by GoogleTest) declares.
+namespace {
 inline Tok tag(std::string b, std::int64_t line, std::string flags = "") { return {std::move(b), 'g', std::move(flags), line}; }
 inline Tok text(std::string b, std::int64_t line, std::string flags = "") { return {std::move(b), 't', std::move(flags), line}; }
 inline Tok cmt(std::string b, std::int64_t line, std::string flags = "") { return {std::move(b), 'm', std::move(flags), line}; }
 // The call that reports the end of input; it keeps the kind of the state it ends in.
 inline Tok eof(std::int64_t line, char kind = 't', std::string flags = "") { return {"", kind, flags + "E", line}; }
+}  // namespace
 
 using TokenReaderFn = int (*)(char* buffer, int capacity, XML_FILE* file);
 
