@@ -32,6 +32,10 @@ inline Tok eof(std::int64_t line, char kind = 't', std::string flags = "") { ret
 
 using TokenReaderFn = int (*)(char* buffer, int capacity, XML_FILE* file);
 
+// A new, empty temporary stream for reading and writing in binary mode, deleted when it is
+// closed. Safe to call from test processes that run at the same time.
+std::FILE* temporary_stream();
+
 // A temporary stream holding `bytes`, positioned at its start.
 std::FILE* stream_of(const std::string& bytes);
 
