@@ -66,10 +66,14 @@ as_written() {
 
 # expect_bytes WHAT ACTUAL_FILE EXPECTED_FILE
 expect_bytes() {
-    as_written "$2" >actual.bytes
-    if ! cmp -s -- actual.bytes "$3"; then
+    local actual=$2
+    if on_windows; then
+        as_written "$2" >actual.bytes
+        actual=actual.bytes
+    fi
+    if ! cmp -s -- "$actual" "$3"; then
         fail "$1 differs (expected, then actual):"
-        diff <(od -An -c -- "$3") <(od -An -c -- actual.bytes) | head -20 >&2
+        diff <(od -An -c -- "$3") <(od -An -c -- "$actual") | head -20 >&2
     fi
 }
 
