@@ -72,6 +72,25 @@ expect_err <<'TEXT'
 ERROR: could not open 'site/folder.html'
 TEXT
 check_tree "find | xargs -P, with a failure"
+if command -v parallel >/dev/null; then
+    make_tree
+    mkdir site/folder.html
+    set +e
+    find site -name '*.html' -print0 | parallel -0 quarvel {} {}.lst 2>err
+    status=$?
+    set -e
+    expect_status 1  # the number of failed runs
+    check_tree "find | parallel, with a failure"
+fi
+
+# One listing of many pages, in the order of their names, on standard output.
+make_tree
+find site -name '*.html' -print0 | sort -z | xargs -0 -n1 quarvel >all.lst
+: >want
+while IFS= read -r -d '' page; do
+    if [ "$page" = site/a/six.html ]; then cat six.want; else cat "$DATA/hello.terse"; fi >>want
+done < <(find site -name '*.html' -print0 | sort -z)
+expect_bytes "all pages into one listing" all.lst want
 
 # The streaming mapper: pages that end with a line end, read one after another, list as
 # their listings one after another.
