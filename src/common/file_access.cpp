@@ -5,7 +5,11 @@
 
 #include "common/stream_fd.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+#else
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -14,7 +18,24 @@
 
 namespace {
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Whether `name` is the file open behind `stream`: the same volume and the same file index.
+// A file that is open cannot be deleted here, so this is what tells an output name that
+// would empty the input from an old file that is merely in use elsewhere.
+bool same_file(const char* name, std::FILE* stream) {
+    if (stream == nullptr) return false;
+    const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    const HANDLE open_one = reinterpret_cast<HANDLE>(_get_osfhandle(stream_fd(stream)));
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    const bool same = GetFileInformationByHandle(named, &a) && GetFileInformationByHandle(open_one, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+#else
 bool is_under_proc(const char* path) {
     return std::strncmp(path, "/proc/", 6) == 0 || std::strcmp(path, "/proc") == 0;
 }
@@ -69,11 +90,10 @@ std::FILE* open_input_file(const char* name, const char* mode) {
 
 std::FILE* create_output_file(const char* name, const char* mode, std::FILE* input) {
 #ifdef _WIN32
-    (void)input;
-    std::remove(name);  // removes files only
+    const bool deleted = std::remove(name) == 0;  // removes files only, and none that is open
 #else
     const bool deleted = replaceable(name) && std::remove(name) == 0;
-    if (!deleted && same_file(name, input)) return nullptr;
 #endif
+    if (!deleted && same_file(name, input)) return nullptr;
     return std::fopen(name, mode);
 }

@@ -42,11 +42,38 @@ fail() {
     failures=$((failures + 1))
 }
 
+# True when the program under test is a Windows build (run through an emulator such as wine).
+# Its streams are text streams there: each line feed it writes arrives here as CR LF, and a
+# byte 0x1A ends the input of a file or pipe.
+on_windows() { [[ $QUARVEL == *.exe ]]; }
+
+# skip_on_windows WHAT: true (after saying so) when the program is a Windows build, for checks
+# of things that do not exist there.
+skip_on_windows() {
+    on_windows || return 1
+    echo "skipped on Windows: $*"
+}
+
+# The bytes of FILE as the program meant them: on Windows each CR LF back to LF, which the
+# expectations use. Cases that check the CR LF itself read the file directly.
+as_written() {
+    if on_windows; then
+        perl -0777 -pe 's/\r\n/\n/g' -- "$1"
+    else
+        cat -- "$1"
+    fi
+}
+
 # expect_bytes WHAT ACTUAL_FILE EXPECTED_FILE
 expect_bytes() {
-    if ! cmp -s -- "$2" "$3"; then
+    local actual=$2
+    if on_windows; then
+        as_written "$2" >actual.bytes
+        actual=actual.bytes
+    fi
+    if ! cmp -s -- "$actual" "$3"; then
         fail "$1 differs (expected, then actual):"
-        diff <(od -An -c -- "$3") <(od -An -c -- "$2") | head -20 >&2
+        diff <(od -An -c -- "$3") <(od -An -c -- "$actual") | head -20 >&2
     fi
 }
 

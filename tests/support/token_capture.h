@@ -20,13 +20,21 @@ struct Tok {
 };
 void PrintTo(const Tok& tok, std::ostream* os);
 
+// The builders sit in an unnamed namespace so that, for the tests' own unnamed namespaces,
+// they hide the old POSIX eof(int) that MinGW's <io.h> (included by GoogleTest) declares.
+namespace {
 inline Tok tag(std::string b, std::int64_t line, std::string flags = "") { return {std::move(b), 'g', std::move(flags), line}; }
 inline Tok text(std::string b, std::int64_t line, std::string flags = "") { return {std::move(b), 't', std::move(flags), line}; }
 inline Tok cmt(std::string b, std::int64_t line, std::string flags = "") { return {std::move(b), 'm', std::move(flags), line}; }
 // The call that reports the end of input; it keeps the kind of the state it ends in.
 inline Tok eof(std::int64_t line, char kind = 't', std::string flags = "") { return {"", kind, flags + "E", line}; }
+}  // namespace
 
 using TokenReaderFn = int (*)(char* buffer, int capacity, XML_FILE* file);
+
+// A new, empty temporary stream for reading and writing in binary mode, deleted when it is
+// closed. Safe to call from test processes that run at the same time.
+std::FILE* temporary_stream();
 
 // A temporary stream holding `bytes`, positioned at its start.
 std::FILE* stream_of(const std::string& bytes);

@@ -63,7 +63,7 @@ Listed list(std::vector<Scripted> tokens, bool verbose_layout, bool numbered, in
     verbose = verbose_layout;
     number_lines = numbered;
     debug_level = debug;
-    std::FILE* out = std::tmpfile();
+    std::FILE* out = temporary_stream();
     testing::internal::CaptureStderr();
     const ListingEnd end = list_tokens(nullptr, out, "in.html", scripted_reader);
     Listed got{slurp(out), testing::internal::GetCapturedStderr(), end};
@@ -151,7 +151,7 @@ TEST(BadCounts, EndTheListingWithoutReadingPastTheBuffer) {
     EXPECT_EQ(got.end, ListingEnd::complete);
 }
 
-#ifndef _WIN32
+// Under wine, /dev/full is reached as the Unix device; on Windows proper the test is skipped.
 TEST(Output, AFullDeviceStopsTheListingAtTheFirstFailedWrite) {
     std::FILE* full = std::fopen("/dev/full", "w");
     if (full == nullptr) GTEST_SKIP() << "no /dev/full";
@@ -161,7 +161,6 @@ TEST(Output, AFullDeviceStopsTheListingAtTheFirstFailedWrite) {
     EXPECT_LT(next_token, script.size()) << "the listing stopped early";
     std::fclose(full);
 }
-#endif
 
 void* no_memory(std::size_t) { return nullptr; }
 

@@ -39,10 +39,15 @@ expect_err <<'TEXT'
 ERROR: zero-byte on or near line 1 of zeros.bin
 TEXT
 
-# Every byte value is listed as it is.
+# Every byte value is listed as it is. On Windows the input is a text stream, which ends at
+# a byte 0x1A.
 printf 'a\xff\x1a\x01<b\x80>' >bytes.bin
 run bytes.bin
-expect_out_printf '2000:a\xff\x1a\x01\n1000:<b\x80>\n'
+if on_windows; then
+    expect_out_printf '2000:a\xff\n'
+else
+    expect_out_printf '2000:a\xff\x1a\x01\n1000:<b\x80>\n'
+fi
 
 # The token trace of debug bit 0x20, between the records on standard output.
 printf '<a>b<c>' >trace.html

@@ -15,23 +15,27 @@ expect_file from_pipe <<'TEXT'
 TEXT
 
 # A link to /proc/self/fd/1 is this process's standard output.
-ln -s /proc/self/fd/1 to_stdout
-run in.html to_stdout
-expect_status 0
-[ -L to_stdout ] || fail "the link to standard output was deleted"
-expect_out <<'TEXT'
+if ! skip_on_windows "an output that is a link to /proc/self/fd/1 (there is no /proc)"; then
+    ln -s /proc/self/fd/1 to_stdout
+    run in.html to_stdout
+    expect_status 0
+    [ -L to_stdout ] || fail "the link to standard output was deleted"
+    expect_out <<'TEXT'
 1000:<p>
 TEXT
+fi
 
 # An ordinary link is replaced by the listing; what it pointed to stays as it was.
-printf 'target' >target.txt
-ln -s target.txt link.txt
-run in.html link.txt
-[ -L link.txt ] && fail "the link was written through instead of replaced"
-expect_file target.txt < <(printf 'target')
-expect_file link.txt <<'TEXT'
+if ! skip_on_windows "an output that is a symbolic link (wine follows ln -s links as the files they name)"; then
+    printf 'target' >target.txt
+    ln -s target.txt link.txt
+    run in.html link.txt
+    [ -L link.txt ] && fail "the link was written through instead of replaced"
+    expect_file target.txt < <(printf 'target')
+    expect_file link.txt <<'TEXT'
 1000:<p>
 TEXT
+fi
 
 # A device node with the numbers of the null device, made here (needs root).
 if [ "$(id -u)" -eq 0 ] && mknod nulldev c 1 3 2>/dev/null; then

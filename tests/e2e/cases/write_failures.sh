@@ -12,24 +12,28 @@ TEXT
 fi
 
 # Standard output closed at start: nothing may land in the first named file by mistake.
-printf 'keep' >old.txt
-set +e
-launch -d in.html old2.txt >&- 2>err
-status=$?
-set -e
-expect_status 0
-expect_no_err
-expect_file old2.txt <<'TEXT'
+# Descriptors closed by the parent are a POSIX matter; the guard that holds them is not built
+# on Windows.
+if ! skip_on_windows "standard output closed at start (descriptors closed by the parent)"; then
+    printf 'keep' >old.txt
+    set +e
+    launch -d in.html old2.txt >&- 2>err
+    status=$?
+    set -e
+    expect_status 0
+    expect_no_err
+    expect_file old2.txt <<'TEXT'
 1000:<p>
 2000:x
 1000:</p>
 2001:
 TEXT
-set +e
-launch in.html >&- 2>err
-status=$?
-set -e
-expect_status 2
-expect_err <<'TEXT'
+    set +e
+    launch in.html >&- 2>err
+    status=$?
+    set -e
+    expect_status 2
+    expect_err <<'TEXT'
 ERROR: could not create '-'
 TEXT
+fi
