@@ -28,7 +28,8 @@ ctest --test-dir build --output-on-failure -R '^man\.|^e2e\.(man_page|many_files
 echo "== install into a prefix"
 cmake --install build --prefix "$work/prefix" >/dev/null
 (cd "$work/prefix" && find . -type f | sort) >"$work/installed"
-printf '%s\n' ./bin/quarvel ./share/doc/quarvel/README.md ./share/man/man1/quarvel.1 >"$work/expected"
+printf '%s\n' ./bin/quarvel ./bin/quarvel-join ./share/doc/quarvel/README.md \
+    ./share/man/man1/quarvel-join.1 ./share/man/man1/quarvel.1 >"$work/expected"
 diff "$work/expected" "$work/installed" || fail "installed files differ"
 "$work/prefix/bin/quarvel" samples/hello.html | cmp - tests/data/hello.terse ||
     fail "the installed program lists samples/hello.html wrongly"
