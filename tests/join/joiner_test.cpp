@@ -6,6 +6,7 @@
 #include <string>
 
 #include "join/join_output.h"
+#include "support/scratch_stream.h"
 #include "join/joiner.h"
 
 namespace {
@@ -13,10 +14,9 @@ namespace {
 // A stream that collects what is written to it.
 class Collector {
 public:
-    Collector() : stream_(open_memstream(&data_, &size_)) {}
+    Collector() : stream_(temporary_stream()) {}
     ~Collector() {
         if (stream_ != nullptr) std::fclose(stream_);
-        std::free(data_);
     }
     Collector(const Collector&) = delete;
     Collector& operator=(const Collector&) = delete;
@@ -24,12 +24,15 @@ public:
     std::FILE* stream() { return stream_; }
     std::string text() {
         std::fflush(stream_);
-        return std::string(data_, size_);
+        const long end = std::ftell(stream_);
+        std::rewind(stream_);
+        std::string all(static_cast<std::size_t>(end), '\0');
+        if (end > 0 && std::fread(&all[0], 1, all.size(), stream_) != all.size()) all.clear();
+        std::fseek(stream_, end, SEEK_SET);
+        return all;
     }
 
 private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
     std::FILE* stream_;
 };
 

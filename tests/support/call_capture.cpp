@@ -1,5 +1,7 @@
 #include "support/call_capture.h"
 
+#include "support/scratch_stream.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -23,7 +25,7 @@ constexpr std::size_t block_copy_room = 16;
 
 // A stream positioned at the start of `input`, or null when no temporary file can be had.
 std::FILE* stream_of(const std::string& input) {
-    std::FILE* stream = std::tmpfile();
+    std::FILE* stream = temporary_stream();
     if (stream == nullptr) return nullptr;
     if (!input.empty() && std::fwrite(input.data(), 1, input.size(), stream) != input.size()) {
         std::fclose(stream);

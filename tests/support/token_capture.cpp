@@ -6,10 +6,6 @@
 #include "tokenizer/token_state.h"
 #include "tokenizer/xml_fgets.h"
 
-#ifdef _WIN32
-#include <process.h>
-#endif
-
 std::string shown(const std::string& bytes) {
     std::string out;
     auto add = [&out](unsigned char c) {
@@ -32,20 +28,6 @@ std::string shown(const std::string& bytes) {
 
 void PrintTo(const Tok& tok, std::ostream* os) {
     *os << tok.kind << shown(tok.bytes) << " [" << tok.flags << "] line " << tok.line;
-}
-
-std::FILE* temporary_stream() {
-#ifdef _WIN32
-    // The C runtime's tmpfile() fails now and then when several test processes run at once
-    // (and needs a writable drive root on Windows proper), so each process names its own
-    // files in the working folder; mode 'D' deletes each one when it is closed.
-    static unsigned count = 0;
-    char name[64];
-    std::snprintf(name, sizeof name, "token_capture_%d_%u.tmp", _getpid(), count++);
-    return std::fopen(name, "w+bD");
-#else
-    return std::tmpfile();
-#endif
 }
 
 std::FILE* stream_of(const std::string& bytes) {

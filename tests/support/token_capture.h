@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_stream.h"
 #include "tokenizer/xml_file.h"
 
 // One call of a reader: the bytes it returned and the state it left.
@@ -31,10 +32,6 @@ inline Tok eof(std::int64_t line, char kind = 't', std::string flags = "") { ret
 }  // namespace
 
 using TokenReaderFn = int (*)(char* buffer, int capacity, XML_FILE* file);
-
-// A new, empty temporary stream for reading and writing in binary mode, deleted when it is
-// closed. Safe to call from test processes that run at the same time.
-std::FILE* temporary_stream();
 
 // A temporary stream holding `bytes`, positioned at its start.
 std::FILE* stream_of(const std::string& bytes);

@@ -17,6 +17,7 @@
 
 #include "common/settings.h"
 #include "support/reference_reader.h"
+#include "support/scratch_stream.h"
 #include "support/call_capture.h"
 #include "tokenizer/token_state.h"
 #include "tokenizer/xml_fgets.h"
@@ -511,7 +512,7 @@ TEST(ReaderModel, HugeCapacitiesKeepTheirMarks) {
 
 TEST(ReaderModel, NullBufferReadsNothing) {
     for (const TokenReader reader : {TokenReader{reference_fgets}, TokenReader{XML_fgets}}) {
-        std::FILE* stream = std::tmpfile();
+        std::FILE* stream = temporary_stream();
         ASSERT_NE(stream, nullptr);
         std::fputs("<a>", stream);
         std::rewind(stream);

@@ -1,0 +1,7 @@
+// scratch_stream.h - a temporary stream for tests: written, rewound, read back.
+#pragma once
+#include <cstdio>
+
+// A new empty stream for reading and writing bytes, deleted when it is closed; null if none
+// can be had.
+std::FILE* temporary_stream();
