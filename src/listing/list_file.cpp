@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "common/simd.h"
 
 #include "common/file_access.h"
 #include "common/my_fclose.h"
@@ -42,7 +40,7 @@ struct Reports {
 // most records cost. It reads the token buffer in whole 16-byte blocks, which may reach past
 // `end` but never past the buffer (`end` < token_buffer_size, a multiple of 16).
 int first_byte_to_repair(const char* token, int end) {
-#if defined(__SSE2__)
+#if QUARVEL_SSE2
     const __m128i zero = _mm_setzero_si128();
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
@@ -104,7 +102,7 @@ void blank_line_ends(char* token, int length, const char* input_name, Reports& r
 // Works in whole 16-byte blocks, reading and writing up to 15 bytes more than asked: both the
 // token buffer and a reserved record have that room.
 int copy_and_check(char* to, const char* from, int count) {
-#if defined(__SSE2__)
+#if QUARVEL_SSE2
     const __m128i zero = _mm_setzero_si128();
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');

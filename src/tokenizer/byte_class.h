@@ -27,11 +27,9 @@ constexpr bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 &
 
 constexpr bool is_cut_space(unsigned char c) { return (byte_classes[c] & byte_cut_space) != 0; }
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "common/simd.h"
 
-#if defined(__SSE2__)
+#if QUARVEL_SSE2
 namespace byte_scan_detail {
 inline __m128i splat(char c) { return _mm_set1_epi8(c); }
 // The two delimiters a token can end at, ready to compare: kept, not built on every scan.
@@ -60,7 +58,7 @@ unsigned stop_mask(__m128i block, __m128i delimiter) {
 // be readable. A stop found past len in the last block means there is none before len.
 template <bool also_zero = false>
 inline int scan_until_stop(const unsigned char* p, int len, unsigned char delimiter) {
-#if defined(__SSE2__)
+#if QUARVEL_SSE2
     const __m128i d = byte_scan_detail::delimiter_block(delimiter);
     for (int i = 0;; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -79,11 +77,11 @@ inline int scan_until_stop(const unsigned char* p, int len, unsigned char delimi
 #endif
 }
 
-// As scan_until_stop, and copies those bytes to `out` on the way. Writes whole 16-byte
-// blocks: `out` must have room for len + 16 bytes.
+// As scan_until_stop, and copies those bytes and the stop byte to `out` on the way. May
+// write whole 16-byte blocks: `out` must have room for len + 16 bytes.
 template <bool also_zero = false>
 inline int copy_until_stop(char* out, const unsigned char* p, int len, unsigned char delimiter) {
-#if defined(__SSE2__)
+#if QUARVEL_SSE2
     const __m128i d = byte_scan_detail::delimiter_block(delimiter);
     for (int i = 0;; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -95,8 +93,9 @@ inline int copy_until_stop(char* out, const unsigned char* p, int len, unsigned 
         if (i + 16 >= len) return len;
     }
 #else
+    // The stop byte is copied too, as the block copy above does.
     const int run = scan_until_stop<also_zero>(p, len, delimiter);
-    for (int i = 0; i < run; ++i) out[i] = static_cast<char>(p[i]);
+    for (int i = 0; i < run + 1 && i < len; ++i) out[i] = static_cast<char>(p[i]);
     return run;
 #endif
 }
