@@ -223,11 +223,12 @@ ListingEnd list_tokens(XML_FILE* source, std::FILE* out, const char* input_name,
             // The reader vouches for the token: the prefix in front, and a line feed unless
             // the token's own ends it, make the record.
             const bool ends_in_lf = length > 0 && token[length - 1] == '\n';
-            terse_prefix(record, TokenKind{xml_is_tag, xml_in_comment, xml_truncated, xml_continued},
-                         length, ends_in_lf);
-            char* at = token + length;
-            if (!ends_in_lf) *at++ = '\n';
-            sink.commit(at);
+            terse_prefix_of_flags(record, xml_is_tag, xml_in_comment, xml_truncated, xml_continued,
+                                  length, ends_in_lf);
+            // Without a branch: the line feed is written either way, and counted only when the
+            // token's own does not end the record.
+            token[length] = '\n';
+            sink.commit(token + length + (ends_in_lf ? 0 : 1));
             if (sink.failed()) break;
             continue;
         }

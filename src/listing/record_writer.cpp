@@ -58,6 +58,14 @@ void terse_prefix(char prefix[5], const TokenKind& kind, int length, bool ends_i
     prefix[4] = ':';
 }
 
+void terse_prefix_of_flags(char prefix[5], int is_tag, int in_comment, int truncated, int continued,
+                           int length, bool ends_in_lf) {
+    const int index = ((is_tag | in_comment << 1 | truncated << 2 | continued << 3) & 15) |
+                      int{ends_in_lf} << 4;
+    std::memcpy(prefix, length == 0 ? "0000" : prefix_table.digits[index], 4);
+    prefix[4] = ':';
+}
+
 char* write_terse_record(char* at, const char prefix[5], const char* token, int length) {
     at = append(at, prefix, 5);
     at = append(at, token, static_cast<std::size_t>(length));

@@ -33,6 +33,10 @@ char* write_verbose_record(char* at, const TokenKind& kind, const char* token, i
 // whether a final line feed was removed from it.
 void terse_prefix(char prefix[5], const TokenKind& kind, int length, bool ends_in_lf);
 
+// The same for flags that are known to hold 0 or 1, as the reader's own do: one look-up.
+void terse_prefix_of_flags(char prefix[5], int is_tag, int in_comment, int truncated, int continued,
+                           int length, bool ends_in_lf);
+
 // Prefix, token and a line feed: length + 6 bytes.
 char* write_terse_record(char* at, const char prefix[5], const char* token, int length);
 

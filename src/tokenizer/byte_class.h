@@ -99,3 +99,19 @@ inline int copy_until_stop(char* out, const unsigned char* p, int len, unsigned 
     return run;
 #endif
 }
+
+// Copies `count` bytes in whole 16-byte blocks, two of them at least: up to 31 bytes past
+// both ends may be read and written, and both sides must have that room. For the short
+// copies of most tokens this beats a call.
+inline void copy_blocks(char* out, const unsigned char* p, int count) {
+#if QUARVEL_SSE2
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+    for (int i = 32; i < count; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    }
+#else
+    for (int i = 0; i < count; ++i) out[i] = static_cast<char>(p[i]);
+#endif
+}

@@ -8,6 +8,7 @@
 #include "common/settings.h"
 #include "tokenizer/byte_class.h"
 #include "tokenizer/token_state.h"
+#include "tokenizer/window_stops.h"
 
 namespace {
 
@@ -107,8 +108,13 @@ bool ends_in_two_dashes(const char* buffer, int n) {
     return n >= 2 && buffer[n - 2] == '-' && buffer[n - 1] == '-';
 }
 
+// Reads four bytes, also of a shorter token (whose buffer is larger), so no branch is needed.
 bool starts_comment(const char* buffer) {
-    return buffer[0] == '<' && buffer[1] == '!' && buffer[2] == '-' && buffer[3] == '-';
+    std::uint32_t first;
+    std::memcpy(&first, buffer, 4);
+    std::uint32_t opener;
+    std::memcpy(&opener, "<!--", 4);
+    return first == opener;
 }
 
 // How a byte that would end the token is decided, before anything is stored.
@@ -314,19 +320,31 @@ __attribute__((always_inline)) inline
 int read_simple_token(char* buffer, int capacity, XML_FILE* file, const Marks& marks, int* taken) {
     *taken = 0;
     if (xml_truncated || file->pos >= file->limit) return -1;
+    static WindowStops stops;
     const unsigned char delimiter = xml_in_tag ? '>' : '<';
     int n = 0;  // bytes taken from windows used up before this one
     for (;;) {
         const unsigned char* p = file->area + file->pos;
         const int available = file->limit - file->pos;
-        const bool copied = capacity - n >= available + 16;
-        const int body = copied ? copy_until_stop<true>(buffer + n, p, available, delimiter)  // stop too
-                                : scan_until_stop<true>(p, available, delimiter);
+        int body;
+        if (file->pos >= xml_pushback_room) {
+            if (stops.file != file || stops.serial != xml_window_serial) compute_window_stops(stops, file);
+            const int next = next_stop(xml_in_tag ? stops.tag : stops.text, file->pos - xml_pushback_room);
+            body = next < 0 ? available : next;
+        } else {
+            body = scan_until_stop<true>(p, available, delimiter);  // pushed-back bytes in front
+        }
         if (body > marks.simple_most - n) {
             *taken = n;
             return -1;
         }
-        if (!copied) std::memcpy(buffer + n, p, static_cast<std::size_t>(std::min(body + 1, available)));
+        // The bytes and the stop byte; most tokens fit in the two blocks copied at once.
+        const int count = std::min(body + 1, available);
+        if (capacity - n >= count + 32) {
+            copy_blocks(buffer + n, p, count);
+        } else {
+            std::memcpy(buffer + n, p, static_cast<std::size_t>(count));
+        }
         if (body == available) {
             // The window ran out before the token did: keep its bytes and read on.
             n += available;
@@ -343,9 +361,11 @@ int read_simple_token(char* buffer, int capacity, XML_FILE* file, const Marks& m
         const int length = n + body;  // bytes before the stop byte
         int consumed = body;          // bytes of this window that the token takes
         if (xml_in_tag) {
-            if (stop != '>' ||                                     // a line end inside a tag
-                (length >= 4 && starts_comment(buffer)) ||
-                ends_in_two_dashes(buffer, length)) {              // maybe a directive's "-->"
+            // A tag token holds its '<', so length >= 1; both checks read inside the buffer.
+            const bool comment = (length >= 4) & starts_comment(buffer);
+            const bool dashes = (length >= 2) & (buffer[length > 1 ? length - 1 : 0] == '-') &
+                                (buffer[length > 1 ? length - 2 : 0] == '-');
+            if ((stop != '>') | comment | dashes) {  // a line end in a tag, a comment, maybe a directive
                 *taken = n;
                 return -1;
             }
@@ -418,11 +438,9 @@ int XML_fgets(char* buffer, int capacity, XML_FILE* file) {
     if (capacity <= 1 || buffer == nullptr || (debug_level & debug_token_trace)) {
         return read_token_slowly(buffer, capacity, file, 0);
     }
-    if (!xml_in_tag && !xml_truncated && file->pos < file->limit && file->area[file->pos] == '<') {
-        // Adjacent tags: the text token between them would be empty and skipped. The '<'
-        // stays where it is and starts the tag.
-        xml_in_tag = 1;
-    }
+    // Adjacent tags: the text token between them would be empty and skipped, so the '<' is
+    // left where it is to start the tag. (Without a branch: it is as likely as not.)
+    xml_in_tag |= !xml_truncated & (file->pos < file->limit) & (file->area[file->pos] == '<');
     int taken = 0;
     const int simple = read_simple_token(buffer, capacity, file, marks_for(capacity), &taken);
     return simple >= 0 ? simple : read_token_slowly(buffer, capacity, file, taken);

@@ -7,6 +7,7 @@
 #include "tokenizer/token_state.h"
 
 void* (*xml_file_allocate)(std::size_t bytes) = std::malloc;
+unsigned xml_window_serial = 0;
 
 namespace {
 // One block read. The stream belongs to this source alone, so its lock buys nothing.
@@ -32,6 +33,7 @@ XML_FILE* XML_attach(std::FILE* stream) {
     file->stream = stream;
     file->pos = xml_pushback_room;
     file->limit = xml_pushback_room;
+    ++xml_window_serial;
     return file;
 }
 
@@ -44,6 +46,7 @@ void XML_release(XML_FILE* file) {
 }
 
 void XML_fill(XML_FILE* file) {
+    ++xml_window_serial;
     file->pos = xml_pushback_room;
     file->limit = xml_pushback_room;
     const std::size_t got = read_block(file->area + xml_pushback_room, file->stream);

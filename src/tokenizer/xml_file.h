@@ -13,6 +13,11 @@ inline constexpr int xml_area_bytes = xml_pushback_room + xml_window_bytes + 4; 
 // 16-byte blocks, one block past its end, without ever reading outside the allocation.
 inline constexpr int xml_read_slack = 32;
 
+// Counts every change to the bytes of a window: each refill, each XML_attach, each push-back
+// of a byte other than the one that stood there. What the reader works out about a window
+// holds as long as this stays the same.
+extern unsigned xml_window_serial;
+
 struct XML_FILE {
     std::FILE* stream;  // owned from XML_attach on; XML_release closes it
     int pos;            // index in area of the next byte to hand out
@@ -48,7 +53,9 @@ inline int XML_getc(XML_FILE* file) {
 inline void XML_ungetc(int ch, XML_FILE* file) {
     if (ch == -1 || file->pos <= 0) return;
     --file->pos;
-    file->area[file->pos] = static_cast<unsigned char>(ch);
+    const auto byte = static_cast<unsigned char>(ch);
+    if (file->area[file->pos] != byte) ++xml_window_serial;  // the window's bytes changed
+    file->area[file->pos] = byte;
 }
 
 // Where XML_attach gets its record. Tests replace it to see the listing cope with a source

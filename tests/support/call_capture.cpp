@@ -18,10 +18,10 @@ constexpr char fill_byte = static_cast<char>(0xA5);
 
 // Capacities above this get a buffer only as large as the input can need: each stored byte
 // comes from one input byte, and the fast reader copies plain runs in 16-byte blocks, which
-// may write up to 16 bytes behind the last one it stores (inside the capacity, as its
+// may write up to 31 bytes behind the last one it stores (inside the capacity, as its
 // contract allows). A reader that keeps to that writes no further.
 constexpr int largest_real_buffer = 1 << 20;
-constexpr std::size_t block_copy_room = 16;
+constexpr std::size_t block_copy_room = 32;
 
 // A stream positioned at the start of `input`, or null when no temporary file can be had.
 std::FILE* stream_of(const std::string& input) {

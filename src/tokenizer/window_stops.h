@@ -1,0 +1,65 @@
+// window_stops.h - where, among the bytes a window holds, a simple token may stop.
+// Worked out once per window, in 16-byte blocks, and then asked once per token: a token's
+// end is then one bit scan away, with no loop whose length depends on the token.
+#pragma once
+#include <cstdint>
+
+#include "common/simd.h"
+#include "tokenizer/xml_file.h"
+
+struct WindowStops {
+    // Bit i stands for area[xml_pushback_room + i]. `text` has the bytes at which a text token
+    // stops (CR, LF, a zero byte, '<'), `tag` those of a tag token (the same with '>'); bits
+    // past the window's limit are clear.
+    std::uint64_t text[2];
+    std::uint64_t tag[2];
+    const XML_FILE* file = nullptr;  // the window they describe, as it was at
+    unsigned serial = 0;             // this xml_window_serial
+};
+
+inline void compute_window_stops(WindowStops& stops, const XML_FILE* file) {
+    const unsigned char* window = file->area + xml_pushback_room;
+    std::uint64_t text[2] = {0, 0};
+    std::uint64_t tag[2] = {0, 0};
+#if QUARVEL_SSE2
+    for (int b = 0; b < xml_window_bytes / 16; ++b) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * b));
+        const __m128i common = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+            _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        const auto t = static_cast<std::uint64_t>(static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(common, _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))))));
+        const auto g = static_cast<std::uint64_t>(static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(common, _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))))));
+        text[b >> 2] |= t << (16 * (b & 3));
+        tag[b >> 2] |= g << (16 * (b & 3));
+    }
+#else
+    for (int i = 0; i < xml_window_bytes; ++i) {
+        const unsigned char c = window[i];
+        const bool common = c == '\r' || c == '\n' || c == 0;
+        text[i >> 6] |= std::uint64_t{common || c == '<'} << (i & 63);
+        tag[i >> 6] |= std::uint64_t{common || c == '>'} << (i & 63);
+    }
+#endif
+    // Only the bytes up to the limit are the window's.
+    const int valid = file->limit - xml_pushback_room;
+    for (int w = 0; w < 2; ++w) {
+        const int bits = valid - 64 * w;
+        const std::uint64_t keep = bits >= 64 ? ~std::uint64_t{0} : bits <= 0 ? 0 : (std::uint64_t{1} << bits) - 1;
+        stops.text[w] = text[w] & keep;
+        stops.tag[w] = tag[w] & keep;
+    }
+    stops.file = file;
+    stops.serial = xml_window_serial;
+}
+
+// How many bits past bit `from` (0..127) the next set bit of `map` stands, or -1 if none.
+inline int next_stop(const std::uint64_t map[2], int from) {
+    if (from < 64) {
+        if (const std::uint64_t b = map[0] >> from) return __builtin_ctzll(b);
+        return map[1] ? 64 - from + __builtin_ctzll(map[1]) : -1;
+    }
+    const std::uint64_t b = map[1] >> (from - 64);
+    return b ? __builtin_ctzll(b) : -1;
+}
