@@ -32,6 +32,16 @@ run() {
     mask_addresses out
 }
 
+# Like run, but with the caller's own redirections (closed descriptors, pipes, devices):
+# `launched ARGS <&- >out 2>err`, then `mask_addresses out` where traces are compared.
+# Leaves the exit status in $status.
+launched() {
+    set +e
+    launch "$@"
+    status=$?
+    set -e
+}
+
 # The stream address in the close trace differs from run to run; the rest must not.
 mask_addresses() {
     sed -E 's/my_fclose\([0-9A-F]{8,}\)/my_fclose(ADDR)/' "$1" >"$1.masked" && mv "$1.masked" "$1"
