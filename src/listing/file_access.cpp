@@ -78,3 +78,16 @@ std::FILE* create_output(const char* name, std::FILE* input) {
 #endif
     return std::fopen(name, "w");
 }
+
+bool same_regular_file(std::FILE* a, std::FILE* b) {
+#ifdef _WIN32
+    (void)a;
+    (void)b;
+    return false;
+#else
+    struct stat sa {}, sb {};
+    return a != nullptr && b != nullptr && fstat(stream_fd(a), &sa) == 0 &&
+           fstat(stream_fd(b), &sb) == 0 && S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+#endif
+}

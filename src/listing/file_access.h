@@ -14,3 +14,9 @@ std::FILE* open_input(const char* name);
 // is. `input` is the open input: when the old file could not be deleted and is the input
 // itself, creating it would empty the input, so null is returned instead.
 std::FILE* create_output(const char* name, std::FILE* input);
+
+// Whether two open streams are one and the same regular file. Standard output appended to
+// the input (`quarvel a.html >>a.html`) is such a pair: every record written would be read
+// again and the listing would never end, so the listing refuses it. False on platforms
+// without file identities.
+bool same_regular_file(std::FILE* a, std::FILE* b);

@@ -86,9 +86,10 @@ expect_err <<'TEXT'
 ERROR: could not read '-'
 TEXT
 expect_file b2.html </dev/null
-launched a.html 1<a.html 2>err
+printf 'read only' >ro.txt
+launched a.html 1<ro.txt 2>err
 expect_status 2
 expect_err <<'TEXT'
 ERROR: could not write '-'
 TEXT
-expect_file a.html < <(printf '<p>x</p>\n')
+expect_file ro.txt < <(printf 'read only')
