@@ -31,9 +31,13 @@ targets=(reader listing)
 pids=()
 for t in "${targets[@]}"; do
     mkdir -p "$work/$t/corpus" "$work/$t/findings"
+    inputs=("$work/$t/corpus")  # new inputs go to the first folder; git keeps no empty one
+    for dir in "fuzz/corpus/$t" "fuzz/regressions/$t"; do
+        [ -d "$dir" ] && inputs+=("$dir")
+    done
     "$build/fuzz/${t}_fuzzer" -max_total_time="$seconds" -max_len=10000 -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$t/findings/" \
-        "$work/$t/corpus" "fuzz/corpus/$t" "fuzz/regressions/$t" >"$work/$t/log" 2>&1 &
+        "${inputs[@]}" >"$work/$t/log" 2>&1 &
     pids+=($!)
 done
 
@@ -42,7 +46,7 @@ for i in "${!targets[@]}"; do
     t=${targets[$i]}
     status=0
     wait "${pids[$i]}" || status=$?
-    grep -E '^(#[0-9]+.*(DONE|cov:)|stat::number_of_executed_units|stat::peak_rss_mb)' "$work/$t/log" | tail -n 3
+    grep -E '^(#[0-9]+.*(DONE|cov:)|stat::number_of_executed_units|stat::peak_rss_mb)' "$work/$t/log" | tail -n 3 || true
     findings=("$work/$t/findings"/*)
     if [ "$status" -ne 0 ] || [ -e "${findings[0]}" ]; then
         failed=1
