@@ -22,16 +22,22 @@ namespace {
 // Whether `name` is the file open behind `stream`: the same volume and the same file index.
 // A file that is open cannot be deleted here, so this is what tells an output name that
 // would empty the input from an old file that is merely in use elsewhere.
+bool same_handle_file(HANDLE one, HANDLE other) {
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    return one != INVALID_HANDLE_VALUE && other != INVALID_HANDLE_VALUE &&
+           GetFileType(one) == FILE_TYPE_DISK && GetFileInformationByHandle(one, &a) &&
+           GetFileInformationByHandle(other, &b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+HANDLE handle_of(std::FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(stream_fd(stream))); }
+
 bool same_file(const char* name, std::FILE* stream) {
     if (stream == nullptr) return false;
     const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) return false;
-    const HANDLE open_one = reinterpret_cast<HANDLE>(_get_osfhandle(stream_fd(stream)));
-    BY_HANDLE_FILE_INFORMATION a{}, b{};
-    const bool same = GetFileInformationByHandle(named, &a) && GetFileInformationByHandle(open_one, &b) &&
-                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    const bool same = same_handle_file(named, handle_of(stream));
     CloseHandle(named);
     return same;
 }
@@ -96,4 +102,15 @@ std::FILE* create_output_file(const char* name, const char* mode, std::FILE* inp
 #endif
     if (!deleted && same_file(name, input)) return nullptr;
     return std::fopen(name, mode);
+}
+
+bool same_regular_file(std::FILE* a, std::FILE* b) {
+#ifdef _WIN32
+    return a != nullptr && b != nullptr && same_handle_file(handle_of(a), handle_of(b));
+#else
+    struct stat sa {}, sb {};
+    return a != nullptr && b != nullptr && fstat(stream_fd(a), &sa) == 0 &&
+           fstat(stream_fd(b), &sb) == 0 && S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+#endif
 }

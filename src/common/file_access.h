@@ -15,3 +15,8 @@ std::FILE* open_input_file(const char* name, const char* mode);
 // open input: when the old file could not be deleted and is the input itself, creating it
 // would empty the input, so null is returned instead.
 std::FILE* create_output_file(const char* name, const char* mode, std::FILE* input);
+
+// Whether two open streams are one and the same regular file. Standard output appended to
+// the input (`quarvel a.html >>a.html`) is such a pair: every record written would be read
+// again and the listing would never end, so the listing refuses it.
+bool same_regular_file(std::FILE* a, std::FILE* b);

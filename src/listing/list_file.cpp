@@ -263,7 +263,8 @@ int list_file(const char* input_name, const char* output_name) {
 
     std::FILE* out = nullptr;
     if (is_dash(output_name)) {
-        if (!standard_stream_was_closed(1)) out = stdout;
+        // Standard output onto the input itself would read its own records back forever.
+        if (!standard_stream_was_closed(1) && !same_regular_file(stdout, in)) out = stdout;
     } else if ((out = create_output_file(output_name, "w", in)) != nullptr && debug_level != 0) {
         std::printf("fopen(\"%s\",\"w\") h=%d\n", output_name, stream_fd(out));
     }

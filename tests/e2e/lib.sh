@@ -4,8 +4,9 @@
 # directory), calls `run` one or more times and checks each run with the expect_* helpers.
 # The first mismatch is reported with a diff; the case fails if any check failed.
 #
-# Environment: QUARVEL (the program), QUARVEL_EMULATOR (empty, or e.g. wine), DATA (the
-# fixtures folder tests/data).
+# Environment: QUARVEL (the program), QUARVEL_EMULATOR (empty, or a command put in front of
+# the program, e.g. wine, or valgrind with its options), QUARVEL_EMULATOR_LOGS (empty, or a
+# folder for the emulator's logs, see launch), DATA (the fixtures folder tests/data).
 
 set -u
 failures=0
@@ -17,6 +18,11 @@ launch() {
         for fd in $(ls /proc/$BASHPID/fd 2>/dev/null); do
             [ "$fd" -gt 2 ] && eval "exec $fd>&-" 2>/dev/null
         done
+        # An emulator that reports on descriptor 200 (valgrind --log-fd=200) gets a log file
+        # of its own per run in QUARVEL_EMULATOR_LOGS; the program's first file is still 3.
+        if [ -n "${QUARVEL_EMULATOR_LOGS:-}" ]; then
+            exec 200>"$QUARVEL_EMULATOR_LOGS/run.$BASHPID.log"
+        fi
         exec ${QUARVEL_EMULATOR:+$QUARVEL_EMULATOR} "$QUARVEL" "$@"
     )
 }
@@ -30,6 +36,16 @@ run() {
     status=$?
     set -e
     mask_addresses out
+}
+
+# Like run, but with the caller's own redirections (closed descriptors, pipes, devices):
+# `launched ARGS <&- >out 2>err`, then `mask_addresses out` where traces are compared.
+# Leaves the exit status in $status.
+launched() {
+    set +e
+    launch "$@"
+    status=$?
+    set -e
 }
 
 # The stream address in the close trace differs from run to run; the rest must not.

@@ -30,3 +30,41 @@ if ! skip_on_windows "an output that is a symbolic link to the input (wine follo
 1000:<c>
 TEXT
 fi
+
+# Standard output onto the input itself: appended to it, or opened on it for reading and
+# writing, with the input named or as standard input. Expected: refused before anything is
+# read, with one message and status 2, the input as it was. Listed anyway, every record
+# written would be read back as input and the file would grow until the disk is full, so a
+# time limit and a file size limit (64 MiB) keep a regression from running away.
+yes '<p class="x">hello</p>' | head -c 1M >grow.html
+cp grow.html grow.orig
+bounded="timeout 60 ${QUARVEL_EMULATOR:-}"
+for how in append read-write stdin-append; do
+    cp grow.orig grow.html
+    set +e
+    (
+        ulimit -f 65536
+        export QUARVEL_EMULATOR=$bounded
+        case $how in
+            append) launch grow.html >>grow.html 2>err ;;
+            read-write) launch grow.html 1<>grow.html 2>err ;;
+            stdin-append) launch - <grow.html >>grow.html 2>err ;;
+        esac
+    )
+    status=$?
+    set -e
+    expect_status 2
+    expect_err <<'TEXT'
+ERROR: could not create '-'
+TEXT
+    expect_bytes "the input after standard output onto it ($how)" grow.html grow.orig
+done
+# Appending to another file is what it always was: the old bytes, then the listing.
+printf 'old\n' >other.txt
+launched real.html >>other.txt 2>err
+expect_status 0
+expect_no_err
+expect_file other.txt <<'TEXT'
+old
+1000:<c>
+TEXT

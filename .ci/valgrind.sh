@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# CI stage: every end-to-end case once more with the program under valgrind. Each run of the
+# program writes its own valgrind log (descriptor 200, see launch in tests/e2e/lib.sh), so
+# the cases still compare the program's own standard error and exit status; a valgrind
+# finding also turns the status into 1. Afterwards every log must report no error: no
+# invalid access, no use of uninitialised memory, no leak (definite, indirect or possible).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export DEBIAN_FRONTEND=noninteractive
+
+need=()
+for pkg in cmake g++ ninja-build libgtest-dev valgrind; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+if [ ${#need[@]} -gt 0 ]; then
+    echo "== installing: ${need[*]}"
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+echo "== valgrind: the end-to-end cases"
+build=build-valgrind
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target quarvel
+
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+export QUARVEL_EMULATOR_LOGS=$logs
+export QUARVEL_EMULATOR="valgrind --log-fd=200 --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes"
+ctest_status=0
+ctest --test-dir "$build" -R '^e2e\.' --output-on-failure -j "$(nproc)" || ctest_status=$?
+
+count=0
+bad=0
+for log in "$logs"/*.log; do
+    [ -e "$log" ] || continue
+    count=$((count + 1))
+    if ! grep -q 'ERROR SUMMARY: 0 errors' "$log" ||
+       grep -Eq '(definitely|indirectly|possibly) lost: [1-9]' "$log"; then
+        echo "== valgrind found a problem:" >&2
+        cat "$log" >&2
+        bad=$((bad + 1))
+    fi
+done
+echo "== valgrind: $count runs of the program checked, $bad with findings"
+[ "$count" -gt 0 ] || { echo "no valgrind log was written" >&2; exit 1; }
+[ "$bad" -eq 0 ] && [ "$ctest_status" -eq 0 ]

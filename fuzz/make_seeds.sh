@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# make_seeds.sh - rebuilds the seed corpus in fuzz/corpus/ from the test fixtures, the sample
+# page and a few hand-made inputs (comments, directives, CR LF, zero bytes, long tokens).
+# The listing target reads the bytes as they are; the reader target wants three header bytes
+# in front that choose the capacities (see reader_fuzzer.cpp), so each of its seeds is one
+# input behind a few headers. Run from anywhere; the files are small and committed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+listing=$root/fuzz/corpus/listing
+reader=$root/fuzz/corpus/reader
+rm -rf "$listing" "$reader"
+mkdir -p "$listing" "$reader"
+
+cp "$root"/tests/data/hello.html "$listing/fixture-hello.html"
+cp "$root"/tests/data/hello.terse "$listing/fixture-hello.terse"
+cp "$root"/samples/hello.html "$listing/sample-hello.html"
+x() { head -c "$1" /dev/zero | tr '\0' "$2"; }
+printf '<!-- a -- b --> x <!--\nmulti\r\nline\n- - -->y<!-- -- >z' >"$listing/comments.html"
+printf '<a href="<!--#echo var="x" -->">t</a><!--#include file="y" --><b <!--#x-->\n>' >"$listing/directives.html"
+printf 'one\r\ntwo\rthree\r\r\n<p\r\nclass=x>\r<q\r>\r' >"$listing/crlf.txt"
+printf 'a\0b\n<p\0>\n<!--\0-->' >"$listing/zeros.bin"
+printf 'a\xff\x1a\x01<b\x80>\t\f\v' >"$listing/bytes.bin"
+printf '<a href=x' >"$listing/unclosed-tag.html"
+printf '<?xml version="1.0"?>\n<!DOCTYPE html>\n<![CDATA[ <x> ]]>\n<a\n\n\n>' >"$listing/declarations.xml"
+{ x 4095 t; printf '<a>'; x 5000 u; printf '\n'; } >"$listing/long-text.txt"
+{ printf '<a title="'; x 3000 b; printf ' c d" e f'; x 1200 g; printf ' h>'; } >"$listing/long-tag.html"
+{ printf '<!--'; x 4089 c; printf -- '-->'; printf '<!--'; x 4090 c; printf -- '--->'; } >"$listing/long-comment.html"
+
+# Headers for the reader: capacity 4096; 3; 2..257 from 0x40; a schedule of 2, 3 and more;
+# the same with calls of capacity <= 1; capacities <= 1 first, then 2..4096; a changing
+# schedule over the whole range.
+headers=('\x02\x00\x00' '\x00\x01\x00' '\x03\x40\x00' '\x05\xaa\x55' '\x06\x5a\x13' '\x07\x02\x81' '\x04\x37\x99')
+i=0
+for seed in "$listing"/*; do
+    name=$(basename "$seed")
+    for k in 0 1 2; do
+        h=${headers[$(((i + k) % ${#headers[@]}))]}
+        { printf "$h"; cat "$seed"; } >"$reader/$name.$k"
+    done
+    i=$((i + 1))
+done
+# Every header in front of the comments, where the capacity matters most.
+for k in "${!headers[@]}"; do
+    { printf "${headers[$k]}"; cat "$listing/comments.html"; } >"$reader/comments-all.$k"
+done

@@ -1,0 +1,43 @@
+# The reader of the listing goes away early (`quarvel big.html | head -1`). Expected: with
+# SIGPIPE at its default the program ends at once, killed by it (status 141 in bash), and
+# says nothing; with SIGPIPE ignored it ends at the first failed write with status 2 and
+# exactly one "could not write" message. Either way it ends long before it could have
+# listed the whole input, and `timeout` turns a hang into status 124.
+yes '<p class="x">hello</p>' | head -c 40M >big.html
+want_first='1000:<p class="x">'
+bounded="timeout 60 ${QUARVEL_EMULATOR:-}"
+
+started=$SECONDS
+set +e
+QUARVEL_EMULATOR=$bounded launch big.html 2>err | head -n 1 >first
+status=${PIPESTATUS[0]}
+set -e
+expect_status 141
+expect_no_err
+[ "$(cat first)" = "$want_first" ] || fail "the first record is '$(cat first)'"
+[ $((SECONDS - started)) -lt 30 ] || fail "took $((SECONDS - started)) s to notice the closed pipe"
+
+started=$SECONDS
+set +e
+(
+    trap '' PIPE
+    QUARVEL_EMULATOR=$bounded launch big.html 2>err | head -n 1 >first
+    exit "${PIPESTATUS[0]}"
+)
+status=$?
+set -e
+expect_status 2
+expect_err <<'TEXT'
+ERROR: could not write '-'
+TEXT
+[ "$(cat first)" = "$want_first" ] || fail "the first record is '$(cat first)' with SIGPIPE ignored"
+[ $((SECONDS - started)) -lt 30 ] || fail "took $((SECONDS - started)) s to notice the failed write"
+
+# Numbered and verbose: the same, the first record being the first line's tag.
+set +e
+QUARVEL_EMULATOR=$bounded launch -v -n big.html 2>err | head -n 1 >first
+status=${PIPESTATUS[0]}
+set -e
+expect_status 141
+expect_no_err
+[ "$(cat first)" = "1/Tag: '<p class=\"x\">'" ] || fail "the first verbose record is '$(cat first)'"
