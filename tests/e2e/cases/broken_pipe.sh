@@ -3,6 +3,7 @@
 # says nothing; with SIGPIPE ignored it ends at the first failed write with status 2 and
 # exactly one "could not write" message. Either way it ends long before it could have
 # listed the whole input, and `timeout` turns a hang into status 124.
+if ! skip_on_windows "SIGPIPE does not exist there; a closed pipe is a failed write (status 2, one message)"; then
 yes '<p class="x">hello</p>' | head -c 40M >big.html
 want_first='1000:<p class="x">'
 bounded="timeout 60 ${QUARVEL_EMULATOR:-}"
@@ -41,3 +42,4 @@ set -e
 expect_status 141
 expect_no_err
 [ "$(cat first)" = "1/Tag: '<p class=\"x\">'" ] || fail "the first verbose record is '$(cat first)'"
+fi

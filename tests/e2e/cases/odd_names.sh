@@ -4,6 +4,7 @@
 # the system refuses gets the usual message and status 2.
 printf '<p>' >in.html
 
+if ! skip_on_windows "names of bytes that are not ASCII (Windows names are UTF-16; 0xFF has no ANSI name)"; then
 # Blanks, both quotes and non-ASCII bytes (UTF-8 and a lone 0xFF) in one word, as input and
 # as output.
 odd=$'caf\xc3\xa9 \xff "it\'s".html'
@@ -24,6 +25,7 @@ expect_status 0
 expect_file $'caf\xc3\xa9 "it\'s" x.txt' <<'TEXT'
 1000:<p>
 TEXT
+fi
 
 # A leading dash: an output name after the first name, an output name after "-", and an
 # input name as the first word when it is not one of the options.

@@ -36,6 +36,7 @@ fi
 # read, with one message and status 2, the input as it was. Listed anyway, every record
 # written would be read back as input and the file would grow until the disk is full, so a
 # time limit and a file size limit (64 MiB) keep a regression from running away.
+if ! skip_on_windows "standard output onto the input (under wine the identity of an inherited standard handle is not seen)"; then
 yes '<p class="x">hello</p>' | head -c 1M >grow.html
 cp grow.html grow.orig
 bounded="timeout 60 ${QUARVEL_EMULATOR:-}"
@@ -68,3 +69,4 @@ expect_file other.txt <<'TEXT'
 old
 1000:<c>
 TEXT
+fi

@@ -3,6 +3,7 @@
 # for the second), so no record or message lands in the wrong place; a listing that needs
 # a closed or unusable standard stream fails with one "ERROR: " message (when standard error
 # is open) and status 2.
+if ! skip_on_windows "the guard of closed standard descriptors is POSIX only"; then
 printf '<p>x</p>\n' >a.html
 cat >a.want <<'TEXT'
 1000:<p>
@@ -93,3 +94,4 @@ expect_err <<'TEXT'
 ERROR: could not write '-'
 TEXT
 expect_file ro.txt < <(printf 'read only')
+fi
