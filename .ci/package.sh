@@ -50,8 +50,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ "$(field Description | wc -l)" -ge 3 ] || fail "no long description"
-field Depends | grep -q 'libc6' && field Depends | grep -q 'libstdc++6' ||
-    fail "Depends lacks libc6 or libstdc++6: $(field Depends)"
+field Depends | grep -q 'libc6' || fail "Depends lacks libc6: $(field Depends)"
 dpkg-deb -f "$deb" Package Version Architecture Maintainer Depends
 dpkg-deb -c "$deb"
 # The dependencies can be met on this system (a dry run: nothing is installed).

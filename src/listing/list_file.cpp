@@ -274,6 +274,10 @@ int list_file(const char* input_name, const char* output_name) {
         return listing_failed;
     }
 
+    // Records are gathered and written in large blocks (unless debugging); the stream's own
+    // buffer would only split each block in two writes.
+    if (debug_level == 0) std::setvbuf(out, nullptr, _IONBF, 0);
+
     XML_FILE* source = XML_attach(in);
     if (source == nullptr) {
         std::fprintf(stderr, "ERROR: not enough memory to read '%s'\n", input_name);
@@ -282,7 +286,7 @@ int list_file(const char* input_name, const char* output_name) {
     }
     const ListingEnd end = list_tokens(source, out, input_name, XML_fgets);
     // The reader takes a failed read for the end of input; the stream still knows better.
-    const bool read_failed = end == ListingEnd::complete && std::ferror(source->stream) != 0;
+    const bool read_failed = end == ListingEnd::complete && XML_read_failed(source);
     if (read_failed) std::fprintf(stderr, "ERROR: could not read '%s'\n", input_name);
     XML_release(source);
 

@@ -34,9 +34,14 @@ XML_FILE* XML_attach(std::FILE* stream);
 // zeroes the record and frees it. The line numbers stay as they are.
 void XML_release(XML_FILE* file);
 
-// Refills the window with one block read; called by XML_getc when the window is used up.
-// Bytes the stream does not deliver (at its end, or on an error) leave the window short.
+// Refills the window with one block read of up to 128 bytes; called by XML_getc when the
+// window is used up. Bytes the stream does not deliver (at its end, on an error, or not yet
+// from a pipe) leave the window short; an empty window is the end of input.
 void XML_fill(XML_FILE* file);
+
+// Whether reading the source's stream failed; the reader takes a failed read for the end of
+// input, and the listing asks afterwards.
+bool XML_read_failed(const XML_FILE* file);
 
 // The next byte as 0..255, or -1 at the end of input (and again on every later call, each
 // of which asks the stream once more). Inline: the reader calls it for every token.
