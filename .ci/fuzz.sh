@@ -4,19 +4,8 @@
 # inputs that once failed. Any finding (a failed check, a sanitizer report, a leak, a time-out
 # or running out of memory) fails the stage; the input is printed in base64, to be added to
 # fuzz/regressions/TARGET/ once the fault is fixed.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-export DEBIAN_FRONTEND=noninteractive
-
-need=()
-for pkg in cmake clang libclang-rt-14-dev ninja-build; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    echo "== installing: ${need[*]}"
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+. "$(dirname "$0")/lib.sh"
+need_packages cmake clang libclang-rt-14-dev ninja-build
 
 seconds=${QUARVEL_FUZZ_SECONDS:-60}
 echo "== fuzzing: each target for $seconds s"

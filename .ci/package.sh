@@ -2,19 +2,8 @@
 # CI, packaging stage: the README's install and package commands on this clone, the man page
 # linted, the Debian package inspected and unpacked, and the unpacked program run on the
 # sample and through the many-files recipes. Installs what a fresh machine lacks.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-export DEBIAN_FRONTEND=noninteractive
-
-need=()
-for pkg in dpkg-dev mandoc groff-base parallel; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    echo "== installing: ${need[*]}"
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+. "$(dirname "$0")/lib.sh"
+need_packages dpkg-dev mandoc groff-base parallel
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

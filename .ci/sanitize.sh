@@ -2,19 +2,8 @@
 # CI stage: the whole test suite (unit, replay and end-to-end) on a build with the address
 # and undefined-behaviour sanitizers. Recovery is off, so the first finding ends the program
 # that made it and fails its test.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-export DEBIAN_FRONTEND=noninteractive
-
-need=()
-for pkg in cmake g++ ninja-build libgtest-dev time; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    echo "== installing: ${need[*]}"
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+. "$(dirname "$0")/lib.sh"
+need_packages cmake g++ ninja-build libgtest-dev time
 
 echo "== sanitizers: address,undefined"
 build=build-sanitize

@@ -4,19 +4,8 @@
 # the cases still compare the program's own standard error and exit status; a valgrind
 # finding also turns the status into 1. Afterwards every log must report no error: no
 # invalid access, no use of uninitialised memory, no leak (definite, indirect or possible).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-export DEBIAN_FRONTEND=noninteractive
-
-need=()
-for pkg in cmake g++ ninja-build libgtest-dev valgrind; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    echo "== installing: ${need[*]}"
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+. "$(dirname "$0")/lib.sh"
+need_packages cmake g++ ninja-build libgtest-dev valgrind
 
 echo "== valgrind: the end-to-end cases"
 build=build-valgrind
@@ -28,7 +17,11 @@ trap 'rm -rf "$logs"' EXIT
 export QUARVEL_EMULATOR_LOGS=$logs
 export QUARVEL_EMULATOR="valgrind --log-fd=200 --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes"
 ctest_status=0
-ctest --test-dir "$build" -R '^e2e\.' --output-on-failure -j "$(nproc)" || ctest_status=$?
+# many_files runs the program through xargs and GNU parallel exactly as the README shows,
+# outside `launch`, so no run there has the log descriptor; the same listings run under
+# valgrind in the other cases.
+ctest --test-dir "$build" -R '^e2e\.' -E '^e2e\.many_files$' --output-on-failure -j "$(nproc)" ||
+    ctest_status=$?
 
 count=0
 bad=0
