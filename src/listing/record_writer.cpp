@@ -47,23 +47,18 @@ struct PrefixTable {
 constexpr PrefixTable prefix_table;
 }  // namespace
 
-void terse_prefix(char prefix[5], const TokenKind& kind, int length, bool ends_in_lf) {
-    if (length == 0) {
-        std::memcpy(prefix, "0000:", 5);  // an empty token says nothing of its flags
-        return;
-    }
-    const int index = (kind.is_tag != 0) | (kind.in_comment != 0) << 1 | (kind.truncated != 0) << 2 |
-                      (kind.continued != 0) << 3 | int{ends_in_lf} << 4;
-    std::memcpy(prefix, prefix_table.digits[index], 4);
-    prefix[4] = ':';
-}
-
 void terse_prefix_of_flags(char prefix[5], int is_tag, int in_comment, int truncated, int continued,
                            int length, bool ends_in_lf) {
     const int index = ((is_tag | in_comment << 1 | truncated << 2 | continued << 3) & 15) |
                       int{ends_in_lf} << 4;
     std::memcpy(prefix, length == 0 ? "0000" : prefix_table.digits[index], 4);
     prefix[4] = ':';
+}
+
+void terse_prefix(char prefix[5], const TokenKind& kind, int length, bool ends_in_lf) {
+    // A flag is set when it is not 0, whatever value a reader gave it.
+    terse_prefix_of_flags(prefix, kind.is_tag != 0, kind.in_comment != 0, kind.truncated != 0,
+                          kind.continued != 0, length, ends_in_lf);
 }
 
 char* write_terse_record(char* at, const char prefix[5], const char* token, int length) {

@@ -1,10 +1,7 @@
 # A listing that cannot be written ends with one message and status 2.
 printf '<p>x</p>\n' >in.html
 if [ -w /dev/full ]; then
-    set +e
-    launch in.html >/dev/full 2>err
-    status=$?
-    set -e
+    launched in.html >/dev/full 2>err
     expect_status 2
     expect_err <<'TEXT'
 ERROR: could not write '-'
@@ -16,10 +13,7 @@ fi
 # on Windows.
 if ! skip_on_windows "standard output closed at start (descriptors closed by the parent)"; then
     printf 'keep' >old.txt
-    set +e
-    launch -d in.html old2.txt >&- 2>err
-    status=$?
-    set -e
+    launched -d in.html old2.txt >&- 2>err
     expect_status 0
     expect_no_err
     expect_file old2.txt <<'TEXT'
@@ -28,10 +22,7 @@ if ! skip_on_windows "standard output closed at start (descriptors closed by the
 1000:</p>
 2001:
 TEXT
-    set +e
-    launch in.html >&- 2>err
-    status=$?
-    set -e
+    launched in.html >&- 2>err
     expect_status 2
     expect_err <<'TEXT'
 ERROR: could not create '-'
