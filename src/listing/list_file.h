@@ -1,5 +1,6 @@
 // list_file.h - the listing driver: one input in, one record per token out.
 #pragma once
+#include "listing/token_listing.h"
 #include "tokenizer/xml_file.h"
 
 // Exit statuses of a listing.
@@ -15,11 +16,10 @@ int list_file(const char* input_name, const char* output_name);
 // How the listing gets its tokens: XML_fgets, or a stand-in in tests.
 using TokenReader = int (*)(char* buffer, int capacity, XML_FILE* file);
 
-// What became of the records of one listing.
-enum class ListingEnd { complete, write_failed, bad_count };
-
 // The token loop of list_file over an attached source, with the reader as a parameter so
-// that tests can feed it tokens the real reader never returns. Writes the records to `out`
-// and the data reports to standard error; opens and closes nothing.
+// that tests can feed it tokens the real reader never returns; with XML_fgets itself, the
+// lexer behind the source is read directly, as list_file does. Reads the run-wide settings
+// and token state, writes the records to `out` and the data reports to standard error, and
+// leaves the token state of the last token behind; opens and closes nothing.
 ListingEnd list_tokens(XML_FILE* source, std::FILE* out, const char* input_name,
                        TokenReader reader);

@@ -1,6 +1,7 @@
 // token_state.h - what the reader tells about the token it just returned.
 // Written only by XML_fgets (and cleared by XML_attach and XML_release); the listing reads
-// it right after each call. Because it is run-wide, one XML_FILE is read at a time.
+// it right after each call. It is the program's own layer over the lexer behind an XML_FILE
+// (lexer.h), which keeps a state of its own: XML_fgets hands this one over and back.
 //
 // Kinds: xml_is_tag 1 is a tag; xml_is_tag 0 with xml_in_comment 1 is a comment; both 0 is
 // text. Every flag holds 0 or 1.

@@ -13,8 +13,7 @@ struct WindowStops {
     // past the window's limit are clear.
     std::uint64_t text[2];
     std::uint64_t tag[2];
-    const XML_FILE* file = nullptr;  // the window they describe, as it was at
-    unsigned serial = 0;             // this xml_window_serial
+    unsigned serial = 0;  // the window they describe, as it was at this serial (0: none yet)
 };
 
 inline void compute_window_stops(WindowStops& stops, const XML_FILE* file) {
@@ -50,8 +49,7 @@ inline void compute_window_stops(WindowStops& stops, const XML_FILE* file) {
         stops.text[w] = text[w] & keep;
         stops.tag[w] = tag[w] & keep;
     }
-    stops.file = file;
-    stops.serial = xml_window_serial;
+    stops.serial = file->serial;
 }
 
 // How many bits past bit `from` (0..127) the next set bit of `map` stands, or -1 if none.

@@ -1,50 +1,49 @@
 // xml_file.h - the byte source under the token reader.
-// One XML_FILE wraps one open input stream. Each refill reads one block of up to 128 bytes
-// into a fixed window; the room in front of the window takes pushed-back bytes, so the
-// reader can look one byte ahead and give it back.
+// One XML_FILE wraps one input. Each refill takes one block of up to 128 bytes into a fixed
+// window; the room in front of the window takes pushed-back bytes, so the reader can look one
+// byte ahead and give it back. Everything a source keeps is in its own record, so any number
+// of sources may be read side by side.
 #pragma once
 #include <cstddef>
 #include <cstdio>
 
+#include "tokenizer/byte_input.h"
+
 inline constexpr int xml_pushback_room = 20;   // bytes XML_ungetc can keep in front of the window
-inline constexpr int xml_window_bytes = 128;   // bytes one refill asks the stream for
+inline constexpr int xml_window_bytes = 128;   // bytes one refill asks the input for
 inline constexpr int xml_area_bytes = xml_pushback_room + xml_window_bytes + 4;  // last 4 stay zero
-// Zero bytes allocated behind each XML_FILE, so that the reader may scan the window in
-// 16-byte blocks, one block past its end, without ever reading outside the allocation.
+// Zero bytes behind the area, so that the reader may scan the window in 16-byte blocks, one
+// block past its end, without ever reading outside the record.
 inline constexpr int xml_read_slack = 32;
 
-// Counts every change to the bytes of a window: each refill, each XML_attach, each push-back
-// of a byte other than the one that stood there. What the reader works out about a window
-// holds as long as this stays the same.
-extern unsigned xml_window_serial;
-
 struct XML_FILE {
-    std::FILE* stream;  // owned from XML_attach on; XML_release closes it
+    std::FILE* stream;  // the stream it was attached to, or null; XML_release closes it
     int pos;            // index in area of the next byte to hand out
     int limit;          // one past the last byte that may be handed out (20..148)
     unsigned char area[xml_area_bytes];  // push-back room, then the window, then 4 zero bytes
+    unsigned char slack[xml_read_slack];  // stays zero
+    // Counts every change to the bytes of the window: each refill, each push-back of a byte
+    // other than the one that stood there. What the reader works out about a window holds as
+    // long as this stays the same.
+    unsigned serial;
+    ByteInput input;
 };
 
-// A new source over `stream`, all zero with an empty window, or null when no memory is left
-// (the stream is then closed through my_fclose). Also clears the token flags and sets both
-// line counters to 1.
-XML_FILE* XML_attach(std::FILE* stream);
+// Sets up `file` over an input that `input_setup` has already been applied to: all zero with
+// an empty window.
+void xml_file_start(XML_FILE* file);
 
-// Clears the token flags, then (for a non-null file) closes its stream through my_fclose,
-// zeroes the record and frees it. The line numbers stay as they are.
-void XML_release(XML_FILE* file);
-
-// Refills the window with one block read of up to 128 bytes; called by XML_getc when the
-// window is used up. Bytes the stream does not deliver (at its end, on an error, or not yet
-// from a pipe) leave the window short; an empty window is the end of input.
+// Refills the window with one block of up to 128 bytes; called by XML_getc when the window is
+// used up. Bytes the input does not deliver (at its end, on an error, or not yet from a pipe)
+// leave the window short; an empty window is the end of input.
 void XML_fill(XML_FILE* file);
 
-// Whether reading the source's stream failed; the reader takes a failed read for the end of
+// Whether reading the source's input failed; the reader takes a failed read for the end of
 // input, and the listing asks afterwards.
 bool XML_read_failed(const XML_FILE* file);
 
 // The next byte as 0..255, or -1 at the end of input (and again on every later call, each
-// of which asks the stream once more). Inline: the reader calls it for every token.
+// of which asks the input once more). Inline: the reader calls it for every token.
 inline int XML_getc(XML_FILE* file) {
     if (file->pos >= file->limit) {
         XML_fill(file);
@@ -59,9 +58,20 @@ inline void XML_ungetc(int ch, XML_FILE* file) {
     if (ch == -1 || file->pos <= 0) return;
     --file->pos;
     const auto byte = static_cast<unsigned char>(ch);
-    if (file->area[file->pos] != byte) ++xml_window_serial;  // the window's bytes changed
+    if (file->area[file->pos] != byte) ++file->serial;  // the window's bytes changed
     file->area[file->pos] = byte;
 }
+
+// The program's own layer: a source over one open stream, with the token state of token_state.h.
+
+// A new source over `stream`, all zero with an empty window, or null when no memory is left
+// (the stream is then closed through my_fclose). Also clears the token flags and sets both
+// line counters to 1.
+XML_FILE* XML_attach(std::FILE* stream);
+
+// Clears the token flags, then (for a non-null file) closes its stream through my_fclose,
+// zeroes the record and frees it. The line numbers stay as they are.
+void XML_release(XML_FILE* file);
 
 // Where XML_attach gets its record. Tests replace it to see the listing cope with a source
 // that cannot be had; everyone else leaves it at std::malloc.

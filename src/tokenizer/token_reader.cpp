@@ -1,13 +1,11 @@
-#include "tokenizer/xml_fgets.h"
+#include "tokenizer/lexer.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "common/settings.h"
 #include "tokenizer/byte_class.h"
-#include "tokenizer/token_state.h"
 #include "tokenizer/window_stops.h"
 
 namespace {
@@ -15,29 +13,19 @@ namespace {
 constexpr int end_of_input = -1;
 constexpr int no_ending = -2;  // the token ends without a byte appended
 
-// Where the cutting rules change with the length of the token so far.
-struct Marks {
-    std::int64_t length_limit;  // capacity - 1: the most bytes a token holds
-    std::int64_t two_thirds;    // past it, a blank, tab or form feed cuts the token
-    std::int64_t six_sevenths;  // up to it, an open double quote keeps the token whole
-    int simple_most;            // the longest body a simple token may have (read_simple_token)
-};
-
-// 64-bit, so that no capacity overflows. A listing asks with one capacity throughout, so the
-// last answer is kept.
-const Marks& marks_for(int capacity) {
-    static int last_capacity = 0;
-    static Marks last{};
-    if (capacity != last_capacity) {
+// The marks for `capacity`, in 64 bits so that no capacity overflows. A listing asks with one
+// capacity throughout, so the last answer is kept.
+const LengthMarks& marks_for(Lexer& lexer, int capacity) {
+    LengthMarks& marks = lexer.marks;
+    if (capacity != marks.capacity) {
         const std::int64_t c = capacity;
         const std::int64_t two_thirds = (2 * c) / 3;
         // Every byte of a simple token is stored short of the cut mark, of the length limit
         // and of a comment's last bytes, so no rule that counts bytes can act on it.
         const std::int64_t simple = std::min<std::int64_t>({two_thirds + 1, c - 4, 4 * xml_window_bytes});
-        last = Marks{c - 1, two_thirds, (6 * c) / 7, static_cast<int>(simple)};
-        last_capacity = capacity;
+        marks = LengthMarks{capacity, c - 1, two_thirds, (6 * c) / 7, static_cast<int>(simple)};
     }
-    return last;
+    return marks;
 }
 
 // Tracks, over the bytes of the current tag token, whether a "<!--#" directive is open, that
@@ -122,7 +110,7 @@ enum class Delimiter { ends_token, ends_token_cut, ordinary };
 
 // One token attempt: the bytes of one token from the current state on, up to its end,
 // including the ending byte where there is one. Returns n; sets the token state except
-// xml_is_tag's comment correction, which belongs to the caller.
+// is_tag's comment correction, which belongs to the caller.
 //
 // Most bytes are copied in runs straight from the window (copy_plain_run); a byte that
 // could end the token, or one at a length where a rule starts to apply, is taken one at a
@@ -130,16 +118,16 @@ enum class Delimiter { ends_token, ends_token_cut, ordinary };
 class TokenRead {
 public:
     // `taken` plain bytes of the token are in the buffer already.
-    TokenRead(char* buffer, int capacity, XML_FILE* file, int taken)
-        : buffer_(buffer), capacity_(capacity), marks_(marks_for(capacity)), file_(file),
-          n_(taken), directives_(xml_truncated ? 0 : 1) {
+    TokenRead(char* buffer, int capacity, Lexer& lexer, int taken)
+        : buffer_(buffer), capacity_(capacity), marks_(marks_for(lexer, capacity)), lexer_(lexer),
+          st_(lexer.token), file_(&lexer.source), n_(taken), directives_(st_.truncated ? 0 : 1) {
         // Token start: a cut token's rest keeps its comment state; anything else starts fresh.
-        xml_is_tag = xml_in_tag;
-        xml_continued = xml_truncated;
-        if (!xml_continued) xml_in_comment = 0;
-        xml_truncated = 0;
-        delimiter_ = xml_in_tag ? '>' : '<';
-        comment_undecided_ = xml_is_tag && !xml_continued;
+        st_.is_tag = st_.in_tag;
+        st_.continued = st_.truncated;
+        if (!st_.continued) st_.in_comment = 0;
+        st_.truncated = 0;
+        delimiter_ = st_.in_tag ? '>' : '<';
+        comment_undecided_ = st_.is_tag && !st_.continued;
         set_run_limit();
         after_growth();
     }
@@ -155,26 +143,26 @@ public:
                     if (next != '\n') XML_ungetc(next, file_);
                     ch = '\n';
                 }
-                if (ch == '\n') ++xml_next_line;
+                if (ch == '\n') ++st_.next_line;
                 const Delimiter how = decide_delimiter(ch);
-                if (how == Delimiter::ends_token_cut) xml_truncated = 1;
+                if (how == Delimiter::ends_token_cut) st_.truncated = 1;
                 if (how != Delimiter::ordinary) return finish(ch == end_of_input ? no_ending : ch, ch == end_of_input);
                 if (ch == '\n') ch = ' ';  // a line feed inside a tag goes on as a blank
             }
             // An ordinary byte.
             if (holds_back_dash(ch)) {
                 XML_ungetc(ch, file_);
-                xml_truncated = 1;
+                st_.truncated = 1;
                 return finish(no_ending, false);
             }
             if (cuts_at_space(ch)) {
-                if (xml_in_tag) xml_truncated = 1;
+                if (st_.in_tag) st_.truncated = 1;
                 return finish(ch, false);
             }
             buffer_[n_++] = static_cast<char>(ch);
             after_growth();
             if (n_ == marks_.length_limit) {
-                xml_truncated = 1;
+                st_.truncated = 1;
                 return finish(no_ending, false);
             }
         }
@@ -184,19 +172,19 @@ private:
     // The byte at hand is the end of input, a line feed (a CR already became one) or the
     // token's delimiter. Decides whether it ends the token or is stored like any other byte.
     Delimiter decide_delimiter(int ch) {
-        if (xml_in_tag && ch == '\n' && !xml_in_comment) {
+        if (st_.in_tag && ch == '\n' && !st_.in_comment) {
             // A line end inside a tag becomes a blank, unless the tag is long already: then it
             // is cut there and goes on in the next token.
             return n_ < marks_.two_thirds ? Delimiter::ordinary : Delimiter::ends_token_cut;
         }
-        if (ch == '>' && xml_in_comment) {
+        if (ch == '>' && st_.in_comment) {
             return comment_closes_here(buffer_, n_) ? Delimiter::ends_token : Delimiter::ordinary;
         }
-        if (xml_in_comment) {
+        if (st_.in_comment) {
             // A comment is listed a line at a time; the end of input cuts it too.
             return Delimiter::ends_token_cut;
         }
-        if (ch == '>' && xml_in_tag && ends_in_two_dashes(buffer_, n_) &&
+        if (ch == '>' && st_.in_tag && ends_in_two_dashes(buffer_, n_) &&
             directives_.open_after(buffer_, n_)) {
             return Delimiter::ordinary;  // the '>' of an embedded directive's "-->"
         }
@@ -206,7 +194,7 @@ private:
     // Near the end of a full comment token a single '-' goes to the next token, so that a
     // "-->" split by the length limit still has its dashes together.
     bool holds_back_dash(int ch) const {
-        return ch == '-' && xml_in_comment && n_ >= 1 &&
+        return ch == '-' && st_.in_comment && n_ >= 1 &&
                (n_ == capacity_ - 3 || n_ == capacity_ - 2) && buffer_[n_ - 1] != '-';
     }
 
@@ -221,7 +209,7 @@ private:
     // keeps the state it had. Also moves the run limit once the token passes a mark.
     void after_growth() {
         if (comment_undecided_ && n_ >= 4) {
-            xml_in_comment = starts_comment(buffer_) ? 1 : 0;
+            st_.in_comment = starts_comment(buffer_) ? 1 : 0;
             comment_undecided_ = false;
             set_run_limit();
         }
@@ -234,7 +222,7 @@ private:
     // two-thirds mark, from where on blanks may cut and runs stop at them too.
     void set_run_limit() {
         std::int64_t most = marks_.length_limit - 1;
-        if (xml_in_comment || comment_undecided_) most = std::min<std::int64_t>(most, std::int64_t{capacity_} - 3);
+        if (st_.in_comment || comment_undecided_) most = std::min<std::int64_t>(most, std::int64_t{capacity_} - 3);
         past_cut_mark_ = n_ > marks_.two_thirds;
         if (!past_cut_mark_) most = std::min(most, marks_.two_thirds + 1);
         run_limit_ = static_cast<int>(std::max<std::int64_t>(most, 0));
@@ -251,7 +239,7 @@ private:
         if (past_cut_mark_) {
             // A blank may end the token too; rare enough for a plain loop.
             run = 0;
-            const std::uint8_t stop = byte_cr | byte_lf | byte_cut_space | (xml_in_tag ? byte_gt : byte_lt);
+            const std::uint8_t stop = byte_cr | byte_lf | byte_cut_space | (st_.in_tag ? byte_gt : byte_lt);
             while (run < len && (byte_classes[p[run]] & stop) == 0) ++run;
             std::memcpy(buffer_ + n_, p, static_cast<std::size_t>(run));
         } else if (capacity_ - n_ >= len + 16) {
@@ -266,23 +254,27 @@ private:
     }
 
     int finish(int ending, bool at_end_of_input) {
-        if (ending == '<' && xml_in_tag != 1) {
+        if (ending == '<' && st_.in_tag != 1) {
             // A text token ends where a tag begins; the '<' starts the next token.
-            xml_in_tag = 1;
+            st_.in_tag = 1;
             XML_ungetc('<', file_);
         } else if (ending != no_ending) {
             buffer_[n_++] = static_cast<char>(ending);
-            if (ending == '>' && !xml_truncated) xml_in_tag = 0;
+            if (ending == '>' && !st_.truncated) st_.in_tag = 0;
         }
-        xml_at_eof = at_end_of_input && n_ == 0 ? 1 : 0;
+        st_.at_eof = at_end_of_input && n_ == 0 ? 1 : 0;
         buffer_[n_] = 0;
-        if (debug_level & debug_token_trace) std::printf("XML_gets: l=%d s=\"%s\"\n", n_, buffer_);
+        if (lexer_.debug_level & lexer_token_trace) {
+            std::fprintf(lexer_.trace, "XML_gets: l=%d s=\"%s\"\n", n_, buffer_);
+        }
         return n_;
     }
 
     char* buffer_;
     int capacity_;
-    Marks marks_;
+    LengthMarks marks_;
+    Lexer& lexer_;
+    TokenState& st_;
     XML_FILE* file_;
     int n_ = 0;
     int delimiter_;
@@ -295,15 +287,15 @@ private:
 
 // The end of input met by a simple token after `n` bytes (n > 0): the token ends there.
 // Inside a tag that has turned out to be a comment, the end of input cuts the comment.
-int finish_at_end_of_input(char* buffer, int n) {
+int finish_at_end_of_input(TokenState& tok, char* buffer, int n) {
     buffer[n] = 0;
-    xml_continued = 0;
-    xml_at_eof = 0;
-    xml_is_tag = xml_in_tag;
-    xml_in_comment = xml_in_tag && n >= 4 && starts_comment(buffer) ? 1 : 0;
-    xml_truncated = xml_in_comment;
-    if (xml_in_comment) xml_is_tag = 0;  // comments are reported as such
-    xml_plain_token = 1;
+    tok.continued = 0;
+    tok.at_eof = 0;
+    tok.is_tag = tok.in_tag;
+    tok.in_comment = tok.in_tag && n >= 4 && starts_comment(buffer) ? 1 : 0;
+    tok.truncated = tok.in_comment;
+    if (tok.in_comment) tok.is_tag = 0;  // comments are reported as such
+    tok.plain_token = 1;
     return n;
 }
 
@@ -317,19 +309,21 @@ int finish_at_end_of_input(char* buffer, int n) {
 #if defined(__GNUC__)
 __attribute__((always_inline)) inline
 #endif
-int read_simple_token(char* buffer, int capacity, XML_FILE* file, const Marks& marks, int* taken) {
+int read_simple_token(Lexer& lexer, char* buffer, int capacity, const LengthMarks& marks, int* taken) {
     *taken = 0;
-    if (xml_truncated || file->pos >= file->limit) return -1;
-    static WindowStops stops;
-    const unsigned char delimiter = xml_in_tag ? '>' : '<';
+    TokenState& tok = lexer.token;
+    XML_FILE* file = &lexer.source;
+    if (tok.truncated || file->pos >= file->limit) return -1;
+    WindowStops& stops = lexer.stops;
+    const unsigned char delimiter = tok.in_tag ? '>' : '<';
     int n = 0;  // bytes taken from windows used up before this one
     for (;;) {
         const unsigned char* p = file->area + file->pos;
         const int available = file->limit - file->pos;
         int body;
         if (file->pos >= xml_pushback_room) {
-            if (stops.file != file || stops.serial != xml_window_serial) compute_window_stops(stops, file);
-            const int next = next_stop(xml_in_tag ? stops.tag : stops.text, file->pos - xml_pushback_room);
+            if (stops.serial != file->serial) compute_window_stops(stops, file);
+            const int next = next_stop(tok.in_tag ? stops.tag : stops.text, file->pos - xml_pushback_room);
             body = next < 0 ? available : next;
         } else {
             body = scan_until_stop<true>(p, available, delimiter);  // pushed-back bytes in front
@@ -351,7 +345,7 @@ int read_simple_token(char* buffer, int capacity, XML_FILE* file, const Marks& m
             file->pos += available;
             XML_fill(file);
             if (file->pos < file->limit) continue;
-            return finish_at_end_of_input(buffer, n);
+            return finish_at_end_of_input(tok, buffer, n);
         }
         const unsigned char stop = p[body];
         if (stop == 0) {  // a zero byte: the listing must see it, so the token is not plain
@@ -360,7 +354,7 @@ int read_simple_token(char* buffer, int capacity, XML_FILE* file, const Marks& m
         }
         const int length = n + body;  // bytes before the stop byte
         int consumed = body;          // bytes of this window that the token takes
-        if (xml_in_tag) {
+        if (tok.in_tag) {
             // A tag token holds its '<', so length >= 1; both checks read inside the buffer.
             const bool comment = (length >= 4) & starts_comment(buffer);
             const bool dashes = (length >= 2) & (buffer[length > 1 ? length - 1 : 0] == '-') &
@@ -370,8 +364,8 @@ int read_simple_token(char* buffer, int capacity, XML_FILE* file, const Marks& m
                 return -1;
             }
             consumed = body + 1;
-            xml_in_tag = 0;
-            xml_is_tag = 1;
+            tok.in_tag = 0;
+            tok.is_tag = 1;
         } else {
             if (stop == '\r') {  // CR LF or a lone CR: the general reader looks ahead
                 *taken = n;
@@ -379,22 +373,22 @@ int read_simple_token(char* buffer, int capacity, XML_FILE* file, const Marks& m
             }
             if (stop == '\n') {
                 consumed = body + 1;
-                ++xml_next_line;
+                ++tok.next_line;
             } else if (length == 0) {
                 return -1;  // an empty text before a '<' is the general reader's to skip
             } else {
-                xml_in_tag = 1;  // the '<' stays in the window and starts the next token
+                tok.in_tag = 1;  // the '<' stays in the window and starts the next token
             }
-            xml_is_tag = 0;
+            tok.is_tag = 0;
         }
         file->pos += consumed;
         const int total = n + consumed;
         buffer[total] = 0;
-        xml_continued = 0;
-        xml_truncated = 0;
-        xml_in_comment = 0;
-        xml_at_eof = 0;
-        xml_plain_token = 1;
+        tok.continued = 0;
+        tok.truncated = 0;
+        tok.in_comment = 0;
+        tok.at_eof = 0;
+        tok.plain_token = 1;
         return total;
     }
 }
@@ -405,43 +399,56 @@ int read_simple_token(char* buffer, int capacity, XML_FILE* file, const Marks& m
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-int read_token_slowly(char* buffer, int capacity, XML_FILE* file, int taken) {
-    xml_plain_token = 0;
-    if (capacity <= 1 || buffer == nullptr) {
-        if (buffer != nullptr && capacity == 1) buffer[0] = 0;
-        xml_truncated = 1;
-        xml_continued = 0;
-        xml_is_tag = 0;
-        return 0;
-    }
+int read_token_slowly(Lexer& lexer, char* buffer, int capacity, int taken) {
+    TokenState& tok = lexer.token;
+    tok.plain_token = 0;
+    if (capacity <= 1 || buffer == nullptr) return token_without_source(tok, buffer, capacity);
     for (;;) {
-        const int n = TokenRead(buffer, capacity, file, taken).run();
+        const int n = TokenRead(buffer, capacity, lexer, taken).run();
         // A '<' right at the start of a text token leaves it empty; such a token is skipped.
-        if (n == 0 && !xml_is_tag && !xml_continued && !xml_at_eof) {
+        if (n == 0 && !tok.is_tag && !tok.continued && !tok.at_eof) {
             taken = 0;
-            if (!(debug_level & debug_token_trace)) {
-                const int simple = read_simple_token(buffer, capacity, file, marks_for(capacity), &taken);
+            if (!(lexer.debug_level & lexer_token_trace)) {
+                const int simple = read_simple_token(lexer, buffer, capacity, marks_for(lexer, capacity), &taken);
                 if (simple >= 0) return simple;
             }
             continue;
         }
-        if (xml_is_tag && xml_in_comment) xml_is_tag = 0;  // comments are reported as such
+        if (tok.is_tag && tok.in_comment) tok.is_tag = 0;  // comments are reported as such
         return n;
     }
 }
 
 }  // namespace
 
-int XML_fgets(char* buffer, int capacity, XML_FILE* file) {
-    xml_line = xml_next_line;
+int token_without_source(TokenState& tok, char* buffer, int capacity) {
+    tok.plain_token = 0;
+    if (capacity <= 1 || buffer == nullptr) {
+        if (buffer != nullptr && capacity == 1) buffer[0] = 0;
+        tok.truncated = 1;
+        tok.continued = 0;
+        tok.is_tag = 0;
+        return 0;
+    }
+    tok.line = tok.next_line;
+    buffer[0] = 0;
+    tok.clear_flags();
+    tok.at_eof = 1;
+    return 0;
+}
+
+int lexer_next_token(Lexer* lexer, char* buffer, int capacity) {
+    TokenState& tok = lexer->token;
+    XML_FILE* file = &lexer->source;
+    tok.line = tok.next_line;
     // With the token trace on, every attempt is made in full, so that each can be shown.
-    if (capacity <= 1 || buffer == nullptr || (debug_level & debug_token_trace)) {
-        return read_token_slowly(buffer, capacity, file, 0);
+    if (capacity <= 1 || buffer == nullptr || (lexer->debug_level & lexer_token_trace)) {
+        return read_token_slowly(*lexer, buffer, capacity, 0);
     }
     // Adjacent tags: the text token between them would be empty and skipped, so the '<' is
     // left where it is to start the tag. (Without a branch: it is as likely as not.)
-    xml_in_tag |= !xml_truncated & (file->pos < file->limit) & (file->area[file->pos] == '<');
+    tok.in_tag |= !tok.truncated & (file->pos < file->limit) & (file->area[file->pos] == '<');
     int taken = 0;
-    const int simple = read_simple_token(buffer, capacity, file, marks_for(capacity), &taken);
-    return simple >= 0 ? simple : read_token_slowly(buffer, capacity, file, taken);
+    const int simple = read_simple_token(*lexer, buffer, capacity, marks_for(*lexer, capacity), &taken);
+    return simple >= 0 ? simple : read_token_slowly(*lexer, buffer, capacity, taken);
 }

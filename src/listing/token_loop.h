@@ -1,0 +1,98 @@
+// token_loop.h - the token loop of a listing, over any source of tokens.
+// A source gives the next token and the state that describes it:
+//   int next(char* buffer, int capacity);   // as lexer_next_token
+//   const TokenState& state() const;        // the state of the token just read
+//   void clear_vouch();                     // forget the plain-token vouch before a call
+// The listing itself (list_lexer_tokens) reads a lexer; tests feed the loop tokens that the
+// real reader never returns. One loop serves both, so both see the same records.
+#pragma once
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "common/simd.h"
+#include "listing/output_sink.h"
+#include "listing/record_writer.h"
+#include "listing/token_listing.h"
+#include "tokenizer/lexer.h"
+
+namespace token_loop_detail {
+
+static_assert(listing_token_capacity % 16 == 0, "the repair scan reads whole 16-byte blocks");
+
+// The report-once marks of one listing, and where the reports go.
+struct Reports {
+    std::FILE* messages;
+    const char* input_name;
+    std::int32_t debug_level;
+    bool zero_byte = false;
+    bool line_end = false;
+};
+
+int bounded_length(const char* bytes, int most);
+int first_byte_to_repair(const char* token, int end);
+int copy_and_check(char* to, const char* from, int count);
+void repair_zero_bytes(char* token, int length, std::int64_t line, Reports& reports, OutputSink& sink);
+bool put_plain_record(const TokenState& state, const ListingOptions& options, const char* token,
+                      int length, OutputSink& sink);
+void put_record(const TokenState& state, const ListingOptions& options, char* token, int length,
+                bool needs_repair, Reports& reports, OutputSink& sink);
+void report_bad_count(int count, const char* token, std::int64_t line, const Reports& reports);
+
+}  // namespace token_loop_detail
+
+template <class Tokens>
+ListingEnd list_tokens_of(Tokens& tokens, std::FILE* out, const ListingOptions& options,
+                          const char* input_name, std::FILE* messages) {
+    using namespace token_loop_detail;
+    Reports reports{messages, input_name, options.debug_level};
+    OutputSink sink(out, options.debug_level == 0);
+    char token_copy[listing_token_capacity];
+    // In the terse layout without numbers every record starts with five bytes of prefix, so
+    // the token is read straight into its place in the record, behind room for them.
+    const bool in_place = !options.verbose && !options.number_lines;
+    ListingEnd end = ListingEnd::complete;
+    for (;;) {
+        char* const record = sink.reserve(OutputSink::record_room);
+        char* const token = in_place ? record + 5 : token_copy;
+        tokens.clear_vouch();
+        const int length = tokens.next(token, listing_token_capacity);
+        const TokenState& state = tokens.state();
+        if (length < 0 || length >= listing_token_capacity) {
+            sink.flush();
+            report_bad_count(length, token, state.line, reports);
+            end = ListingEnd::bad_count;
+            break;
+        }
+        if (state.at_eof) {
+            repair_zero_bytes(token, length, state.line, reports, sink);  // reported, not listed
+            break;
+        }
+        if (in_place && state.plain_token) {
+            // The reader vouches for the token: the prefix in front, and a line feed unless
+            // the token's own ends it, make the record.
+            const bool ends_in_lf = length > 0 && token[length - 1] == '\n';
+            terse_prefix_of_flags(record, state.is_tag, state.in_comment, state.truncated,
+                                  state.continued, length, ends_in_lf);
+            // Without a branch: the line feed is written either way, and counted only when the
+            // token's own does not end the record.
+            token[length] = '\n';
+            sink.commit(token + length + (ends_in_lf ? 0 : 1));
+            if (sink.failed()) break;
+            continue;
+        }
+        if (in_place) std::memcpy(token_copy, token, static_cast<std::size_t>(length) + 1);
+        if (!put_plain_record(state, options, token_copy, length, sink)) {
+            // A zero byte, or a CR or LF before the token's last byte (the line feed that ends
+            // a line): mend and report them, then write the record.
+            repair_zero_bytes(token_copy, length, state.line, reports, sink);
+            const int body = length > 0 && token_copy[length - 1] == '\n' ? length - 1 : length;
+            put_record(state, options, token_copy, length, first_byte_to_repair(token_copy, body) < body,
+                       reports, sink);
+        }
+        if (sink.failed()) break;
+    }
+    sink.flush();
+    return sink.failed() ? ListingEnd::write_failed : end;
+}

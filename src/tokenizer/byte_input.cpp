@@ -1,0 +1,114 @@
+#include "tokenizer/byte_input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// A stream is asked for no more than a window's worth at a time: fread waits until it has
+// all it was asked for, and a pipe's first bytes should not wait for a whole buffer.
+constexpr std::size_t stream_read_bytes = 128;
+
+std::ptrdiff_t read_descriptor(void* context, unsigned char* into, std::size_t most) {
+    const int fd = *static_cast<const int*>(context);
+    for (;;) {
+#ifdef _WIN32
+        const int got = _read(fd, into, static_cast<unsigned>(std::min<std::size_t>(most, 1u << 30)));
+#else
+        const ssize_t got = read(fd, into, most);
+#endif
+        if (got >= 0) return static_cast<std::ptrdiff_t>(got);
+        if (errno != EINTR) return -1;
+    }
+}
+
+std::ptrdiff_t read_stream(void* context, unsigned char* into, std::size_t most) {
+    auto* stream = static_cast<std::FILE*>(context);
+    const std::size_t want = std::min(most, stream_read_bytes);
+#if defined(__GLIBC__)
+    const std::size_t got = fread_unlocked(into, 1, want, stream);
+#else
+    const std::size_t got = std::fread(into, 1, want, stream);
+#endif
+    if (got == 0 && std::ferror(stream)) return -1;
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+void reset(ByteInput& input) {
+    input.read = nullptr;
+    input.context = nullptr;
+    input.memory = nullptr;
+    input.memory_left = 0;
+    input.fd = -1;
+    input.stream = nullptr;
+    input.at_end = false;
+    input.failed = false;
+    input.last_read_short = false;
+    input.next = 0;
+    input.end = 0;
+}
+
+}  // namespace
+
+void byte_input_over_descriptor(ByteInput& input, int fd) {
+    reset(input);
+    input.fd = fd;
+    input.read = read_descriptor;
+    input.context = &input.fd;
+}
+
+void byte_input_over_stream(ByteInput& input, std::FILE* stream) {
+    reset(input);
+    input.stream = stream;
+    input.read = read_stream;
+    input.context = stream;
+}
+
+void byte_input_over_memory(ByteInput& input, const void* bytes, std::size_t size) {
+    reset(input);
+    input.memory = static_cast<const unsigned char*>(bytes);
+    input.memory_left = bytes == nullptr ? 0 : size;
+}
+
+void byte_input_over_function(ByteInput& input, ByteReadFunction read, void* context) {
+    reset(input);
+    input.read = read;
+    input.context = context;
+}
+
+std::size_t byte_input_take(ByteInput& input, unsigned char* into, std::size_t most) {
+    if (input.read == nullptr) {  // memory: no read-ahead needed
+        const std::size_t count = std::min(most, input.memory_left);
+        if (count == 0) {
+            input.at_end = true;
+            return 0;
+        }
+        std::memcpy(into, input.memory, count);
+        input.memory += count;
+        input.memory_left -= count;
+        return count;
+    }
+    if (input.next == input.end) {
+        if (input.at_end) return 0;
+        const std::ptrdiff_t got = input.read(input.context, input.bytes, sizeof input.bytes);
+        if (got <= 0 || static_cast<std::size_t>(got) > sizeof input.bytes) {
+            input.at_end = true;
+            input.failed = got != 0;  // a failed read is the end of input too, but reported
+            return 0;
+        }
+        input.next = 0;
+        input.end = static_cast<std::size_t>(got);
+        input.last_read_short = input.end < sizeof input.bytes;
+    }
+    const std::size_t count = std::min(most, input.end - input.next);
+    std::memcpy(into, input.bytes + input.next, count);
+    input.next += count;
+    return count;
+}

@@ -1,0 +1,37 @@
+// byte_input.h - where a source's bytes come from: a descriptor, a stream, a caller's bytes
+// in memory or a caller's read function, behind one read-ahead buffer.
+// A read that returns fewer bytes than asked is not the end: only 0 is (or a failure, which
+// ends the input too but is remembered). Nothing here closes what it reads from.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+// Reads up to `most` bytes into `into`; returns how many (0 at the end), or -1 on a failure.
+using ByteReadFunction = std::ptrdiff_t (*)(void* context, unsigned char* into, std::size_t most);
+
+struct ByteInput {
+    ByteReadFunction read = nullptr;
+    void* context = nullptr;
+    // The input of a memory source, read straight from the caller's bytes.
+    const unsigned char* memory = nullptr;
+    std::size_t memory_left = 0;
+    int fd = -1;                     // the descriptor of a descriptor source
+    std::FILE* stream = nullptr;     // the stream of a stream source
+    bool at_end = false;             // the end was met: like a stream's, it stays
+    bool failed = false;             // a read failed (and so ended the input)
+    bool last_read_short = false;    // the last refill got less than it asked for
+    std::size_t next = 0;            // read-ahead bytes[next..end) are still to be handed out
+    std::size_t end = 0;
+    unsigned char bytes[1 << 16];
+};
+
+// Sets `input` up over each kind of origin. A stream is read with fread, a few bytes at a
+// time, so that a caller's stream may be read further after the source is done with it.
+void byte_input_over_descriptor(ByteInput& input, int fd);
+void byte_input_over_stream(ByteInput& input, std::FILE* stream);
+void byte_input_over_memory(ByteInput& input, const void* bytes, std::size_t size);
+void byte_input_over_function(ByteInput& input, ByteReadFunction read, void* context);
+
+// Copies up to `most` bytes of the input into `into` and returns how many; 0 at the end of
+// input (and on every later call). Refills the read-ahead with one read when it is empty.
+std::size_t byte_input_take(ByteInput& input, unsigned char* into, std::size_t most);

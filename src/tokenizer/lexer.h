@@ -1,0 +1,84 @@
+// lexer.h - one token reader with everything it keeps: its source, the state of the token it
+// returned last, its settings and what it has worked out about the current window.
+// Lexers share nothing, so any number may run side by side, one per thread.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <type_traits>
+
+#include "tokenizer/window_stops.h"
+#include "tokenizer/xml_file.h"
+
+// What the reader tells about the token it just returned. Kinds: is_tag 1 is a tag; is_tag 0
+// with in_comment 1 is a comment; both 0 is text. Every flag holds 0 or 1.
+struct TokenState {
+    int in_tag = 0;      // inside a tag between calls: the next token ends at '>', not '<'
+    int is_tag = 0;      // the token is (part of) a tag that is not a comment
+    int truncated = 0;   // the token was cut and continues in the next one
+    int continued = 0;   // the token continues the previous, cut one
+    int in_comment = 0;  // the token is (part of) a comment
+    int at_eof = 0;      // the call met the end of input and returned nothing
+    // 1 when the reader knows that the token holds no zero byte, no CR and no LF but a final
+    // one, so that the listing need not look for them; 0 when it does not know.
+    int plain_token = 0;
+    // Line numbers count from 1, in 64 bits so that no listing outgrows them.
+    std::int64_t line = 1;       // the line on which the token just returned began
+    std::int64_t next_line = 1;  // 1 plus the line ends taken from the input so far
+
+    // Clears the five flags that describe a token, the tag state and the vouch (not at_eof).
+    void clear_flags() { in_tag = is_tag = truncated = continued = in_comment = plain_token = 0; }
+};
+
+// Where the cutting rules change with the length of the token so far, for one capacity.
+struct LengthMarks {
+    int capacity = 0;           // the capacity they were worked out for (0: none yet)
+    std::int64_t length_limit;  // capacity - 1: the most bytes a token holds
+    std::int64_t two_thirds;    // past it, a blank, tab or form feed cuts the token
+    std::int64_t six_sevenths;  // up to it, an open double quote keeps the token whole
+    int simple_most;            // the longest body a simple token may have
+};
+
+struct Lexer {
+    XML_FILE source;  // first, so that the program's layer can go from its source to the lexer
+    TokenState token;
+    std::int32_t debug_level = 0;  // bit 0x20 traces every token attempt on `trace`
+    std::FILE* trace = nullptr;
+    WindowStops stops{};
+    LengthMarks marks{};
+};
+static_assert(std::is_standard_layout_v<Lexer>, "a source converts back to its lexer");
+
+// The debug bit that traces every token attempt of the reader.
+inline constexpr std::int32_t lexer_token_trace = 0x20;
+
+// A new lexer, its source not yet over any input: set source.input up, then call
+// lexer_start. `allocate` is where its memory comes from. Null when there is none.
+Lexer* lexer_create(void* (*allocate)(std::size_t bytes));
+// Empties the window and sets the token state to that of a fresh input, lines from 1.
+void lexer_start(Lexer* lexer);
+// Frees what lexer_create made; closes nothing. A null lexer is ignored.
+void lexer_destroy(Lexer* lexer);
+
+inline Lexer* lexer_of(XML_FILE* file) { return reinterpret_cast<Lexer*>(file); }
+
+// Reads the next token into `buffer`, a caller's array of `capacity` bytes, stores a zero byte
+// behind it and returns its length n, 0 <= n <= capacity - 1. Zero bytes of the input are
+// stored and counted like any other byte, so n may exceed strlen(buffer). The bytes behind
+// the zero byte may have been written too: all `capacity` bytes are the reader's to use, and
+// it copies in blocks.
+//
+// A token is a tag (from '<' to the '>' that ends it), a comment (a tag that starts with
+// "<!--", closed by a '>' after "--", one token per input line), or the text between them:
+// a text token ends before a '<', after a line feed, or at the end of input. CR LF and a
+// lone CR both arrive as one line feed; a line feed is only ever a token's last byte.
+//
+// Sets lexer->token for the token. At the end of input it returns 0 with at_eof set, and
+// does so again on every later call. With a capacity of 1 or less, or a null buffer, it reads
+// nothing and returns 0 flagged truncated (buffer[0] is written only when the capacity is
+// exactly 1). With debug bit 0x20 every token attempt is traced on lexer->trace.
+int lexer_next_token(Lexer* lexer, char* buffer, int capacity);
+
+// What a call without a source gives: with a capacity of 1 or less, or a null buffer, nothing
+// is read and 0 is returned flagged truncated, as lexer_next_token does; otherwise the end of
+// input. Touches only `token`, and buffer[0] where the capacity allows.
+int token_without_source(TokenState& token, char* buffer, int capacity);
