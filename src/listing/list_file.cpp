@@ -44,6 +44,8 @@ struct ReaderTokens {
     }
     const TokenState& state() const { return current; }
     void clear_vouch() { xml_plain_token = 0; }
+    ByteInput& input() { return file != nullptr ? file->input : unused_input; }
+    ByteInput unused_input;  // a stand-in reader may read no source at all
 };
 
 // Writes out what the stream still holds and closes it; true when all of it got out.
@@ -71,7 +73,7 @@ ListingEnd list_tokens(XML_FILE* source, std::FILE* out, const char* input_name,
         xml_store_token_state(lexer);
         return end;
     }
-    ReaderTokens tokens{reader, source, TokenState{}};
+    ReaderTokens tokens{reader, source, TokenState{}, ByteInput{}};
     return list_tokens_of(tokens, out, options, input_name, stderr);
 }
 

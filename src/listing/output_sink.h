@@ -40,9 +40,18 @@ public:
     }
 
     // Hands the gathered bytes to the stream (it may still hold them in its own buffer).
+    // Between records only: the buffer starts over.
     void flush() {
-        if (used_ != 0) write_through(buffer_, used_);
+        if (used_ > written_) write_through(buffer_ + written_, used_ - written_);
         used_ = 0;
+        written_ = 0;
+    }
+
+    // The same at any time, also while a record is being built behind the committed bytes:
+    // those go out, and the buffer stays where it is.
+    void flush_committed() {
+        if (used_ > written_) write_through(buffer_ + written_, used_ - written_);
+        written_ = used_;
     }
 
     // True once a write to the stream came up short; nothing is written after that.
@@ -57,6 +66,7 @@ private:
     std::FILE* stream_;
     bool gather_;
     bool failed_ = false;
-    std::size_t used_ = 0;
+    std::size_t used_ = 0;     // bytes of buffer_ committed
+    std::size_t written_ = 0;  // of those, already handed to the stream
     char buffer_[1 << 16];
 };

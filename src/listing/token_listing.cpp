@@ -168,6 +168,7 @@ struct LexerTokens {
     int next(char* buffer, int capacity) { return lexer_next_token(&lexer, buffer, capacity); }
     const TokenState& state() const { return lexer.token; }
     void clear_vouch() { lexer.token.plain_token = 0; }
+    ByteInput& input() { return lexer.source.input; }
 };
 
 }  // namespace

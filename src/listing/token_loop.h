@@ -3,6 +3,7 @@
 //   int next(char* buffer, int capacity);   // as lexer_next_token
 //   const TokenState& state() const;        // the state of the token just read
 //   void clear_vouch();                     // forget the plain-token vouch before a call
+//   ByteInput& input();                     // where the bytes come from
 // The listing itself (list_lexer_tokens) reads a lexer; tests feed the loop tokens that the
 // real reader never returns. One loop serves both, so both see the same records.
 #pragma once
@@ -48,6 +49,10 @@ ListingEnd list_tokens_of(Tokens& tokens, std::FILE* out, const ListingOptions& 
     using namespace token_loop_detail;
     Reports reports{messages, input_name, options.debug_level};
     OutputSink sink(out, options.debug_level == 0);
+    // Records of a slow input go out before the listing waits for more of it.
+    ByteInput& input = tokens.input();
+    input.before_wait = [](void* context) { static_cast<OutputSink*>(context)->flush_committed(); };
+    input.wait_context = &sink;
     char token_copy[listing_token_capacity];
     // In the terse layout without numbers every record starts with five bytes of prefix, so
     // the token is read straight into its place in the record, behind room for them.
@@ -93,6 +98,8 @@ ListingEnd list_tokens_of(Tokens& tokens, std::FILE* out, const ListingOptions& 
         }
         if (sink.failed()) break;
     }
+    input.before_wait = nullptr;
+    input.wait_context = nullptr;
     sink.flush();
     return sink.failed() ? ListingEnd::write_failed : end;
 }

@@ -51,6 +51,8 @@ void reset(ByteInput& input) {
     input.at_end = false;
     input.failed = false;
     input.last_read_short = false;
+    input.before_wait = nullptr;
+    input.wait_context = nullptr;
     input.next = 0;
     input.end = 0;
 }
@@ -97,6 +99,7 @@ std::size_t byte_input_take(ByteInput& input, unsigned char* into, std::size_t m
     }
     if (input.next == input.end) {
         if (input.at_end) return 0;
+        if (input.last_read_short && input.before_wait != nullptr) input.before_wait(input.wait_context);
         const std::ptrdiff_t got = input.read(input.context, input.bytes, sizeof input.bytes);
         if (got <= 0 || static_cast<std::size_t>(got) > sizeof input.bytes) {
             input.at_end = true;

@@ -20,6 +20,11 @@ struct ByteInput {
     bool at_end = false;             // the end was met: like a stream's, it stays
     bool failed = false;             // a read failed (and so ended the input)
     bool last_read_short = false;    // the last refill got less than it asked for
+    // Called before a read that may have to wait: the last one got less than it asked for,
+    // so the input has no more bytes ready (a pipe, a FIFO, a terminal). What was made of the
+    // bytes so far can go out first.
+    void (*before_wait)(void* context) = nullptr;
+    void* wait_context = nullptr;
     std::size_t next = 0;            // read-ahead bytes[next..end) are still to be handed out
     std::size_t end = 0;
     unsigned char bytes[1 << 16];
