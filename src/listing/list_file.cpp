@@ -44,6 +44,7 @@ struct ReaderTokens {
     }
     const TokenState& state() const { return current; }
     void clear_vouch() { xml_plain_token = 0; }
+    void list_simple_tokens(OutputSink&, const ListingOptions&) {}  // every token through the reader
     ByteInput& input() { return file != nullptr ? file->input : unused_input; }
     ByteInput unused_input;  // a stand-in reader may read no source at all
 };

@@ -54,6 +54,9 @@ public:
         written_ = used_;
     }
 
+    // How many bytes may be written from the place reserve() gave, before commit().
+    std::size_t room() const { return sizeof buffer_ - used_; }
+
     // True once a write to the stream came up short; nothing is written after that.
     bool failed() const { return failed_; }
 

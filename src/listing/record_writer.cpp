@@ -16,6 +16,11 @@ char* write_line_number(char* at, std::int64_t line, bool verbose_layout) {
     return at;
 }
 
+void LineDigits::set(std::int64_t line) {
+    length = static_cast<int>(std::to_chars(digits, digits + 20, line).ptr - digits);
+    std::memset(digits + length, 0, sizeof digits - static_cast<std::size_t>(length));
+}
+
 char* write_verbose_record(char* at, const TokenKind& kind, const char* token, int length) {
     at = append(at, kind.is_tag ? "/Tag" : kind.in_comment ? "/Cmt" : "/Txt", 4);
     if (kind.truncated) at = append(at, "/Trunc", 6);

@@ -12,6 +12,7 @@
 // the same into an OutputSink.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "listing/output_sink.h"
 
@@ -24,6 +25,35 @@ struct TokenKind {
 
 // At most 21 bytes.
 char* write_line_number(char* at, std::int64_t line, bool verbose_layout);
+
+// The decimal digits of a line number, carried along from record to record: a listing of
+// many lines counts up in the digits instead of converting every number anew.
+struct LineDigits {
+    char digits[24];  // the number's digits, then room
+    int length;       // how many of them there are
+    void set(std::int64_t line);
+    void increment() {
+        int i = length - 1;
+        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+        if (i >= 0) {
+            ++digits[i];
+            return;
+        }
+        // 9...9 + 1: one digit more
+        digits[0] = '1';
+        digits[length] = '0';
+        ++length;
+    }
+};
+
+// The same line number piece as write_line_number, from carried digits. Writes 24 bytes
+// (the caller has the room) and returns where the piece ends.
+inline char* write_line_digits(char* at, const LineDigits& line, bool verbose_layout) {
+    std::memcpy(at, line.digits, sizeof line.digits);
+    at += line.length;
+    if (!verbose_layout) *at++ = '/';
+    return at;
+}
 
 // The verbose record of the `length` bytes at `token`, which must hold no zero byte. A final
 // line feed is not written but shown as "+LF". At most length + 24 bytes.

@@ -1,5 +1,6 @@
 #include "listing/token_listing.h"
 
+#include "listing/bulk_listing.h"
 #include "listing/token_loop.h"
 
 namespace token_loop_detail {
@@ -162,9 +163,17 @@ void report_bad_count(int count, const char* token, std::int64_t line, const Rep
 
 namespace {
 
-// The lexer itself as the loop's token source.
+// The lexer itself as the loop's token source, with the bulk path for runs of simple tokens.
 struct LexerTokens {
     Lexer& lexer;
+    LineDigits line{};
+    std::int64_t line_of_digits = 0;  // the line number `line` holds (0: none yet)
+    void list_simple_tokens(OutputSink& sink, const ListingOptions& options) {
+        if (!bulk_listing_ready(lexer, options)) return;
+        if (options.number_lines && line_of_digits != lexer.token.next_line) line.set(lexer.token.next_line);
+        list_simple_run(lexer, sink, options, line);
+        line_of_digits = lexer.token.next_line;
+    }
     int next(char* buffer, int capacity) { return lexer_next_token(&lexer, buffer, capacity); }
     const TokenState& state() const { return lexer.token; }
     void clear_vouch() { lexer.token.plain_token = 0; }

@@ -4,6 +4,8 @@
 //   const TokenState& state() const;        // the state of the token just read
 //   void clear_vouch();                     // forget the plain-token vouch before a call
 //   ByteInput& input();                     // where the bytes come from
+//   void list_simple_tokens(OutputSink&, const ListingOptions&);
+//                                           // the records of a run of simple tokens, if it can
 // The listing itself (list_lexer_tokens) reads a lexer; tests feed the loop tokens that the
 // real reader never returns. One loop serves both, so both see the same records.
 #pragma once
@@ -59,6 +61,8 @@ ListingEnd list_tokens_of(Tokens& tokens, std::FILE* out, const ListingOptions& 
     const bool in_place = !options.verbose && !options.number_lines;
     ListingEnd end = ListingEnd::complete;
     for (;;) {
+        tokens.list_simple_tokens(sink, options);
+        if (sink.failed()) break;
         char* const record = sink.reserve(OutputSink::record_room);
         char* const token = in_place ? record + 5 : token_copy;
         tokens.clear_vouch();

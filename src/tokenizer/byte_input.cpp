@@ -44,8 +44,6 @@ std::ptrdiff_t read_stream(void* context, unsigned char* into, std::size_t most)
 void reset(ByteInput& input) {
     input.read = nullptr;
     input.context = nullptr;
-    input.memory = nullptr;
-    input.memory_left = 0;
     input.fd = -1;
     input.stream = nullptr;
     input.at_end = false;
@@ -53,8 +51,11 @@ void reset(ByteInput& input) {
     input.last_read_short = false;
     input.before_wait = nullptr;
     input.wait_context = nullptr;
+    input.data = input.bytes;
     input.next = 0;
     input.end = 0;
+    input.readable = sizeof input.bytes + sizeof input.slack;
+    input.read_most = sizeof input.bytes;
 }
 
 }  // namespace
@@ -75,8 +76,12 @@ void byte_input_over_stream(ByteInput& input, std::FILE* stream) {
 
 void byte_input_over_memory(ByteInput& input, const void* bytes, std::size_t size) {
     reset(input);
-    input.memory = static_cast<const unsigned char*>(bytes);
-    input.memory_left = bytes == nullptr ? 0 : size;
+    if (bytes == nullptr) size = 0;
+    // All of it is at hand from the start, and nothing more will come.
+    input.data = size == 0 ? input.bytes : static_cast<const unsigned char*>(bytes);
+    input.end = size;
+    input.readable = size == 0 ? input.readable : size;
+    input.at_end = true;
 }
 
 void byte_input_over_function(ByteInput& input, ByteReadFunction read, void* context) {
@@ -85,33 +90,29 @@ void byte_input_over_function(ByteInput& input, ByteReadFunction read, void* con
     input.context = context;
 }
 
+bool byte_input_refill(ByteInput& input) {
+    if (input.next < input.end) return true;
+    if (input.at_end) return false;
+    if (input.last_read_short && input.before_wait != nullptr) input.before_wait(input.wait_context);
+    const std::size_t most = input.read_most == 0 || input.read_most > sizeof input.bytes
+                                 ? sizeof input.bytes
+                                 : input.read_most;
+    const std::ptrdiff_t got = input.read(input.context, input.bytes, most);
+    if (got <= 0 || static_cast<std::size_t>(got) > most) {
+        input.at_end = true;
+        input.failed = got != 0;  // a failed read is the end of input too, but reported
+        return false;
+    }
+    input.next = 0;
+    input.end = static_cast<std::size_t>(got);
+    input.last_read_short = input.end < most;
+    return true;
+}
+
 std::size_t byte_input_take(ByteInput& input, unsigned char* into, std::size_t most) {
-    if (input.read == nullptr) {  // memory: no read-ahead needed
-        const std::size_t count = std::min(most, input.memory_left);
-        if (count == 0) {
-            input.at_end = true;
-            return 0;
-        }
-        std::memcpy(into, input.memory, count);
-        input.memory += count;
-        input.memory_left -= count;
-        return count;
-    }
-    if (input.next == input.end) {
-        if (input.at_end) return 0;
-        if (input.last_read_short && input.before_wait != nullptr) input.before_wait(input.wait_context);
-        const std::ptrdiff_t got = input.read(input.context, input.bytes, sizeof input.bytes);
-        if (got <= 0 || static_cast<std::size_t>(got) > sizeof input.bytes) {
-            input.at_end = true;
-            input.failed = got != 0;  // a failed read is the end of input too, but reported
-            return 0;
-        }
-        input.next = 0;
-        input.end = static_cast<std::size_t>(got);
-        input.last_read_short = input.end < sizeof input.bytes;
-    }
+    if (!byte_input_refill(input)) return 0;
     const std::size_t count = std::min(most, input.end - input.next);
-    std::memcpy(into, input.bytes + input.next, count);
+    std::memcpy(into, input.data + input.next, count);
     input.next += count;
     return count;
 }

@@ -9,12 +9,13 @@
 // Reads up to `most` bytes into `into`; returns how many (0 at the end), or -1 on a failure.
 using ByteReadFunction = std::ptrdiff_t (*)(void* context, unsigned char* into, std::size_t most);
 
+// Bytes behind the read-ahead that may be read (never used): block scans read whole 64-byte
+// blocks.
+inline constexpr std::size_t byte_input_slack = 64;
+
 struct ByteInput {
-    ByteReadFunction read = nullptr;
+    ByteReadFunction read = nullptr;  // null for a memory source
     void* context = nullptr;
-    // The input of a memory source, read straight from the caller's bytes.
-    const unsigned char* memory = nullptr;
-    std::size_t memory_left = 0;
     int fd = -1;                     // the descriptor of a descriptor source
     std::FILE* stream = nullptr;     // the stream of a stream source
     bool at_end = false;             // the end was met: like a stream's, it stays
@@ -25,9 +26,17 @@ struct ByteInput {
     // bytes so far can go out first.
     void (*before_wait)(void* context) = nullptr;
     void* wait_context = nullptr;
-    std::size_t next = 0;            // read-ahead bytes[next..end) are still to be handed out
+    // The bytes at hand: data[next..end) are still to be handed out, and data[0..readable)
+    // may be read. They are the read-ahead buffer, or a memory source's own bytes.
+    const unsigned char* data = nullptr;
+    std::size_t next = 0;
     std::size_t end = 0;
+    std::size_t readable = 0;
+    // The most one refill asks for: the whole buffer, or less where tests want every byte
+    // boundary to meet a refill.
+    std::size_t read_most = sizeof(unsigned char[1 << 16]);
     unsigned char bytes[1 << 16];
+    unsigned char slack[byte_input_slack];  // stays zero
 };
 
 // Sets `input` up over each kind of origin. A stream is read with fread, a few bytes at a
@@ -40,3 +49,7 @@ void byte_input_over_function(ByteInput& input, ByteReadFunction read, void* con
 // Copies up to `most` bytes of the input into `into` and returns how many; 0 at the end of
 // input (and on every later call). Refills the read-ahead with one read when it is empty.
 std::size_t byte_input_take(ByteInput& input, unsigned char* into, std::size_t most);
+
+// Makes sure bytes are at hand: refills the read-ahead with one read when it is empty. False
+// at the end of input.
+bool byte_input_refill(ByteInput& input);

@@ -35,7 +35,8 @@ struct LengthMarks {
     std::int64_t length_limit;  // capacity - 1: the most bytes a token holds
     std::int64_t two_thirds;    // past it, a blank, tab or form feed cuts the token
     std::int64_t six_sevenths;  // up to it, an open double quote keeps the token whole
-    int simple_most;            // the longest body a simple token may have
+    int simple_most;            // the longest body a simple token of the window may have
+    int plain_most;             // the longest body no rule that counts bytes can act on
 };
 
 struct Lexer {

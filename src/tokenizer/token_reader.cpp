@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tokenizer/byte_class.h"
+#include "tokenizer/simple_token.h"
 #include "tokenizer/window_stops.h"
 
 namespace {
@@ -22,8 +23,10 @@ const LengthMarks& marks_for(Lexer& lexer, int capacity) {
         const std::int64_t two_thirds = (2 * c) / 3;
         // Every byte of a simple token is stored short of the cut mark, of the length limit
         // and of a comment's last bytes, so no rule that counts bytes can act on it.
-        const std::int64_t simple = std::min<std::int64_t>({two_thirds + 1, c - 4, 4 * xml_window_bytes});
-        marks = LengthMarks{capacity, c - 1, two_thirds, (6 * c) / 7, static_cast<int>(simple)};
+        const std::int64_t plain = std::min<std::int64_t>(two_thirds + 1, c - 4);
+        const std::int64_t simple = std::min<std::int64_t>(plain, 4 * xml_window_bytes);
+        marks = LengthMarks{capacity, c - 1, two_thirds, (6 * c) / 7, static_cast<int>(simple),
+                            static_cast<int>(std::max<std::int64_t>(plain, 0))};
     }
     return marks;
 }
@@ -347,39 +350,29 @@ int read_simple_token(Lexer& lexer, char* buffer, int capacity, const LengthMark
             if (file->pos < file->limit) continue;
             return finish_at_end_of_input(tok, buffer, n);
         }
-        const unsigned char stop = p[body];
-        if (stop == 0) {  // a zero byte: the listing must see it, so the token is not plain
-            *taken = n;
-            return -1;
-        }
         const int length = n + body;  // bytes before the stop byte
         int consumed = body;          // bytes of this window that the token takes
-        if (tok.in_tag) {
-            // A tag token holds its '<', so length >= 1; both checks read inside the buffer.
-            const bool comment = (length >= 4) & starts_comment(buffer);
-            const bool dashes = (length >= 2) & (buffer[length > 1 ? length - 1 : 0] == '-') &
-                                (buffer[length > 1 ? length - 2 : 0] == '-');
-            if ((stop != '>') | comment | dashes) {  // a line end in a tag, a comment, maybe a directive
-                *taken = n;
-                return -1;
-            }
+        switch (simple_token_end(tok.in_tag != 0, reinterpret_cast<const unsigned char*>(buffer),
+                                 length, p[body])) {
+        case SimpleEnd::not_simple:  // the bytes taken so far are plain all the same
+            *taken = n;
+            return -1;
+        case SimpleEnd::empty_text:  // the general reader skips it
+            return -1;
+        case SimpleEnd::tag_closed:
             consumed = body + 1;
             tok.in_tag = 0;
             tok.is_tag = 1;
-        } else {
-            if (stop == '\r') {  // CR LF or a lone CR: the general reader looks ahead
-                *taken = n;
-                return -1;
-            }
-            if (stop == '\n') {
-                consumed = body + 1;
-                ++tok.next_line;
-            } else if (length == 0) {
-                return -1;  // an empty text before a '<' is the general reader's to skip
-            } else {
-                tok.in_tag = 1;  // the '<' stays in the window and starts the next token
-            }
+            break;
+        case SimpleEnd::text_line_end:
+            consumed = body + 1;
+            ++tok.next_line;
             tok.is_tag = 0;
+            break;
+        case SimpleEnd::text_before_tag:
+            tok.in_tag = 1;  // the '<' stays in the window and starts the next token
+            tok.is_tag = 0;
+            break;
         }
         file->pos += consumed;
         const int total = n + consumed;

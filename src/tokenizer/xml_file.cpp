@@ -19,8 +19,19 @@ void XML_fill(XML_FILE* file) {
     const std::size_t got = byte_input_take(file->input, file->area + xml_pushback_room,
                                             static_cast<std::size_t>(xml_window_bytes));
     file->limit += static_cast<int>(got);
+    file->fill_serial = file->serial;
     if (got < static_cast<std::size_t>(xml_window_bytes)) {
         std::memset(file->area + file->limit, 0,
                     static_cast<std::size_t>(xml_pushback_room + xml_window_bytes - file->limit));
     }
+}
+
+bool xml_file_give_back(XML_FILE* file) {
+    if (file->pos >= file->limit) return true;
+    if (file->pos < xml_pushback_room || file->serial != file->fill_serial) return false;
+    const auto left = static_cast<std::size_t>(file->limit - file->pos);
+    if (left > file->input.next) return false;
+    file->input.next -= left;
+    file->pos = file->limit;
+    return true;
 }

@@ -26,6 +26,7 @@ struct XML_FILE {
     // other than the one that stood there. What the reader works out about a window holds as
     // long as this stays the same.
     unsigned serial;
+    unsigned fill_serial;  // the serial right after the last refill
     ByteInput input;
 };
 
@@ -37,6 +38,11 @@ void xml_file_start(XML_FILE* file);
 // used up. Bytes the input does not deliver (at its end, on an error, or not yet from a pipe)
 // leave the window short; an empty window is the end of input.
 void XML_fill(XML_FILE* file);
+
+// Gives the bytes left in the window back to the input, when they are the input's own bytes
+// as the last refill took them (nothing was pushed back in front or changed), so that the
+// input can be read on from there without the window. True when the window is then empty.
+bool xml_file_give_back(XML_FILE* file);
 
 // Whether reading the source's input failed; the reader takes a failed read for the end of
 // input, and the listing asks afterwards.

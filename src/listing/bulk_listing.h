@@ -1,0 +1,20 @@
+// bulk_listing.h - the records of a run of simple tokens, lexed straight out of the input's
+// read-ahead and built in place in the sink, with no call per token.
+// It stops at the first token that the reader's rules must decide (simple_token.h), at the
+// end of the bytes at hand, or where the sink is full; the token loop then takes one token
+// the ordinary way and comes back.
+#pragma once
+#include "listing/output_sink.h"
+#include "listing/record_writer.h"
+#include "listing/token_listing.h"
+#include "tokenizer/lexer.h"
+
+// Whether the bulk path may take the lexer's next tokens now: a fresh token is next, no
+// token trace is asked for, and the window holds none of the input's bytes (they are given
+// back to the read-ahead when they can be).
+bool bulk_listing_ready(Lexer& lexer, const ListingOptions& options);
+
+// Lists simple tokens from the read-ahead on. `line` carries the digits of the lexer's next
+// line for numbered layouts. Updates the lexer's token state (the tag state, the lines, the
+// kind flags of the last token) as the reader would have. Returns the number of records.
+long list_simple_run(Lexer& lexer, OutputSink& sink, const ListingOptions& options, LineDigits& line);

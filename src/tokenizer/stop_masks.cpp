@@ -1,0 +1,108 @@
+#include "tokenizer/stop_masks.h"
+
+#include "common/simd.h"
+
+void stop_masks_portable(const unsigned char* bytes, std::size_t blocks, StopMasks* masks) {
+    for (std::size_t b = 0; b < blocks; ++b, bytes += 64) {
+        std::uint64_t text = 0;
+        std::uint64_t tag = 0;
+        for (int i = 0; i < 64; ++i) {
+            const unsigned char c = bytes[i];
+            const bool both = c == '\n' || c == '\r' || c == 0;
+            text |= std::uint64_t{both || c == '<'} << i;
+            tag |= std::uint64_t{both || c == '>'} << i;
+        }
+        masks[b] = StopMasks{text, tag};
+    }
+}
+
+#if QUARVEL_SSE2
+void stop_masks_sse2(const unsigned char* bytes, std::size_t blocks, StopMasks* masks) {
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t b = 0; b < blocks; ++b, bytes += 64) {
+        std::uint64_t text = 0;
+        std::uint64_t tag = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+            const __m128i both = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                              _mm_cmpeq_epi8(v, zero));
+            const auto t = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(v, lt))));
+            const auto g = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(v, gt))));
+            text |= std::uint64_t{t} << (16 * i);
+            tag |= std::uint64_t{g} << (16 * i);
+        }
+        masks[b] = StopMasks{text, tag};
+    }
+}
+#endif
+
+namespace {
+
+#ifndef QUARVEL_SCAN_LEVEL
+#define QUARVEL_SCAN_LEVEL auto
+#endif
+#define QUARVEL_STRINGIFY2(x) #x
+#define QUARVEL_STRINGIFY(x) QUARVEL_STRINGIFY2(x)
+
+constexpr bool same(const char* a, const char* b) {
+    return *a == *b && (*a == 0 || same(a + 1, b + 1));
+}
+constexpr const char* pinned_level = QUARVEL_STRINGIFY(QUARVEL_SCAN_LEVEL);
+
+ScanLevel best_level() {
+    if (same(pinned_level, "portable")) return ScanLevel::portable;
+#if QUARVEL_SSE2
+    if (same(pinned_level, "sse2")) return ScanLevel::sse2;
+#if defined(QUARVEL_HAVE_AVX2)
+    __builtin_cpu_init();
+    if (same(pinned_level, "avx2") || __builtin_cpu_supports("avx2")) return ScanLevel::avx2;
+#endif
+    return ScanLevel::sse2;
+#else
+    return ScanLevel::portable;
+#endif
+}
+
+StopMaskFunction function_for(ScanLevel level) {
+    switch (level) {
+#if defined(QUARVEL_HAVE_AVX2)
+    case ScanLevel::avx2:
+        return stop_masks_avx2;
+#endif
+#if QUARVEL_SSE2
+    case ScanLevel::sse2:
+        return stop_masks_sse2;
+#endif
+    default:
+        return stop_masks_portable;
+    }
+}
+
+}  // namespace
+
+// Chosen once, at first use (a constant from then on: the CPU does not change under a
+// running program).
+ScanLevel scan_level() {
+    static const ScanLevel level = best_level();
+    return level;
+}
+
+StopMaskFunction stop_mask_function() {
+    static const StopMaskFunction function = function_for(scan_level());
+    return function;
+}
+
+const char* scan_level_name(ScanLevel level) {
+    switch (level) {
+    case ScanLevel::avx2:
+        return "avx2";
+    case ScanLevel::sse2:
+        return "sse2";
+    default:
+        return "portable";
+    }
+}
