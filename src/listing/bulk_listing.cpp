@@ -11,49 +11,31 @@ namespace {
 
 constexpr std::size_t batch_blocks = 16;  // 1 KB of input classified per call
 
-// The stop masks of the input's bytes, a batch of blocks at a time.
-class StopCursor {
+// The stop masks of the input's bytes, block by block, a batch of blocks classified at a time.
+class BlockMasks {
 public:
-    StopCursor(const unsigned char* data, std::size_t readable)
+    BlockMasks(const unsigned char* data, std::size_t readable)
         : data_(data), readable_(readable), function_(stop_mask_function()) {}
 
-    // Where the first stop byte at or after `from` stands (of a tag when `in_tag`), looking no
-    // further than `most` bytes past it; `none` if there is none there, or no more blocks
-    // may be read.
-    static constexpr std::size_t none = ~std::size_t{0};
-    std::size_t next_stop(std::size_t from, bool in_tag, std::size_t most) {
-        const std::size_t last = from + most;
-        std::size_t at = from;
-        for (;;) {
-            if (at < base_ || at >= base_ + 64 * count_) {
-                if (!classify_from(at)) return none;
-            }
-            const std::size_t b = (at - base_) / 64;
-            const std::uint64_t mask = (in_tag ? masks_[b].tag : masks_[b].text) >> ((at - base_) & 63);
-            if (mask != 0) {
-                const std::size_t stop = at + static_cast<std::size_t>(__builtin_ctzll(mask));
-                return stop <= last ? stop : none;
-            }
-            at = base_ + 64 * (b + 1);
-            if (at > last) return none;
+    // The masks of the 64-byte block at `base` (a multiple of 64), or false when that block
+    // may not be read whole.
+    bool at(std::size_t base, StopMasks& masks) {
+        if (base - first_ >= 64 * count_) {
+            if (base + 64 > readable_) return false;
+            count_ = (readable_ - base) / 64;
+            if (count_ > batch_blocks) count_ = batch_blocks;
+            function_(data_ + base, count_, masks_);
+            first_ = base;
         }
-    }
-
-private:
-    bool classify_from(std::size_t at) {
-        const std::size_t start = at & ~std::size_t{63};
-        if (start + 64 > readable_) return false;
-        count_ = (readable_ - start) / 64;
-        if (count_ > batch_blocks) count_ = batch_blocks;
-        function_(data_ + start, count_, masks_);
-        base_ = start;
+        masks = masks_[(base - first_) / 64];
         return true;
     }
 
+private:
     const unsigned char* data_;
     std::size_t readable_;
     StopMaskFunction function_;
-    std::size_t base_ = 0;
+    std::size_t first_ = 0;
     std::size_t count_ = 0;
     StopMasks masks_[batch_blocks];
 };
@@ -81,7 +63,10 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, const ListingOptions& optio
     const std::size_t end = input.end;
     const int plain_most = lexer.marks.capacity == listing_token_capacity ? lexer.marks.plain_most
                                                                            : (2 * listing_token_capacity) / 3 + 1;
-    StopCursor stops(data, input.readable);
+    BlockMasks blocks(data, input.readable);
+    const RecordFrame frames[3] = {record_frame(options.verbose != 0, TokenKind{1, 0, 0, 0}, false),
+                                   record_frame(options.verbose != 0, TokenKind{0, 0, 0, 0}, false),
+                                   record_frame(options.verbose != 0, TokenKind{0, 0, 0, 0}, true)};
     const bool numbered = options.number_lines != 0;
     const bool verbose_layout = options.verbose != 0;
     std::size_t pos = input.next;
@@ -92,39 +77,61 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, const ListingOptions& optio
     const std::size_t record_most = static_cast<std::size_t>(plain_most) + 2 + 24 + 16 + 32;
     char* at = sink.reserve(OutputSink::record_room);
     char* const room_end = at + sink.room();
+    // The masks of the block at `base`, without the bits of the bytes before `pos`.
+    std::size_t base = pos & ~std::size_t{63};
+    StopMasks masks{0, 0};
+    if (pos < end && blocks.at(base, masks)) {
+        const std::uint64_t keep = ~std::uint64_t{0} << (pos - base);
+        masks.text &= keep;
+        masks.tag &= keep;
+    } else {
+        pos = end;  // not even one block may be read: the reader takes it all
+    }
     while (pos < end && static_cast<std::size_t>(room_end - at) >= record_most) {
-        const std::size_t stop = stops.next_stop(pos, in_tag != 0, static_cast<std::size_t>(plain_most));
-        if (stop == StopCursor::none || stop >= end) break;
+        std::uint64_t mask = in_tag ? masks.tag : masks.text;
+        while (mask == 0 && base + 64 - pos <= static_cast<std::size_t>(plain_most)) {
+            base += 64;
+            if (!blocks.at(base, masks)) break;
+            mask = in_tag ? masks.tag : masks.text;
+        }
+        if (mask == 0) break;  // too long, or no more blocks to read
+        const std::size_t stop = base + static_cast<std::size_t>(__builtin_ctzll(mask));
+        if (stop >= end) break;
         const std::size_t body = stop - pos;
+        if (body > static_cast<std::size_t>(plain_most)) break;
         const SimpleEnd how = simple_token_end(in_tag != 0, data + pos, static_cast<std::int64_t>(body), data[stop]);
         if (how == SimpleEnd::not_simple) break;
         if (how == SimpleEnd::empty_text) {
             in_tag = 1;
             continue;
         }
-        // The token's bytes: a tag's '>' and a text's line feed belong to it.
-        const std::size_t length = how == SimpleEnd::text_before_tag ? body : body + 1;
         const bool is_tag = how == SimpleEnd::tag_closed;
         const bool ends_in_lf = how == SimpleEnd::text_line_end;
         const bool roomy = stop + 32 <= input.readable;
+        const RecordFrame& frame = frames[is_tag ? 0 : ends_in_lf ? 2 : 1];
         if (numbered) at = write_line_digits(at, line, verbose_layout);
-        if (verbose_layout) {
-            at = write_verbose_record(at, TokenKind{is_tag, 0, 0, 0}, reinterpret_cast<const char*>(data + pos),
-                                      static_cast<int>(length));
-        } else {
-            terse_prefix_of_flags(at, is_tag, 0, 0, 0, static_cast<int>(length), ends_in_lf);
-            copy_token(at + 5, data + pos, body + (is_tag ? 1 : 0), roomy);
-            at += 5 + body + (is_tag ? 1 : 0);
-            *at++ = '\n';
-        }
+        std::memcpy(at, frame.head, sizeof frame.head);
+        at += frame.head_length;
+        const std::size_t shown = body + (is_tag ? 1 : 0);  // a text's line feed is not shown
+        copy_token(at, data + pos, shown, roomy);
+        at += shown;
+        std::memcpy(at, frame.tail, sizeof frame.tail);
+        at += frame.tail_length;
         ++records;
         last = how;
         if (ends_in_lf) {
             ++tok.next_line;
             if (numbered) line.increment();
         }
-        in_tag = is_tag ? 0 : how == SimpleEnd::text_before_tag ? 1 : in_tag;
         pos = is_tag || ends_in_lf ? stop + 1 : stop;
+        // A text ends before a '<', and a tag right before another tag leaves no text between
+        // them: either way a tag comes next.
+        in_tag = how == SimpleEnd::text_before_tag || (pos < end && data[pos] == '<');
+        // The bits of the bytes taken are cleared; past the block, its masks are used up.
+        const std::size_t into = pos - base;
+        const std::uint64_t keep = into >= 64 ? 0 : ~std::uint64_t{0} << into;
+        masks.text &= keep;
+        masks.tag &= keep;
     }
     sink.commit(at);
     input.next = pos;

@@ -84,3 +84,25 @@ void put_verbose_record(OutputSink& sink, const TokenKind& kind, const char* tok
 void put_terse_record(OutputSink& sink, const char prefix[5], const char* token, int length) {
     sink.commit(write_terse_record(sink.reserve(OutputSink::record_room), prefix, token, length));
 }
+
+RecordFrame record_frame(bool verbose_layout, const TokenKind& kind, bool ends_in_lf) {
+    // The record of a one-byte token, split around that byte.
+    const char token[2] = {'\x01', '\n'};
+    const int length = ends_in_lf ? 2 : 1;
+    char record[64];
+    char* end;
+    if (verbose_layout) {
+        end = write_verbose_record(record, kind, token, length);
+    } else {
+        char prefix[5];
+        terse_prefix(prefix, kind, length, ends_in_lf);
+        end = write_terse_record(record, prefix, token, 1);
+    }
+    const char* mark = static_cast<const char*>(std::memchr(record, '\x01', static_cast<std::size_t>(end - record)));
+    RecordFrame frame{};
+    frame.head_length = static_cast<int>(mark - record);
+    std::memcpy(frame.head, record, static_cast<std::size_t>(frame.head_length));
+    frame.tail_length = static_cast<int>(end - mark - 1);
+    std::memcpy(frame.tail, mark + 1, static_cast<std::size_t>(frame.tail_length));
+    return frame;
+}

@@ -67,6 +67,17 @@ void terse_prefix(char prefix[5], const TokenKind& kind, int length, bool ends_i
 void terse_prefix_of_flags(char prefix[5], int is_tag, int in_comment, int truncated, int continued,
                            int length, bool ends_in_lf);
 
+// What a record of a non-empty token holds around the token's bytes (without its final line
+// feed), in one layout and for one kind: worked out once by the writers above, then copied
+// whole, 16 and 4 bytes at a time, for every record of that shape.
+struct RecordFrame {
+    char head[16];
+    int head_length;
+    char tail[4];
+    int tail_length;
+};
+RecordFrame record_frame(bool verbose_layout, const TokenKind& kind, bool ends_in_lf);
+
 // Prefix, token and a line feed: length + 6 bytes.
 char* write_terse_record(char* at, const char prefix[5], const char* token, int length);
 
