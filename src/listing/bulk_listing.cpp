@@ -40,15 +40,6 @@ private:
     StopMasks masks_[batch_blocks];
 };
 
-// Copies `count` bytes; up to 31 bytes past both ends may be read and written when `roomy`.
-inline void copy_token(char* to, const unsigned char* from, std::size_t count, bool roomy) {
-    if (roomy) {
-        copy_blocks(to, from, static_cast<int>(count));
-    } else {
-        std::memcpy(to, from, count);
-    }
-}
-
 }  // namespace
 
 bool bulk_listing_ready(Lexer& lexer, const ListingOptions& options) {
@@ -76,7 +67,10 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, const ListingOptions& optio
     // Each record needs at most the token, its line number and its layout's frame.
     const std::size_t record_most = static_cast<std::size_t>(plain_most) + 2 + 24 + 16 + 32;
     char* at = sink.reserve(OutputSink::record_room);
-    char* const room_end = at + sink.room();
+    char* const last_start = at + sink.room() - record_most;  // the last place a record may start
+    // A token is taken here only when 32 bytes behind its stop byte may be read, so that it is
+    // copied in whole blocks; the last bytes of a memory source go to the reader.
+    const std::size_t stop_end = input.readable - 32 < end ? input.readable - 32 : end;
     // The masks of the block at `base`, without the bits of the bytes before `pos`.
     std::size_t base = pos & ~std::size_t{63};
     StopMasks masks{0, 0};
@@ -87,7 +81,7 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, const ListingOptions& optio
     } else {
         pos = end;  // not even one block may be read: the reader takes it all
     }
-    while (pos < end && static_cast<std::size_t>(room_end - at) >= record_most) {
+    while (pos < end && at <= last_start) {
         std::uint64_t mask = in_tag ? masks.tag : masks.text;
         while (mask == 0 && base + 64 - pos <= static_cast<std::size_t>(plain_most)) {
             base += 64;
@@ -96,7 +90,7 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, const ListingOptions& optio
         }
         if (mask == 0) break;  // too long, or no more blocks to read
         const std::size_t stop = base + static_cast<std::size_t>(__builtin_ctzll(mask));
-        if (stop >= end) break;
+        if (stop >= stop_end) break;
         const std::size_t body = stop - pos;
         if (body > static_cast<std::size_t>(plain_most)) break;
         const SimpleEnd how = simple_token_end(in_tag != 0, data + pos, static_cast<std::int64_t>(body), data[stop]);
@@ -107,13 +101,12 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, const ListingOptions& optio
         }
         const bool is_tag = how == SimpleEnd::tag_closed;
         const bool ends_in_lf = how == SimpleEnd::text_line_end;
-        const bool roomy = stop + 32 <= input.readable;
         const RecordFrame& frame = frames[is_tag ? 0 : ends_in_lf ? 2 : 1];
         if (numbered) at = write_line_digits(at, line, verbose_layout);
         std::memcpy(at, frame.head, sizeof frame.head);
         at += frame.head_length;
         const std::size_t shown = body + (is_tag ? 1 : 0);  // a text's line feed is not shown
-        copy_token(at, data + pos, shown, roomy);
+        copy_blocks(at, data + pos, static_cast<int>(shown));
         at += shown;
         std::memcpy(at, frame.tail, sizeof frame.tail);
         at += frame.tail_length;
@@ -126,7 +119,7 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, const ListingOptions& optio
         pos = is_tag || ends_in_lf ? stop + 1 : stop;
         // A text ends before a '<', and a tag right before another tag leaves no text between
         // them: either way a tag comes next.
-        in_tag = how == SimpleEnd::text_before_tag || (pos < end && data[pos] == '<');
+        in_tag = (how == SimpleEnd::text_before_tag) | ((pos < end) & (data[pos] == '<'));
         // The bits of the bytes taken are cleared; past the block, its masks are used up.
         const std::size_t into = pos - base;
         const std::uint64_t keep = into >= 64 ? 0 : ~std::uint64_t{0} << into;

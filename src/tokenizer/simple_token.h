@@ -23,14 +23,17 @@ enum class SimpleEnd {
 // '<' among them), and the 4 bytes from `token` on may be read even when the body is shorter.
 inline SimpleEnd simple_token_end(bool in_tag, const unsigned char* token, std::int64_t body,
                                   unsigned char stop) {
+    // Worked out without branches where they cost more than the work: tags and texts
+    // alternate unpredictably.
     if (in_tag) {
         std::uint32_t first;
         std::memcpy(&first, token, 4);
         std::uint32_t opener;
         std::memcpy(&opener, "<!--", 4);
-        const bool comment = body >= 4 && first == opener;
-        const bool dashes = body >= 2 && token[body - 1] == '-' && token[body - 2] == '-';
-        return stop == '>' && !comment && !dashes ? SimpleEnd::tag_closed : SimpleEnd::not_simple;
+        const bool comment = (body >= 4) & (first == opener);
+        const std::int64_t last = body >= 2 ? body - 1 : 1;
+        const bool dashes = (body >= 2) & (token[last] == '-') & (token[last - 1] == '-');
+        return (stop == '>') & !comment & !dashes ? SimpleEnd::tag_closed : SimpleEnd::not_simple;
     }
     if (stop == '\n') return SimpleEnd::text_line_end;  // a CR or a zero byte is not simple
     if (stop != '<') return SimpleEnd::not_simple;
