@@ -1,0 +1,150 @@
+// The listing's bulk path against the reader taken one token at a time: every layout, with
+// the input arriving in reads of every small size, so that each token boundary, each stop
+// byte and each rule's hand-over meets the edge of a read. Also the stop masks of each
+// instruction set against the portable ones.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+#include "listing/list_file.h"
+#include "support/token_capture.h"
+#include "tokenizer/lexer.h"
+#include "tokenizer/stop_masks.h"
+#include "tokenizer/xml_fgets.h"
+
+namespace {
+
+// The same reader, called through another name: list_tokens then takes every token through
+// it, one call each, and never the bulk path.
+int one_token_at_a_time(char* buffer, int capacity, XML_FILE* file) { return XML_fgets(buffer, capacity, file); }
+
+std::string slurp(std::FILE* f) {
+    std::rewind(f);
+    std::string out;
+    char buf[4096];
+    for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, got);
+    return out;
+}
+
+struct Listed {
+    std::string out, err;
+    bool operator==(const Listed& o) const { return out == o.out && err == o.err; }
+};
+
+Listed list(const std::string& input, TokenReader reader, std::size_t read_size, bool verbose_layout,
+            bool numbered) {
+    verbose = verbose_layout;
+    number_lines = numbered;
+    XML_FILE* source = XML_attach(stream_of(input));
+    if (read_size != 0) source->input.read_most = read_size;
+    std::FILE* out = temporary_stream();
+    testing::internal::CaptureStderr();
+    list_tokens(source, out, "in.html", reader);
+    Listed got{slurp(out), testing::internal::GetCapturedStderr()};
+    XML_release(source);
+    std::fclose(out);
+    verbose = number_lines = 0;
+    return got;
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+struct BulkCase {
+    const char* name;
+    std::string input;
+};
+
+const BulkCase kBulkCases[] = {
+    {"page", "<html>\n<body class=\"x\">Hello, <b>world</b>!</body>\n</html>\n"},
+    {"adjacent_tags_and_empty_lines", "<a><b></b></a>\n\n\n<c/><d>\n<e>x\n"},
+    {"crlf_and_lone_cr", "<p>a\r\nb\rc\r\r\n<q>\r"},
+    {"comments_over_lines", "x<!-- one\ntwo -- > three -->y<!---->z<!-->w\n"},
+    {"directive_inside_a_tag", "<a href=\"<!--#echo var=\"X\" -->\">t</a>\n<b c=\"--\">"},
+    {"line_ends_inside_tags", "<a\nb=\"1\"\r\nc>d<e\r>"},
+    {"zero_bytes", std::string("a\0b<c\0d>\n<e>\0", 13)},
+    {"unclosed_tag_at_the_end", "text<unclosed attr=1"},
+    {"long_text_and_tags", repeat("word ", 700) + "<" + repeat("t", 3000) + ">\n" + repeat("y", 2735) + "\n"},
+    {"long_quoted_attribute", "<a b=\"" + repeat("v w ", 800) + "\">" + repeat("<i>", 40)},
+    {"many_short_tokens", repeat("<a>b\n<c>d</c>\n", 300)},
+};
+
+class BulkListing : public ::testing::TestWithParam<BulkCase> {};
+
+TEST_P(BulkListing, SameRecordsAsOneTokenAtATime) {
+    const std::string& input = GetParam().input;
+    for (bool verbose_layout : {false, true}) {
+        for (bool numbered : {false, true}) {
+            const Listed want = list(input, one_token_at_a_time, 0, verbose_layout, numbered);
+            for (std::size_t read_size : {1, 2, 3, 5, 7, 31, 63, 64, 65, 127, 128, 129, 1000, 0}) {
+                EXPECT_EQ(list(input, XML_fgets, read_size, verbose_layout, numbered), want)
+                    << "reads of " << read_size << ", -v " << verbose_layout << ", -n " << numbered;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BulkListing, ::testing::ValuesIn(kBulkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Random bytes drawn mostly from the stop bytes and their neighbours.
+TEST(BulkListing, ByteSoupAtEverySmallReadSize) {
+    std::mt19937 random(20261222);
+    const char alphabet[] = "<>\n\r\0-!# \"ab";
+    for (int round = 0; round < 40; ++round) {
+        std::string input(1 + random() % 600, ' ');
+        for (char& c : input) c = alphabet[random() % (sizeof alphabet - 1)];
+        const bool verbose_layout = round % 2 != 0;
+        const bool numbered = round % 4 >= 2;
+        const Listed want = list(input, one_token_at_a_time, 0, verbose_layout, numbered);
+        for (std::size_t read_size : {1, 2, 64, 0}) {
+            ASSERT_EQ(list(input, XML_fgets, read_size, verbose_layout, numbered), want)
+                << "round " << round << ", reads of " << read_size;
+        }
+    }
+}
+
+TEST(StopMasks, EveryInstructionSetAgreesWithThePortableOne) {
+    std::mt19937 random(7);
+    std::vector<unsigned char> bytes(64 * 37);
+    const unsigned char alphabet[] = {'<', '>', '\n', '\r', 0, 'a', 0x80, 0xFF, '=', ';', '.'};
+    for (unsigned char& b : bytes) b = alphabet[random() % sizeof alphabet];
+    std::vector<StopMasks> want(37), got(37);
+    stop_masks_portable(bytes.data(), 37, want.data());
+    std::vector<StopMaskFunction> others = {stop_mask_function()};
+#if defined(__SSE2__) && !defined(QUARVEL_NO_SIMD)
+    others.push_back(stop_masks_sse2);
+#endif
+#if defined(QUARVEL_HAVE_AVX2)
+    if (__builtin_cpu_supports("avx2")) others.push_back(stop_masks_avx2);
+#endif
+    for (StopMaskFunction f : others) {
+        f(bytes.data(), 37, got.data());
+        for (int b = 0; b < 37; ++b) {
+            EXPECT_EQ(got[b].text, want[b].text) << "block " << b;
+            EXPECT_EQ(got[b].tag, want[b].tag) << "block " << b;
+        }
+    }
+    // Spot checks of the portable masks themselves: '<' stops a text, '>' a tag, CR, LF and
+    // zero bytes both.
+    const unsigned char block[64] = {'<', '>', '\n', '\r', 0, 'x'};
+    StopMasks m;
+    stop_masks_portable(block, 1, &m);
+    const std::uint64_t zeros_past_six = ~std::uint64_t{0} << 6;
+    EXPECT_EQ(m.text, 0b11101u | zeros_past_six);
+    EXPECT_EQ(m.tag, 0b11110u | zeros_past_six);
+}
+
+TEST(StopMasks, ScanLevelIsNamed) {
+    const std::string name = scan_level_name(scan_level());
+    EXPECT_TRUE(name == "avx2" || name == "sse2" || name == "portable") << name;
+}
+
+}  // namespace
