@@ -94,13 +94,16 @@ std::FILE* open_input_file(const char* name, const char* mode) {
     return in;
 }
 
-std::FILE* create_output_file(const char* name, const char* mode, std::FILE* input) {
+std::FILE* create_output_file(const char* name, const char* mode, std::FILE* input,
+                              bool* is_input) {
 #ifdef _WIN32
     const bool deleted = std::remove(name) == 0;  // removes files only, and none that is open
 #else
     const bool deleted = replaceable(name) && std::remove(name) == 0;
 #endif
-    if (!deleted && same_file(name, input)) return nullptr;
+    const bool refused = !deleted && same_file(name, input);
+    if (is_input != nullptr) *is_input = refused;
+    if (refused) return nullptr;
     return std::fopen(name, mode);
 }
 

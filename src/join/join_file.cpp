@@ -73,13 +73,19 @@ int join_file(const char* input_name, const char* output_name) {
     }
 
     std::FILE* out = nullptr;
+    bool is_input = false;
     if (is_dash(output_name)) {
         if (!standard_stream_was_closed(1)) out = stdout;
     } else {
-        out = create_output_file(output_name, "wb", in);
+        out = create_output_file(output_name, "wb", in, &is_input);
     }
     if (out == nullptr) {
-        std::fprintf(stderr, "ERROR: could not create '%s'\n", output_name);
+        if (is_input) {
+            std::fprintf(stderr, "ERROR: could not create '%s': it is the input '%s'\n", output_name,
+                         input_name);
+        } else {
+            std::fprintf(stderr, "ERROR: could not create '%s'\n", output_name);
+        }
         std::fclose(in);
         return join_failed;
     }

@@ -213,7 +213,8 @@ TEST_F(JoinEndToEnd, OutputThatIsTheInputIsRefused) {
     const std::string listing = "2001:keep me\n";
     write_bytes(file("in.lst"), listing);
     EXPECT_EQ(join_with(path("in.lst") + " /dev/stdin < " + path("in.lst")), 2);
-    EXPECT_EQ(joined_stderr(), "ERROR: could not create '/dev/stdin'\n");
+    EXPECT_EQ(joined_stderr(), "ERROR: could not create '/dev/stdin': it is the input '" +
+                                   file("in.lst").string() + "'\n");
     EXPECT_EQ(read_bytes(file("in.lst")), listing);
 }
 
