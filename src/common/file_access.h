@@ -18,6 +18,11 @@ std::FILE* open_input_file(const char* name, const char* mode);
 std::FILE* create_output_file(const char* name, const char* mode, std::FILE* input,
                               bool* is_input = nullptr);
 
+// Whether `name` is an old file that an output replaces, rather than writes into: a regular
+// file, or a symbolic link that does not lead into /proc (on Windows: a file on a disk). A
+// missing name is none.
+bool is_replaceable_file(const char* name);
+
 // Whether two open streams are one and the same regular file. Standard output appended to
 // the input (`quarvel a.html >>a.html`) is such a pair: every record written would be read
 // again and the listing would never end, so the listing refuses it.
