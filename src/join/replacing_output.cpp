@@ -11,7 +11,10 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -39,6 +42,33 @@ std::string folder_of(const char* name) {
 }
 
 #ifndef _WIN32
+// The temporary of a join that a signal ends is removed, so that an interrupted join leaves
+// the folder as it found it. Empty while there is no temporary.
+char pending_temporary[PATH_MAX];
+
+void remove_and_end(int signal_number) {
+    if (pending_temporary[0] != 0) unlink(pending_temporary);
+    raise(signal_number);  // with its default action again (SA_RESETHAND): the run ends as asked
+}
+
+// For the signals that would end the program, unless they are ignored or caught already;
+// SIGXFSZ is the one a file size limit sends.
+void remove_on_signals(const std::string& path) {
+    if (path.size() >= sizeof pending_temporary) return;
+    std::memcpy(pending_temporary, path.c_str(), path.size() + 1);
+    for (const int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGXFSZ}) {
+        struct sigaction old {};
+        if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = remove_and_end;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+void forget_temporary() { pending_temporary[0] = 0; }
+
 // The old file's owner and mode on the temporary. The owner goes first, since a change of
 // owner may clear the set-user-ID and set-group-ID bits. Where the owner cannot be given,
 // the group may still be; where neither can, the file stays the user's own.
@@ -104,6 +134,7 @@ bool create_replacing_output(const char* name, ReplacingOutput& output) {
     }
     output.stream = stream;
     output.temporary = path.data();
+    remove_on_signals(output.temporary);
     return true;
 #endif
 }
@@ -115,11 +146,17 @@ bool put_in_place(ReplacingOutput& output, const char* name) {
     const bool moved = std::rename(output.temporary.c_str(), name) == 0;
 #endif
     if (!moved) std::remove(output.temporary.c_str());
+#ifndef _WIN32
+    forget_temporary();
+#endif
     output.stream = nullptr;
     return moved;
 }
 
 void discard(ReplacingOutput& output) {
     std::remove(output.temporary.c_str());
+#ifndef _WIN32
+    forget_temporary();
+#endif
     output.stream = nullptr;
 }

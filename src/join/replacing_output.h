@@ -14,7 +14,8 @@ struct ReplacingOutput {
 // Creates the temporary beside the old file `name` (a regular file or a symbolic link, see
 // is_replaceable_file) with the old file's mode, and its owner where that is permitted; a
 // link gives the mode of the file it leads to. Returns false, having created nothing, when
-// the folder takes no new file.
+// the folder takes no new file. Until put_in_place or discard, a signal that ends the
+// program (hangup, interrupt, termination, file size limit) removes the temporary first.
 bool create_replacing_output(const char* name, ReplacingOutput& output);
 
 // After the stream was closed: renames the temporary over `name`, which replaces a link

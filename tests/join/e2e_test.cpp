@@ -302,6 +302,31 @@ TEST_F(JoinEndToEnd, FailedJoinLeavesTheOldFile) {
     EXPECT_EQ(temporaries_in(dir_), std::vector<std::string>{});
 }
 
+TEST_F(JoinEndToEnd, JoinEndedBySignalRemovesItsTemporary) {
+    // The listing comes through a FIFO that stays open, so the join waits for more after its
+    // first record; once its temporary exists it is stopped.
+    ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
+    write_bytes(file("out"), "old\n");
+    write_bytes(file("stop.sh"),
+                "cd " + quoted(dir_.string()) + "\n" + join + " fifo out 2>stderr &\n" +
+                "pid=$!\n"
+                "exec 3>fifo\n"
+                "printf '2001:new\\n' >&3\n"
+                "seen=no\n"
+                "for i in $(seq 100); do\n"
+                "    ls -A | grep -q '^.quarvel-join-' && { seen=yes; break; }\n"
+                "    sleep 0.05\n"
+                "done\n"
+                "kill -TERM $pid\n"
+                "wait $pid\n"
+                "echo $seen $? >status\n"
+                "exec 3>&-\n");
+    ASSERT_EQ(run("bash " + path("stop.sh")), 0);
+    EXPECT_EQ(read_bytes(file("status")), "yes 143\n");  // ended by SIGTERM, as asked
+    EXPECT_EQ(read_bytes(file("out")), "old\n");
+    EXPECT_EQ(temporaries_in(dir_), std::vector<std::string>{});
+}
+
 TEST_F(JoinEndToEnd, ReplacedFileKeepsModeAndOwnerAndHardLinksKeepTheOldBytes) {
     write_bytes(file("in.lst"), "2001:new\n");
     write_bytes(file("out"), "old\n");
