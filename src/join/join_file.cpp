@@ -132,15 +132,14 @@ int join_file(const char* input_name, const char* output_name) {
         return join_failed;
     }
 
+    const bool replaces_old_file = out == replacing.stream;
     const JoinEnd end = join_stream(in, out, input_name, output_name, stderr);
     // The input is closed first: on Windows a file that is open cannot be replaced.
     std::fclose(in);
-    bool closed = std::fclose(out) == 0;
+    const bool closed = std::fclose(out) == 0;
     // After a failed write the close is expected to fail too; that was reported already.
     if (!closed && !end.write_failed) std::fprintf(stderr, "ERROR: could not close '%s'\n", output_name);
-    bool replaced = true;
-    if (out == replacing.stream) {
-        replaced = finish_replacing(replacing, end, closed, input_name, output_name);
-    }
+    const bool replaced =
+        !replaces_old_file || finish_replacing(replacing, end, closed, input_name, output_name);
     return end.clean() && closed && replaced ? join_clean : join_failed;
 }
