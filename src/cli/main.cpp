@@ -14,5 +14,10 @@ int main(int argc, char* argv[]) {
         std::fputs(usage_text, stderr);
         std::exit(1);
     }
+    if (line.too_long_name != nullptr) {
+        std::fprintf(stderr, "ERROR: name longer than %d characters: '%s'\n", joined_name_max,
+                     line.too_long_name);
+        return listing_failed;
+    }
     return list_file(line.input_name, line.output_name);
 }

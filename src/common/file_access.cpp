@@ -94,14 +94,34 @@ std::FILE* open_input_file(const char* name, const char* mode) {
     return in;
 }
 
-std::FILE* create_output_file(const char* name, const char* mode, std::FILE* input) {
+std::FILE* create_output_file(const char* name, const char* mode, std::FILE* input,
+                              bool* is_input) {
 #ifdef _WIN32
     const bool deleted = std::remove(name) == 0;  // removes files only, and none that is open
 #else
     const bool deleted = replaceable(name) && std::remove(name) == 0;
 #endif
-    if (!deleted && same_file(name, input)) return nullptr;
+    const bool refused = !deleted && same_file(name, input);
+    if (is_input != nullptr) *is_input = refused;
+    if (refused) return nullptr;
     return std::fopen(name, mode);
+}
+
+bool is_replaceable_file(const char* name) {
+#ifdef _WIN32
+    // Asked of an open handle, so that devices such as NUL or CON and pipes are told apart
+    // from files on a disk, whatever their names.
+    const HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool is_file = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    CloseHandle(file);
+    return is_file;
+#else
+    return replaceable(name);
+#endif
 }
 
 bool same_regular_file(std::FILE* a, std::FILE* b) {

@@ -13,8 +13,15 @@ std::FILE* open_input_file(const char* name, const char* mode);
 // only when it is a regular file or a symbolic link that does not lead into /proc (so
 // "/dev/stdout" survives); a FIFO, a device or /dev/null is opened as it is. `input` is the
 // open input: when the old file could not be deleted and is the input itself, creating it
-// would empty the input, so null is returned instead.
-std::FILE* create_output_file(const char* name, const char* mode, std::FILE* input);
+// would empty the input, so null is returned instead, with `*is_input` set when the caller
+// gave one (so that its message can say why); it is cleared on every other outcome.
+std::FILE* create_output_file(const char* name, const char* mode, std::FILE* input,
+                              bool* is_input = nullptr);
+
+// Whether `name` is an old file that an output replaces, rather than writes into: a regular
+// file, or a symbolic link that does not lead into /proc (on Windows: a file on a disk). A
+// missing name is none.
+bool is_replaceable_file(const char* name);
 
 // Whether two open streams are one and the same regular file. Standard output appended to
 // the input (`quarvel a.html >>a.html`) is such a pair: every record written would be read

@@ -12,6 +12,7 @@
 #include "common/std_streams.h"
 #include "join/join_output.h"
 #include "join/joiner.h"
+#include "join/replacing_output.h"
 
 namespace {
 
@@ -52,12 +53,64 @@ JoinEnd join_stream(std::FILE* in, std::FILE* out, const char* input_name,
     output.flush();
     JoinEnd end;
     end.bad_lines = joiner.bad_lines();
+    end.records = joiner.records();
     end.read_failed = read_failed;
     if (read_failed) std::fprintf(messages, "ERROR: could not read '%s'\n", input_name);
     end.write_failed = output.failed() || std::fflush(out) != 0;
     if (end.write_failed) std::fprintf(messages, "ERROR: could not write '%s'\n", output_name);
     return end;
 }
+
+namespace {
+
+// Opens the output: standard output, a temporary beside an old file that the join is to
+// replace, or the named file itself. Reports a failure and returns null.
+std::FILE* open_output(const char* output_name, const char* input_name, std::FILE* in,
+                       ReplacingOutput& replacing) {
+    if (is_dash(output_name)) {
+        if (!standard_stream_was_closed(1)) return stdout;
+        std::fprintf(stderr, "ERROR: could not create '%s'\n", output_name);
+        return nullptr;
+    }
+    if (is_replaceable_file(output_name)) {
+        if (create_replacing_output(output_name, replacing)) return replacing.stream;
+        std::fprintf(stderr, "ERROR: could not create '%s': no temporary file could be made beside it\n",
+                     output_name);
+        return nullptr;
+    }
+    bool is_input = false;
+    std::FILE* out = create_output_file(output_name, "wb", in, &is_input);
+    if (out != nullptr) return out;
+    if (is_input) {
+        std::fprintf(stderr, "ERROR: could not create '%s': it is the input '%s'\n", output_name,
+                     input_name);
+    } else {
+        std::fprintf(stderr, "ERROR: could not create '%s'\n", output_name);
+    }
+    return nullptr;
+}
+
+// The temporary takes the old file's place only when the join is whole and found a record;
+// a join of something that is no listing at all must not empty the old file.
+bool finish_replacing(ReplacingOutput& replacing, const JoinEnd& end, bool closed,
+                      const char* input_name, const char* output_name) {
+    const bool whole = !end.read_failed && !end.write_failed && closed;
+    if (!whole) {
+        discard(replacing);
+        return false;
+    }
+    if (end.records == 0) {
+        discard(replacing);
+        std::fprintf(stderr, "ERROR: no line of %s was a record; '%s' is left as it was\n",
+                     input_name, output_name);
+        return false;
+    }
+    if (put_in_place(replacing, output_name)) return true;
+    std::fprintf(stderr, "ERROR: could not replace '%s'\n", output_name);
+    return false;
+}
+
+}  // namespace
 
 int join_file(const char* input_name, const char* output_name) {
     standard_streams_as_bytes();
@@ -72,22 +125,21 @@ int join_file(const char* input_name, const char* output_name) {
         return join_failed;
     }
 
-    std::FILE* out = nullptr;
-    if (is_dash(output_name)) {
-        if (!standard_stream_was_closed(1)) out = stdout;
-    } else {
-        out = create_output_file(output_name, "wb", in);
-    }
+    ReplacingOutput replacing;
+    std::FILE* out = open_output(output_name, input_name, in, replacing);
     if (out == nullptr) {
-        std::fprintf(stderr, "ERROR: could not create '%s'\n", output_name);
         std::fclose(in);
         return join_failed;
     }
 
+    const bool replaces_old_file = out == replacing.stream;
     const JoinEnd end = join_stream(in, out, input_name, output_name, stderr);
+    // The input is closed first: on Windows a file that is open cannot be replaced.
     std::fclose(in);
-    bool closed = std::fclose(out) == 0;
+    const bool closed = std::fclose(out) == 0;
     // After a failed write the close is expected to fail too; that was reported already.
     if (!closed && !end.write_failed) std::fprintf(stderr, "ERROR: could not close '%s'\n", output_name);
-    return end.clean() && closed ? join_clean : join_failed;
+    const bool replaced =
+        !replaces_old_file || finish_replacing(replacing, end, closed, input_name, output_name);
+    return end.clean() && closed && replaced ? join_clean : join_failed;
 }

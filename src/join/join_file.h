@@ -12,11 +12,16 @@ inline constexpr int join_failed = 2;  // a line was not a record, or a file fai
 // are reported and skipped, and the rest is joined all the same. Every failure is reported
 // on standard error with one "ERROR: " message; both streams are closed, the standard ones
 // too, so that a failing last write of standard output is caught.
+// An old file of the output's name (a regular file or a link, see is_replaceable_file) is
+// replaced only by a whole join that found at least one record: the document is written
+// beside it under a temporary name and renamed over it at the end. Otherwise the old file
+// stays as it was. Other outputs (FIFOs, devices, a new name) are written directly.
 int join_file(const char* input_name, const char* output_name);
 
 // What became of the join of one listing.
 struct JoinEnd {
     long long bad_lines = 0;    // lines reported and skipped
+    long long records = 0;      // lines joined
     bool read_failed = false;   // reported: the rest of the listing was not read
     bool write_failed = false;  // reported: the output lacks bytes; reading stopped there
     bool clean() const { return bad_lines == 0 && !read_failed && !write_failed; }

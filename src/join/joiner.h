@@ -26,6 +26,8 @@ public:
 
     // Lines that were reported and skipped.
     long long bad_lines() const { return bad_lines_; }
+    // Lines that were records and were joined.
+    long long records() const { return line_number_ - bad_lines_; }
 
 private:
     void join_line(const char* line, std::size_t length);

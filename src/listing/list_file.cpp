@@ -93,14 +93,22 @@ int list_file(const char* input_name, const char* output_name) {
     std::setvbuf(in, nullptr, _IOFBF, 1 << 16);
 
     std::FILE* out = nullptr;
+    bool is_input = false;  // the output refused for being the input itself
     if (is_dash(output_name)) {
         // Standard output onto the input itself would read its own records back forever.
-        if (!standard_stream_was_closed(1) && !same_regular_file(stdout, in)) out = stdout;
-    } else if ((out = create_output_file(output_name, "w", in)) != nullptr && debug_level != 0) {
+        is_input = !standard_stream_was_closed(1) && same_regular_file(stdout, in);
+        if (!standard_stream_was_closed(1) && !is_input) out = stdout;
+    } else if ((out = create_output_file(output_name, "w", in, &is_input)) != nullptr &&
+               debug_level != 0) {
         std::printf("fopen(\"%s\",\"w\") h=%d\n", output_name, stream_fd(out));
     }
     if (out == nullptr) {
-        std::fprintf(stderr, "ERROR: could not create '%s'\n", output_name);
+        if (is_input) {
+            std::fprintf(stderr, "ERROR: could not create '%s': %s the input '%s'\n", output_name,
+                         is_dash(output_name) ? "standard output is" : "it is", input_name);
+        } else {
+            std::fprintf(stderr, "ERROR: could not create '%s'\n", output_name);
+        }
         my_fclose(in);
         return listing_failed;
     }

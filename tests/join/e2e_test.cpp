@@ -63,6 +63,8 @@ protected:
     // quarvel's listing of `document` in `layout` joined back through a pipe.
     std::string round_trip(const std::string& document, const Layout& layout) {
         write_bytes(file("in"), document);
+        // A new name each time: an empty listing would leave an old document in place.
+        fs::remove(file("out"));
         const int status = run(quarvel + " " + layout.options + " " + path("in") + " 2>/dev/null | " +
                                join + " - " + path("out"));
         EXPECT_EQ(status, 0) << layout.name;
@@ -213,7 +215,8 @@ TEST_F(JoinEndToEnd, OutputThatIsTheInputIsRefused) {
     const std::string listing = "2001:keep me\n";
     write_bytes(file("in.lst"), listing);
     EXPECT_EQ(join_with(path("in.lst") + " /dev/stdin < " + path("in.lst")), 2);
-    EXPECT_EQ(joined_stderr(), "ERROR: could not create '/dev/stdin'\n");
+    EXPECT_EQ(joined_stderr(), "ERROR: could not create '/dev/stdin': it is the input '" +
+                                   file("in.lst").string() + "'\n");
     EXPECT_EQ(read_bytes(file("in.lst")), listing);
 }
 
@@ -223,17 +226,130 @@ TEST_F(JoinEndToEnd, OldFilesAndLinksAreReplaced) {
     EXPECT_EQ(join_with(path("in.lst") + " " + path("out")), 0);
     EXPECT_EQ(read_bytes(file("out")), "new\n");
 
-    // A link is replaced by the document; what it led to stays as it was.
+    // A link is replaced by the document, with the mode of what it led to, which stays as
+    // it was.
     write_bytes(file("target"), "target\n");
+    ASSERT_EQ(chmod(file("target").c_str(), 0640), 0);
     fs::create_symlink(file("target"), file("link"));
     EXPECT_EQ(join_with(path("in.lst") + " " + path("link")), 0);
     EXPECT_FALSE(fs::is_symlink(file("link")));
     EXPECT_EQ(read_bytes(file("link")), "new\n");
     EXPECT_EQ(read_bytes(file("target")), "target\n");
+    struct stat st {};
+    ASSERT_EQ(stat(file("link").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 
-    // The input itself, named as the output: deleted and re-created from what was read.
+    // The input itself, named as the output: replaced by what was read.
     EXPECT_EQ(join_with(path("in.lst") + " " + path("in.lst")), 0);
     EXPECT_EQ(read_bytes(file("in.lst")), "new\n");
+}
+
+// The temporaries a join writes beside an old file, left in the test's folder.
+std::vector<std::string> temporaries_in(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".quarvel-join-", 0) == 0) found.push_back(name);
+    }
+    return found;
+}
+
+TEST_F(JoinEndToEnd, ArgumentsSwappedLeaveTheListingAsItWas) {
+    // The user's edited listing, named as the output: no line of the document is a record.
+    write_bytes(file("index.html"), "<p>\nHi\n");
+    const std::string listing = "1/Tag: '<p>'\n1/Txt+LF: ''\n2/Txt+LF: 'Hi'\n";
+    write_bytes(file("index.lst"), listing);
+    EXPECT_EQ(join_with(path("index.html") + " " + path("index.lst")), 2);
+    const std::string document = file("index.html").string();
+    EXPECT_EQ(joined_stderr(), "ERROR: line 1 of " + document + " is not a record\n" +
+                                   "ERROR: line 2 of " + document + " is not a record\n" +
+                                   "ERROR: no line of " + document + " was a record; '" +
+                                   file("index.lst").string() + "' is left as it was\n");
+    EXPECT_EQ(read_bytes(file("index.lst")), listing);
+    EXPECT_EQ(temporaries_in(dir_), std::vector<std::string>{});
+
+    // An empty listing holds no record either: the old document stays.
+    write_bytes(file("empty.lst"), "");
+    EXPECT_EQ(join_with(path("empty.lst") + " " + path("index.html")), 2);
+    EXPECT_EQ(read_bytes(file("index.html")), "<p>\nHi\n");
+}
+
+TEST_F(JoinEndToEnd, BadLinesAmongRecordsStillReplace) {
+    write_bytes(file("in.lst"), "2001:new\nnot a record\n2000:end\n");
+    write_bytes(file("out"), "old\n");
+    EXPECT_EQ(join_with(path("in.lst") + " " + path("out")), 2);
+    EXPECT_EQ(joined_stderr(), "ERROR: line 2 of " + file("in.lst").string() + " is not a record\n");
+    EXPECT_EQ(read_bytes(file("out")), "new\nend");
+}
+
+TEST_F(JoinEndToEnd, FailedJoinLeavesTheOldFile) {
+    // A file size limit of 4 KiB with its signal ignored: the write fails as on a full disk.
+    std::string listing;
+    for (int i = 0; i < 1000; ++i) listing += "2001:line " + std::to_string(i) + " of the document\n";
+    write_bytes(file("big.lst"), listing);
+    write_bytes(file("out"), "old\n");
+    EXPECT_EQ(run("bash -c \"trap '' XFSZ; ulimit -f 4; exec " + join + " " + path("big.lst") + " " +
+                  path("out") + "\" 2>" + path("stderr")),
+              2);
+    EXPECT_EQ(joined_stderr(), "ERROR: could not write '" + file("out").string() + "'\n");
+    EXPECT_EQ(read_bytes(file("out")), "old\n");
+
+    // A listing that cannot be read to its end: here a folder on standard input.
+    fs::create_directories(file("folder"));
+    EXPECT_EQ(join_with("- " + path("out") + " < " + path("folder")), 2);
+    EXPECT_EQ(joined_stderr(), "ERROR: could not read '-'\n");
+    EXPECT_EQ(read_bytes(file("out")), "old\n");
+    EXPECT_EQ(temporaries_in(dir_), std::vector<std::string>{});
+}
+
+TEST_F(JoinEndToEnd, JoinEndedBySignalRemovesItsTemporary) {
+    // The listing comes through a FIFO that stays open, so the join waits for more after its
+    // first record; once its temporary exists it is stopped.
+    ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
+    write_bytes(file("out"), "old\n");
+    write_bytes(file("stop.sh"),
+                "cd " + quoted(dir_.string()) + "\n" + join + " fifo out 2>stderr &\n" +
+                "pid=$!\n"
+                "exec 3>fifo\n"
+                "printf '2001:new\\n' >&3\n"
+                "seen=no\n"
+                "for i in $(seq 100); do\n"
+                "    ls -A | grep -q '^.quarvel-join-' && { seen=yes; break; }\n"
+                "    sleep 0.05\n"
+                "done\n"
+                "kill -TERM $pid\n"
+                "wait $pid\n"
+                "echo $seen $? >status\n"
+                "exec 3>&-\n");
+    ASSERT_EQ(run("bash " + path("stop.sh")), 0);
+    EXPECT_EQ(read_bytes(file("status")), "yes 143\n");  // ended by SIGTERM, as asked
+    EXPECT_EQ(read_bytes(file("out")), "old\n");
+    EXPECT_EQ(temporaries_in(dir_), std::vector<std::string>{});
+}
+
+TEST_F(JoinEndToEnd, ReplacedFileKeepsModeAndOwnerAndHardLinksKeepTheOldBytes) {
+    write_bytes(file("in.lst"), "2001:new\n");
+    write_bytes(file("out"), "old\n");
+    ASSERT_EQ(chmod(file("out").c_str(), 0600), 0);
+    // Run as root, the owner can be given too: the old file's is one nobody else has.
+    const bool as_root = geteuid() == 0;
+    if (as_root) {
+        ASSERT_EQ(chown(file("out").c_str(), 4242, 4343), 0);
+    }
+    fs::create_hard_link(file("out"), file("other-name"));
+
+    EXPECT_EQ(join_with(path("in.lst") + " " + path("out")), 0);
+    EXPECT_EQ(read_bytes(file("out")), "new\n");
+    struct stat st {};
+    ASSERT_EQ(stat(file("out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_nlink, 1u);
+    if (as_root) {
+        EXPECT_EQ(st.st_uid, 4242u);
+        EXPECT_EQ(st.st_gid, 4343u);
+    }
+    EXPECT_EQ(read_bytes(file("other-name")), "old\n");
+    EXPECT_EQ(temporaries_in(dir_), std::vector<std::string>{});
 }
 
 TEST_F(JoinEndToEnd, DevicesAndFifosAreWrittenNotReplaced) {

@@ -9,9 +9,13 @@
 
 namespace {
 
+// What a command line comes to: a listing of two names, the usage text, or a joined name
+// refused whole for being too long.
+enum class Outcome { list, usage, too_long };
+
 struct Parsed {
-    bool valid;
-    std::string input, output;
+    Outcome outcome;
+    std::string input, output;  // for a refused name: its whole text as the input
     int debug, number, verb;
 };
 
@@ -23,13 +27,17 @@ Parsed parse(std::vector<std::string> words) {
     argv.push_back(nullptr);
     const CommandLine line = parse_command_line(static_cast<int>(words.size()), argv.data());
     // Names may point into argv; copy them before the words go away.
-    return {line.valid, line.input_name, line.output_name, debug_level, number_lines, verbose};
+    if (line.too_long_name != nullptr) {
+        return {Outcome::too_long, line.too_long_name, "", debug_level, number_lines, verbose};
+    }
+    return {line.valid ? Outcome::list : Outcome::usage, line.input_name, line.output_name,
+            debug_level, number_lines, verbose};
 }
 
 struct LineCase {
     std::vector<std::string> words;
-    bool valid;
-    std::string input;
+    Outcome outcome;
+    std::string input;  // for too_long: the whole joined text
     std::string output;
     int debug, number, verb;
 };
@@ -40,10 +48,10 @@ std::vector<std::string> forty_words() {
     for (int i = 0; i < 40; ++i) v.push_back((i < 10 ? "word0" : "word") + std::to_string(i));
     return v;
 }
-std::string forty_joined() {
+std::string forty_joined() {  // 40 * 6 characters and 39 blanks: 279
     std::string s;
     for (auto& x : forty_words()) s += (s.empty() ? "" : " ") + x;
-    return s.substr(0, 263);
+    return s;
 }
 template <class... T>
 std::vector<std::string> cat(std::vector<std::string> a, T... more) {
@@ -51,60 +59,71 @@ std::vector<std::string> cat(std::vector<std::string> a, T... more) {
     return a;
 }
 
+constexpr Outcome ok = Outcome::list, usage = Outcome::usage, too_long = Outcome::too_long;
+
 const std::vector<LineCase>& cases() {
     static const std::vector<LineCase> k = {
-        {{}, false, "", "", 0, 0, 0},
-        {{"-v"}, false, "", "", 0, 0, 1},
-        {{"-v", "-n", "-d"}, false, "", "", 1, 1, 1},
-        {{"-d=63"}, false, "", "", 63, 0, 0},
-        {{"a"}, true, "a", "-", 0, 0, 0},
-        {{"a", "b"}, true, "a", "b", 0, 0, 0},
-        {{"a", "b", "c"}, false, "", "", 0, 0, 0},
-        {{"-"}, true, "-", "-", 0, 0, 0},
-        {{"-", "-"}, true, "-", "-", 0, 0, 0},
-        {{"-", "out"}, true, "-", "out", 0, 0, 0},
-        {{"-", "my", "out", "file"}, true, "-", "my out file", 0, 0, 0},
-        {{"my", "in", "file", "-"}, true, "my in file", "-", 0, 0, 0},
-        {{"a", "-"}, true, "a", "-", 0, 0, 0},
-        {{"-", "-", "-"}, true, "-", "- -", 0, 0, 0},
-        {{"a", "-", "-"}, true, "a -", "-", 0, 0, 0},
-        {{"a", "-", "b"}, false, "", "", 0, 0, 0},
-        {{"a", "-v"}, true, "a", "-v", 0, 0, 0},
-        {{"-v", "a", "-n"}, true, "a", "-n", 0, 0, 1},
-        {{"a", "-v", "-n"}, false, "", "", 0, 0, 0},
-        {{"-", "a", "-v"}, true, "-", "a -v", 0, 0, 0},
-        {{"-x", "a"}, true, "-x", "a", 0, 0, 0},
-        {{"--", "a"}, true, "--", "a", 0, 0, 0},
-        {{"-D", "a"}, true, "a", "-", 1, 0, 0},
-        {{"-d=", "a"}, true, "a", "-", 1, 0, 0},
-        {{"-d=abc", "a"}, true, "a", "-", 0, 0, 0},
-        {{"-d=12abc", "a"}, true, "a", "-", 12, 0, 0},
-        {{"-d=-3", "a"}, true, "a", "-", -3, 0, 0},
-        {{"-d=+5", "a"}, true, "a", "-", 5, 0, 0},
-        {{"-d= 7", "a"}, true, "a", "-", 7, 0, 0},
-        {{"-d5", "a"}, true, "a", "-", 1, 0, 0},
-        {{"-d", "7", "a"}, true, "7", "a", 1, 0, 0},
-        {{"-d=5", "-d", "a"}, true, "a", "-", 1, 0, 0},
-        {{"-d", "-d=5", "a"}, true, "a", "-", 5, 0, 0},
-        {{"-nv", "a"}, true, "a", "-", 0, 1, 0},
-        {{"-VERBOSE", "a"}, true, "a", "-", 0, 0, 1},
-        {{"-V", "-N", "-D=32", "in file", "out file"}, true, "in file", "out file", 32, 1, 1},
-        {{w(300, 'x'), "-"}, true, w(263, 'x'), "-", 0, 0, 0},
-        {{"-", w(300, 'x')}, true, "-", w(263, 'x'), 0, 0, 0},
-        {{w(300, 'x')}, true, w(300, 'x'), "-", 0, 0, 0},
-        {{w(300, 'x'), w(300, 'y')}, true, w(300, 'x'), w(300, 'y'), 0, 0, 0},
-        {{"-", w(263, 'x')}, true, "-", w(263, 'x'), 0, 0, 0},
-        {cat({"-"}, forty_words()), true, "-", forty_joined(), 0, 0, 0},
-        {cat(forty_words(), std::vector<std::string>{"-"}), true, forty_joined(), "-", 0, 0, 0},
-        {{"-", w(262, 'x'), "b"}, true, "-", (w(262, 'x') + " "), 0, 0, 0},
-        {{"-", w(263, 'x'), "b"}, true, "-", w(263, 'x'), 0, 0, 0},
-        {{"-", w(261, 'x'), "bc"}, true, "-", (w(261, 'x') + " b"), 0, 0, 0},
-        {{"-", "a", "", "b"}, true, "-", "a  b", 0, 0, 0},
-        {{""}, false, "", "", 0, 0, 0},
-        {{"", "b"}, false, "", "", 0, 0, 0},
-        {{"a", ""}, true, "a", "", 0, 0, 0},
-        {{"-", ""}, true, "-", "-", 0, 0, 0},
-        {{"", "-"}, false, "", "", 0, 0, 0},
+        {{}, usage, "", "", 0, 0, 0},
+        {{"-v"}, usage, "", "", 0, 0, 1},
+        {{"-v", "-n", "-d"}, usage, "", "", 1, 1, 1},
+        {{"-d=63"}, usage, "", "", 63, 0, 0},
+        {{"a"}, ok, "a", "-", 0, 0, 0},
+        {{"a", "b"}, ok, "a", "b", 0, 0, 0},
+        {{"a", "b", "c"}, usage, "", "", 0, 0, 0},
+        {{"-"}, ok, "-", "-", 0, 0, 0},
+        {{"-", "-"}, ok, "-", "-", 0, 0, 0},
+        {{"-", "out"}, ok, "-", "out", 0, 0, 0},
+        {{"-", "my", "out", "file"}, ok, "-", "my out file", 0, 0, 0},
+        {{"my", "in", "file", "-"}, ok, "my in file", "-", 0, 0, 0},
+        {{"a", "-"}, ok, "a", "-", 0, 0, 0},
+        {{"-", "-", "-"}, ok, "-", "- -", 0, 0, 0},
+        {{"a", "-", "-"}, ok, "a -", "-", 0, 0, 0},
+        {{"a", "-", "b"}, usage, "", "", 0, 0, 0},
+        {{"a", "-v"}, ok, "a", "-v", 0, 0, 0},
+        {{"-v", "a", "-n"}, ok, "a", "-n", 0, 0, 1},
+        {{"a", "-v", "-n"}, usage, "", "", 0, 0, 0},
+        {{"-", "a", "-v"}, ok, "-", "a -v", 0, 0, 0},
+        {{"-x", "a"}, ok, "-x", "a", 0, 0, 0},
+        {{"--", "a"}, ok, "--", "a", 0, 0, 0},
+        {{"-D", "a"}, ok, "a", "-", 1, 0, 0},
+        {{"-d=", "a"}, ok, "a", "-", 1, 0, 0},
+        {{"-d=abc", "a"}, ok, "a", "-", 0, 0, 0},
+        {{"-d=12abc", "a"}, ok, "a", "-", 12, 0, 0},
+        {{"-d=-3", "a"}, ok, "a", "-", -3, 0, 0},
+        {{"-d=+5", "a"}, ok, "a", "-", 5, 0, 0},
+        {{"-d= 7", "a"}, ok, "a", "-", 7, 0, 0},
+        {{"-d5", "a"}, ok, "a", "-", 1, 0, 0},
+        {{"-d", "7", "a"}, ok, "7", "a", 1, 0, 0},
+        {{"-d=5", "-d", "a"}, ok, "a", "-", 1, 0, 0},
+        {{"-d", "-d=5", "a"}, ok, "a", "-", 5, 0, 0},
+        {{"-nv", "a"}, ok, "a", "-", 0, 1, 0},
+        {{"-VERBOSE", "a"}, ok, "a", "-", 0, 0, 1},
+        {{"-V", "-N", "-D=32", "in file", "out file"}, ok, "in file", "out file", 32, 1, 1},
+        // A joined name longer than 263 characters is refused whole, never cut; a name taken
+        // as it is may be of any length.
+        {{w(300, 'x'), "-"}, too_long, w(300, 'x'), "", 0, 0, 0},
+        {{"-", w(300, 'x')}, too_long, w(300, 'x'), "", 0, 0, 0},
+        {{w(300, 'x')}, ok, w(300, 'x'), "-", 0, 0, 0},
+        {{w(300, 'x'), w(300, 'y')}, ok, w(300, 'x'), w(300, 'y'), 0, 0, 0},
+        {{"-", w(263, 'x')}, ok, "-", w(263, 'x'), 0, 0, 0},
+        {{w(263, 'x'), "-"}, ok, w(263, 'x'), "-", 0, 0, 0},
+        {{"-", w(264, 'x')}, too_long, w(264, 'x'), "", 0, 0, 0},
+        {{w(264, 'x'), "-"}, too_long, w(264, 'x'), "", 0, 0, 0},
+        {{"-d", "-", w(264, 'x')}, too_long, w(264, 'x'), "", 1, 0, 0},
+        {cat({"-"}, forty_words()), too_long, forty_joined(), "", 0, 0, 0},
+        {cat(forty_words(), std::vector<std::string>{"-"}), too_long, forty_joined(), "", 0, 0, 0},
+        {{"-", w(261, 'x'), "b"}, ok, "-", w(261, 'x') + " b", 0, 0, 0},
+        {{"-", w(262, 'x'), "b"}, too_long, w(262, 'x') + " b", "", 0, 0, 0},
+        {{"-", w(263, 'x'), "b"}, too_long, w(263, 'x') + " b", "", 0, 0, 0},
+        {{"-", w(261, 'x'), "bc"}, too_long, w(261, 'x') + " bc", "", 0, 0, 0},
+        {{"-", w(130, 'x'), "", w(131, 'y')}, ok, "-", w(130, 'x') + "  " + w(131, 'y'), 0, 0, 0},
+        {{"-", w(130, 'x'), "", w(132, 'y')}, too_long, w(130, 'x') + "  " + w(132, 'y'), "", 0, 0, 0},
+        {{"-", "a", "", "b"}, ok, "-", "a  b", 0, 0, 0},
+        {{""}, usage, "", "", 0, 0, 0},
+        {{"", "b"}, usage, "", "", 0, 0, 0},
+        {{"a", ""}, ok, "a", "", 0, 0, 0},
+        {{"-", ""}, ok, "-", "-", 0, 0, 0},
+        {{"", "-"}, usage, "", "", 0, 0, 0},
     };
     return k;
 }
@@ -114,9 +133,11 @@ TEST(CommandLine, NamesAndSettingsTable) {
         std::string shown;
         for (auto& x : c.words) shown += "[" + (x.size() > 20 ? x.substr(0, 8) + "..." : x) + "]";
         const Parsed p = parse(c.words);
-        EXPECT_EQ(p.valid, c.valid) << shown;
-        if (c.valid) {
+        EXPECT_EQ(p.outcome, c.outcome) << shown;
+        if (c.outcome != Outcome::usage) {
             EXPECT_EQ(p.input, c.input) << shown;
+        }
+        if (c.outcome == Outcome::list) {
             EXPECT_EQ(p.output, c.output) << shown;
         }
         EXPECT_EQ(p.debug, c.debug) << shown;

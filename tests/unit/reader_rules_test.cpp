@@ -128,7 +128,7 @@ const RuleCase kDirectives[] = {
     {"closed_directive_then_dashes_end_the_tag",
      "<a <!--#x -->-->c",
      {tag("<a <!--#x -->-->", 1), text("c", 1), eof(1)}},
-    {"directive_opener_right_after_the_lt_is_a_comment_not_a_directive",
+    {"opener_right_after_the_lt_is_a_comment_not_a_directive",
      "<!--#x --> y",
      {cmt("<!--#x -->", 1), text(" y", 1), eof(1)}},
     {"opener_needs_its_hash", "<a <!-- x -->b", {tag("<a <!-- x -->", 1), text("b", 1), eof(1)}},

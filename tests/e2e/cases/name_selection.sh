@@ -68,21 +68,57 @@ STDIN=in.html run - -
 expect_out <<'TEXT'
 1000:<p>
 TEXT
-# A joined name is cut after 263 characters; a name taken whole is not. The names are paths
-# through nested folders, since one file name may hold only 255 bytes.
-long=$(printf 'abcdefgh/%.0s' $(seq 33))xyz
-mkdir -p "$(dirname "$long")"
-STDIN=in.html run - "$long"
+# A joined name of up to 263 characters is used as it is; a longer one is refused whole
+# before any file is opened, deleted or created, since a cut name could be another file. A
+# name taken whole is never bounded. The names are paths through nested folders, since one
+# file name may hold only 255 bytes: 29 folders of 9 characters make 261.
+folders=$(printf 'abcdefgh/%.0s' $(seq 29))
+mkdir -p "$folders"
+name263=${folders}xy
+STDIN=in.html run - "$name263"
 expect_status 0
-expect_file "${long:0:263}" <<'TEXT'
+expect_no_err
+expect_file "$name263" <<'TEXT'
 1000:<p>
 TEXT
-[ -e "$long" ] && fail "the joined output name was not cut"
-printf '<q>' >"$long"
-run "$long" out2.txt
+printf '<p>' >"$name263"
+run "$name263" -
 expect_status 0
-expect_file out2.txt <<'TEXT'
+expect_out <<'TEXT'
+1000:<p>
+TEXT
+name264=${folders}xyz
+name300=$(printf 'abcdefgh/%.0s' $(seq 33))xyz
+mkdir -p "$(dirname "$name300")"
+for long in "$name264" "$name300"; do
+    # The name cut after 263 characters is a file that must be left alone either way.
+    cut=${long:0:263}
+    printf 'old' >"$cut"
+    STDIN=in.html run -d - "$long"
+    expect_status 2
+    expect_no_out
+    expect_err_printf "ERROR: name longer than 263 characters: '%s'\n" "$long"
+    expect_file "$cut" < <(printf 'old')
+    [ -e "$long" ] && fail "a file was created under the refused output name ${#long}"
+    printf '<q>' >"$long"
+    run -d "$long" -
+    expect_status 2
+    expect_no_out
+    expect_err_printf "ERROR: name longer than 263 characters: '%s'\n" "$long"
+    expect_file "$cut" < <(printf 'old')
+    expect_file "$long" < <(printf '<q>')
+    # Taken whole, without "-", the same name is no joined name and is used.
+    run "$long" out2.txt
+    expect_status 0
+    expect_file out2.txt <<'TEXT'
 1000:<q>
 TEXT
+    rm -f -- "$cut"
+done
+# Words joined past 263 characters: the message gives the whole text with its blanks.
+STDIN=in.html run - "$name264" part two
+expect_status 2
+expect_err_printf "ERROR: name longer than 263 characters: '%s'\n" "$name264 part two"
+long=$name300
 run "${long}z"
 expect_err_printf "ERROR: could not open '%s'\n" "${long}z"

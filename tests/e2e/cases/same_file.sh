@@ -6,7 +6,7 @@ if on_windows; then
     # input: the listing is refused and the file stays as it was.
     expect_status 2
     expect_err <<'TEXT'
-ERROR: could not create 'page.html'
+ERROR: could not create 'page.html': it is the input 'page.html'
 TEXT
     expect_file page.html < <(printf '<a>\n<b>\n')
 else
@@ -55,11 +55,25 @@ for how in append read-write stdin-append; do
     status=$?
     set -e
     expect_status 2
-    expect_err <<'TEXT'
-ERROR: could not create '-'
+    if [ "$how" = stdin-append ]; then
+        expect_err <<'TEXT'
+ERROR: could not create '-': standard output is the input '-'
 TEXT
+    else
+        expect_err <<'TEXT'
+ERROR: could not create '-': standard output is the input 'grow.html'
+TEXT
+    fi
     expect_bytes "the input after standard output onto it ($how)" grow.html grow.orig
 done
+# A name that cannot be replaced (a link into /proc) and leads to the input: refused too.
+launched grow.html /dev/stdin <grow.html >out 2>err
+expect_status 2
+expect_no_out
+expect_err <<'TEXT'
+ERROR: could not create '/dev/stdin': it is the input 'grow.html'
+TEXT
+expect_bytes "the input after naming it as /dev/stdin" grow.html grow.orig
 # Appending to another file is what it always was: the old bytes, then the listing.
 printf 'old\n' >other.txt
 launched real.html >>other.txt 2>err
