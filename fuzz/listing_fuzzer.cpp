@@ -64,7 +64,10 @@ std::string take(char* bytes, std::size_t size) {
     return s;
 }
 
-Listing list(const std::uint8_t* data, std::size_t size, bool verbose_layout, bool numbered) {
+// `read_size`, when not 0, is the most one read of the input takes: small reads make every
+// token boundary meet the edge of the bytes the listing's bulk path has at hand.
+Listing list(const std::uint8_t* data, std::size_t size, bool verbose_layout, bool numbered,
+             std::size_t read_size = 0) {
     verbose = verbose_layout;
     number_lines = numbered;
     debug_level = 0;
@@ -75,6 +78,7 @@ Listing list(const std::uint8_t* data, std::size_t size, bool verbose_layout, bo
     FUZZ_CHECK(out != nullptr && err != nullptr, "memory streams for the listing", 0);
     XML_FILE* source = XML_attach(input_stream(data, size));
     FUZZ_CHECK(source != nullptr, "the source is attached", 0);
+    if (read_size != 0) source->input.read_most = read_size;
     std::FILE* const real_stderr = stderr;
     stderr = err;
     const ListingEnd end = list_tokens(source, out, input_name, XML_fgets);
@@ -177,6 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(got.end == ListingEnd::complete, "the listing completes", layout);
         FUZZ_CHECK(got.err == want_err, "standard error holds only the zero-byte report", layout);
         FUZZ_CHECK(got.out.empty() || got.out.back() == '\n', "the listing ends with a whole record", layout);
+        const Listing in_small_reads = list(data, size, verbose_layout, numbered, 1 + size % 5);
+        FUZZ_CHECK(in_small_reads.out == got.out && in_small_reads.err == got.err,
+                   "the same listing whatever the sizes of the reads", layout);
         std::size_t k = 0, start = 0;
         std::string joined;
         while (start < got.out.size()) {

@@ -33,7 +33,7 @@ inline SimpleEnd simple_token_end(bool in_tag, const unsigned char* token, std::
         const bool comment = (body >= 4) & (first == opener);
         const std::int64_t last = body >= 2 ? body - 1 : 1;
         const bool dashes = (body >= 2) & (token[last] == '-') & (token[last - 1] == '-');
-        return (stop == '>') & !comment & !dashes ? SimpleEnd::tag_closed : SimpleEnd::not_simple;
+        return ((stop == '>') & !comment & !dashes) ? SimpleEnd::tag_closed : SimpleEnd::not_simple;
     }
     if (stop == '\n') return SimpleEnd::text_line_end;  // a CR or a zero byte is not simple
     if (stop != '<') return SimpleEnd::not_simple;

@@ -59,7 +59,8 @@ ScanLevel best_level() {
     if (same(pinned_level, "sse2")) return ScanLevel::sse2;
 #if defined(QUARVEL_HAVE_AVX2)
     __builtin_cpu_init();
-    if (same(pinned_level, "avx2") || __builtin_cpu_supports("avx2")) return ScanLevel::avx2;
+    // Pinned or not, AVX2 only where the CPU has it.
+    if (__builtin_cpu_supports("avx2")) return ScanLevel::avx2;
 #endif
     return ScanLevel::sse2;
 #else

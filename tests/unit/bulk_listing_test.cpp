@@ -142,9 +142,21 @@ TEST(StopMasks, EveryInstructionSetAgreesWithThePortableOne) {
     EXPECT_EQ(m.tag, 0b11110u | zeros_past_six);
 }
 
-TEST(StopMasks, ScanLevelIsNamed) {
+#define QUARVEL_NAME_OF2(x) #x
+#define QUARVEL_NAME_OF(x) QUARVEL_NAME_OF2(x)
+
+// A pinned build runs the level it names; otherwise the best one the CPU has.
+TEST(StopMasks, TheLevelInUseIsThePinnedOrTheBestOne) {
     const std::string name = scan_level_name(scan_level());
-    EXPECT_TRUE(name == "avx2" || name == "sse2" || name == "portable") << name;
+#if defined(QUARVEL_SCAN_LEVEL)
+    EXPECT_EQ(name, QUARVEL_NAME_OF(QUARVEL_SCAN_LEVEL));
+#elif defined(QUARVEL_NO_SIMD) || !defined(__SSE2__)
+    EXPECT_EQ(name, "portable");
+#elif defined(QUARVEL_HAVE_AVX2)
+    EXPECT_EQ(name, __builtin_cpu_supports("avx2") ? "avx2" : "sse2");
+#else
+    EXPECT_EQ(name, "sse2");
+#endif
 }
 
 }  // namespace
