@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI, packaging stage: the README's install and package commands on this clone, the man page
 # linted, the Debian package inspected and unpacked, and the unpacked program run on the
 # sample and through the many-files recipes. Installs what a fresh machine lacks.

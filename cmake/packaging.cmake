@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Packages of what the install rules install: `cpack -G DEB` in the build folder, or
 # `cmake --build build --target package` (a .deb on Linux, a .zip for a Windows build).
 set(CPACK_PACKAGE_NAME quarvel)
