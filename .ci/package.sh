@@ -5,7 +5,7 @@
 # program run on the sample and through the many-files recipes, and the source tarball
 # unpacked, built and tested. Installs what a fresh machine lacks.
 . "$(dirname "$0")/lib.sh"
-need_packages cmake make g++ libgtest-dev dpkg-dev file lintian mandoc groff-base parallel
+need_packages cmake make g++ libgtest-dev dpkg-dev file lintian mandoc groff-base man-db parallel
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -100,8 +100,10 @@ diff "$work/expected-all" "$work/packaged" || fail "the packages do not hold wha
 "$work/root/usr/bin/quarvel" samples/hello.html | cmp - tests/data/hello.terse ||
     fail "the packaged program lists samples/hello.html wrongly"
 zcat "$work/root/usr/share/man/man1/quarvel.1.gz" | cmp - man/quarvel.1 || fail "the packaged man page differs"
-MANWIDTH=80 mandoc -Tutf8 "$work/root/usr/share/man/man1/quarvel.1.gz" | grep -q 'SEE ALSO' ||
-    fail "the packaged man page does not render"
+# Read as a user reads it: man renders the gzipped page.
+MANWIDTH=80 man -l "$work/root/usr/share/man/man1/quarvel.1.gz" >"$work/man.txt" 2>&1
+grep -q '^SEE ALSO' "$work/man.txt" && ! grep -qi 'warning' "$work/man.txt" ||
+    { cat "$work/man.txt"; fail "the packaged man page does not render"; }
 QUARVEL_SOURCE_DIR=$PWD bash tests/e2e/run_case.sh tests/e2e/cases/many_files.sh \
     "$work/root/usr/bin/quarvel" "$PWD/tests/data"
 QUARVEL_SOURCE_DIR=$PWD bash tests/e2e/run_case.sh tests/e2e/cases/golden_listings.sh \
