@@ -61,7 +61,7 @@ for pkg in "${debs[@]}"; do
     (cd build && sha256sum -c "$(basename "$pkg").sha256" >/dev/null) || fail "$name: checksum file"
     # Errors fail the stage; the warnings that are left are each justified in
     # cmake/packaging.cmake, and a new one fails too until it is.
-    lintian --fail-on error --info "$pkg" >"$work/lintian" 2>&1 || { cat "$work/lintian"; fail "$name: lintian errors"; }
+    lintian --fail-on error --display-info --pedantic "$pkg" >"$work/lintian" 2>&1 || { cat "$work/lintian"; fail "$name: lintian errors"; }
     cat "$work/lintian"
     unexpected=$(grep '^W: ' "$work/lintian" | grep -vE ': maintscript-calls-ldconfig \[post(inst|rm)\]$' || true)
     [ -z "$unexpected" ] || fail "$name: lintian warnings not justified in cmake/packaging.cmake: $unexpected"

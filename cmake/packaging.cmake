@@ -16,6 +16,24 @@
 # A component without install rules makes no package, so each part of the project brings
 # its package along with its install rules. Each package gets share/doc/PACKAGE/copyright
 # and changelog.gz from packaging/debian/, and its man pages gzipped, from this file.
+#
+# What lintian needs of the install rules, so that every package passes without errors:
+#   - the shared library's SOVERSION is 1, matching the package name libquarvel1;
+#   - the installed static library holds machine code: whole-program optimisation leaves
+#     only compiler bytecode in it (no-code-sections), so build it with
+#     INTERPROCEDURAL_OPTIMIZATION_RELEASE OFF or -ffat-lto-objects;
+#   - scripts are installed with install(PROGRAMS), so that they are executable.
+#
+# Lintian tags left in place, and why:
+#   W maintscript-calls-ldconfig [postinst], [postrm] (libquarvel1): CPack writes a postinst
+#     and a postrm that run ldconfig for any package with a library in /usr/lib, and has
+#     no switch to leave them out; scripts of our own in their place would be empty
+#     (maintainer-script-empty). The call repeats what the trigger does, and does no harm.
+#   I hardening-no-bindnow, hardening-no-fortify-functions: Debian's own builds add
+#     -Wl,-z,now and -D_FORTIFY_SOURCE; this build keeps the flags its speed was measured
+#     with. I binary-has-unneeded-section .comment: CPack strips with plain `strip`.
+#   I no-symbols-control-file (libquarvel1): the shlibs file gives the dependency.
+# .ci/package.sh fails on any lintian error, and on any warning not named here.
 
 set(CPACK_PACKAGE_NAME quarvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
