@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI stage: builds the libFuzzer targets with clang and runs each for a bounded time
 # (QUARVEL_FUZZ_SECONDS, 60 by default), both at once, starting from the seed corpus and the
 # inputs that once failed. Any finding (a failed check, a sanitizer report, a leak, a time-out

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI stage: the whole test suite (unit, replay and end-to-end) on a build with the address
 # and undefined-behaviour sanitizers. Recovery is off, so the first finding ends the program
 # that made it and fails its test.

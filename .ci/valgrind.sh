@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI stage: every end-to-end case once more with the program under valgrind. Each run of the
 # program writes its own valgrind log (descriptor 200, see launch in tests/e2e/lib.sh), so
 # the cases still compare the program's own standard error and exit status; a valgrind

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI, Windows stage: cross-builds Quarvel for 32-bit and 64-bit Windows with MinGW-w64 and
 # runs every unit and end-to-end test under wine. Installs what a fresh machine lacks.
 set -euo pipefail

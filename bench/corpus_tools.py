@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Helpers of make_corpus.sh: assembles the XML corpus and writes the adversarial inputs.
 
   corpus_tools.py xml OUT TARGET_BYTES < list-of-files

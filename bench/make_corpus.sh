@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the benchmark corpus (never committed) from documentation that Debian packages install.
 #
 #   bench/make_corpus.sh [--mb N] [--files N] [DIR]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Profiles quarvel with perf on one input and prints the hot functions and source lines.
 #
 #   bench/profile.sh [INPUT] [-- QUARVEL_OPTIONS...]

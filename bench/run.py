@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Whole-program benchmark of quarvel beside physical references, an ideal lister and peers.
 
     bench/run.py [--quick] [--reps N] [--corpus DIR] [--quarvel PATH] [--results DIR]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the MinGW-w64 cross builds share; the toolchain file of each architecture sets
 # CMAKE_SYSTEM_PROCESSOR and QUARVEL_MINGW_PREFIX, then includes this.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for i686 Windows with MinGW-w64 (the -win32 threading variant: no threads needed).
 #   cmake -S . -B build-win/i686 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 # Debian packages: g++-mingw-w64-i686-win32, and wine to run the tests (see .ci/windows.sh).

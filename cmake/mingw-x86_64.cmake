@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for x86-64 Windows with MinGW-w64 (the -win32 threading variant: no threads needed).
 #   cmake -S . -B build-win/x86_64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
 # Debian packages: g++-mingw-w64-x86-64-win32, and wine to run the tests (see .ci/windows.sh).

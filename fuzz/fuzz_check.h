@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_check.h - what the fuzz targets share: a check that aborts with a readable reason, an
 // in-memory input stream, and the input as the reader should give it back.
 //

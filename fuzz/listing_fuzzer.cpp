@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // listing_fuzzer.cpp - the whole token loop of a listing (list_tokens with the real reader)
 // over arbitrary bytes, in all four layouts: terse or verbose, numbered or not.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # make_seeds.sh - rebuilds the seed corpus in fuzz/corpus/ from the test fixtures, the sample
 # page and a few hand-made inputs (comments, directives, CR LF, zero bytes, long tokens).
 # The listing target reads the bytes as they are; the reader target wants three header bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // reader_fuzzer.cpp - XML_fgets over arbitrary bytes, with the reader's whole contract checked
 // on every call.
 //

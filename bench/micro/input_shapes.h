@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // input_shapes.h - the inputs the reader is timed on, made in memory.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // reader_bench.cpp - XML_fgets alone, reading inputs of several shapes from an in-memory
 // stream (fmemopen), and once from a temporary file for comparison. Reports bytes/s and
 // tokens/s.

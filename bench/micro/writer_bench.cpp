@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // writer_bench.cpp - the record writers into an OutputSink over a stream on /dev/null.
 // Reports bytes/s of records written and records/s.
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks ideal_lister.c against a plain model of its rules on random inputs, built with tiny
 blocks and a tiny token limit so that every token crosses block boundaries and gets cut.
 

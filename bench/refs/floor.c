@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* floor.c - the physical floor of a lister: reads the input in 1 MB blocks and counts the
  * '<' bytes with memchr. Prints the count. Usage: floor [FILE|-] */
 #include <fcntl.h>

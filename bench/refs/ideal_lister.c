@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* ideal_lister.c - the simplest honest program that does the core of a token lister, written
  * to be fast. It reads in 64 KB blocks and cuts the bytes before every '<', after every '>'
  * and after every line feed; a token longer than 4095 bytes is cut there and goes on in the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Lists the tokens of an HTML (or XML) file with Python's html.parser, one line per token,
 in the terse layout: "1000:" tags, "2000:" text, "3000:" comments, "4000:" declarations and
 processing instructions. Line feeds inside a token are written as blanks.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* peak_rss.c - runs a command and writes its peak resident set size and exit status to a file.
  *
  *   peak_rss RESULT_FILE COMMAND [ARG...]

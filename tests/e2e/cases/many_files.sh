@@ -36,13 +36,13 @@ check_tree() {
         expect_bytes "$how: listing of $page" "$page.lst" "$DATA/hello.terse"
     done
     expect_bytes "$how: listing of site/a/six.html" site/a/six.html.lst six.want
-    [ "$(find site -name '*.lst' | wc -l)" -eq 6 ] || fail "$how: not six listings"
+    [ "$(find site -type f -name '*.lst' | wc -l)" -eq 6 ] || fail "$how: not six listings"
     [ ! -e site/notes.txt.lst ] || fail "$how: a file that is not a page was listed"
 }
 
 make_tree
 set +e
-find site -name '*.html' -print0 | xargs -0 -P "$(nproc)" -I{} sh -c 'quarvel "$1" "$1.lst"' _ {}
+find site -type f -name '*.html' -print0 | xargs -0 -P "$(nproc)" -I{} sh -c 'quarvel "$1" "$1.lst"' _ {}
 status=$?
 set -e
 expect_status 0
@@ -51,7 +51,7 @@ check_tree "find | xargs -P"
 if command -v parallel >/dev/null; then
     make_tree
     set +e
-    find site -name '*.html' -print0 | parallel -0 quarvel {} {}.lst
+    find site -type f -name '*.html' -print0 | parallel -0 quarvel {} {}.lst
     status=$?
     set -e
     expect_status 0
@@ -60,23 +60,38 @@ else
     echo "skipped the GNU parallel recipe: parallel is not installed"
 fi
 
-# A failed listing shows in the exit status of the whole run: xargs gives 123.
+# A folder named like a page is no page: -type f leaves it out.
 make_tree
 mkdir site/folder.html
 set +e
-find site -name '*.html' -print0 | xargs -0 -P "$(nproc)" -I{} sh -c 'quarvel "$1" "$1.lst"' _ {} 2>err
+find site -type f -name '*.html' -print0 | xargs -0 -P "$(nproc)" -I{} sh -c 'quarvel "$1" "$1.lst"' _ {} 2>err
+status=$?
+set -e
+expect_status 0
+expect_no_err
+check_tree "find -type f | xargs -P, beside a folder named folder.html"
+
+# A failed listing shows in the exit status of the whole run: xargs gives 123. Here the
+# listing of one page cannot be created, since a folder has its name.
+make_failing_tree() {
+    make_tree
+    cp "$DATA/hello.html" site/bad.html
+    mkdir site/bad.html.lst
+}
+make_failing_tree
+set +e
+find site -type f -name '*.html' -print0 | xargs -0 -P "$(nproc)" -I{} sh -c 'quarvel "$1" "$1.lst"' _ {} 2>err
 status=$?
 set -e
 expect_status 123
 expect_err <<'TEXT'
-ERROR: could not open 'site/folder.html'
+ERROR: could not create 'site/bad.html.lst'
 TEXT
 check_tree "find | xargs -P, with a failure"
 if command -v parallel >/dev/null; then
-    make_tree
-    mkdir site/folder.html
+    make_failing_tree
     set +e
-    find site -name '*.html' -print0 | parallel -0 quarvel {} {}.lst 2>err
+    find site -type f -name '*.html' -print0 | parallel -0 quarvel {} {}.lst 2>err
     status=$?
     set -e
     expect_status 1  # the number of failed runs
@@ -85,11 +100,11 @@ fi
 
 # One listing of many pages, in the order of their names, on standard output.
 make_tree
-find site -name '*.html' -print0 | sort -z | xargs -0 -n1 quarvel >all.lst
+find site -type f -name '*.html' -print0 | sort -z | xargs -0 -n1 quarvel >all.lst
 : >want
 while IFS= read -r -d '' page; do
     if [ "$page" = site/a/six.html ]; then cat six.want; else cat "$DATA/hello.terse"; fi >>want
-done < <(find site -name '*.html' -print0 | sort -z)
+done < <(find site -type f -name '*.html' -print0 | sort -z)
 expect_bytes "all pages into one listing" all.lst want
 
 # The streaming mapper: pages that end with a line end, read one after another, list as
