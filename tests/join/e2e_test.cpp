@@ -20,8 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string quarvel = QUARVEL_EXE;
-const std::string join = QUARVEL_JOIN_EXE;
+// The programs as the shell starts them, through the emulator of a cross build if any.
+const std::string emulator = EMULATOR_WORDS;
+const std::string quarvel = (emulator.empty() ? "" : emulator + " ") + QUARVEL_EXE;
+const std::string join = (emulator.empty() ? "" : emulator + " ") + QUARVEL_JOIN_EXE;
 
 struct Layout {
     const char* options;

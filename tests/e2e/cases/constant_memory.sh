@@ -3,10 +3,15 @@
 # Each 23-byte line '<p class="x">hello</p>' gives four records of 46 bytes in all; the cut
 # line at the end gives what its bytes hold. (By hand, a 2 GB input was listed with the same
 # peak as these.)
-if [ -n "${QUARVEL_EMULATOR:-}" ]; then
-    echo "skipped: too slow under ${QUARVEL_EMULATOR%% *}"
-    return 0
-fi
+# Under qemu-user it takes some 20 s, and qemu's peak, which holds the program's memory,
+# stays as flat as the program's own; valgrind and wine are too slow for it.
+case ${QUARVEL_EMULATOR:-} in
+    '' | *qemu-*) ;;
+    *)
+        echo "skipped: too slow under ${QUARVEL_EMULATOR%% *}"
+        return 0
+        ;;
+esac
 listing_bytes() {  # SIZE: the bytes of the listing of SIZE bytes of the page
     set +e
     yes '<p class="x">hello</p>' | head -c "$1" | launch - 2>err | wc -c
@@ -25,7 +30,7 @@ if [ ! -x /usr/bin/time ]; then
 fi
 peak_kb() {  # SIZE: the peak resident size in KiB of a listing of SIZE bytes
     set +e
-    yes '<p class="x">hello</p>' | head -c "$1" | QUARVEL_EMULATOR="/usr/bin/time -f %M -o rss" launch -n - >/dev/null
+    yes '<p class="x">hello</p>' | head -c "$1" | QUARVEL_EMULATOR="/usr/bin/time -f %M -o rss ${QUARVEL_EMULATOR:-}" launch -n - >/dev/null
     set -e
     tail -n 1 rss
 }
