@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t batch_blocks = 16;  // 1 KB of input classified per call
+constexpr std::size_t batch_blocks = 16;  // at most 1 KB of input classified per call
 
 // The stop masks of the input's bytes, block by block, a batch of blocks classified at a time.
 class BlockMasks {
@@ -22,8 +22,11 @@ public:
     bool at(std::size_t base, StopMasks& masks) {
         if (base - first_ >= 64 * count_) {
             if (base + 64 > readable_) return false;
+            // A run that ends soon (a rule acts on the next token) classifies little; a long
+            // one classifies more at a time.
             count_ = (readable_ - base) / 64;
-            if (count_ > batch_blocks) count_ = batch_blocks;
+            if (count_ > batch_) count_ = batch_;
+            if (batch_ < batch_blocks) batch_ *= 2;
             function_(data_ + base, count_, masks_);
             first_ = base;
         }
@@ -37,6 +40,7 @@ private:
     StopMaskFunction function_;
     std::size_t first_ = 0;
     std::size_t count_ = 0;
+    std::size_t batch_ = 1;
     StopMasks masks_[batch_blocks];
 };
 
@@ -47,7 +51,13 @@ bool bulk_listing_ready(Lexer& lexer, const ListingOptions& options) {
            xml_file_give_back(&lexer.source);
 }
 
-long list_simple_run(Lexer& lexer, OutputSink& sink, const ListingOptions& options, LineDigits& line) {
+SimpleRecords::SimpleRecords(const ListingOptions& options)
+    : frames{record_frame(options.verbose != 0, TokenKind{1, 0, 0, 0}, false),
+             record_frame(options.verbose != 0, TokenKind{0, 0, 0, 0}, false),
+             record_frame(options.verbose != 0, TokenKind{0, 0, 0, 0}, true)},
+      numbered(options.number_lines != 0), verbose_layout(options.verbose != 0) {}
+
+long list_simple_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
     ByteInput& input = lexer.source.input;
     TokenState& tok = lexer.token;
     const unsigned char* const data = input.data;
@@ -55,11 +65,11 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, const ListingOptions& optio
     const int plain_most = lexer.marks.capacity == listing_token_capacity ? lexer.marks.plain_most
                                                                            : (2 * listing_token_capacity) / 3 + 1;
     BlockMasks blocks(data, input.readable);
-    const RecordFrame frames[3] = {record_frame(options.verbose != 0, TokenKind{1, 0, 0, 0}, false),
-                                   record_frame(options.verbose != 0, TokenKind{0, 0, 0, 0}, false),
-                                   record_frame(options.verbose != 0, TokenKind{0, 0, 0, 0}, true)};
-    const bool numbered = options.number_lines != 0;
-    const bool verbose_layout = options.verbose != 0;
+    const RecordFrame* const frames = layout.frames;
+    const bool numbered = layout.numbered;
+    const bool verbose_layout = layout.verbose_layout;
+    LineDigits& line = layout.line;
+    if (numbered && layout.line_of_digits != tok.next_line) line.set(tok.next_line);
     std::size_t pos = input.next;
     int in_tag = tok.in_tag;
     long records = 0;
@@ -127,6 +137,7 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, const ListingOptions& optio
         masks.tag &= keep;
     }
     sink.commit(at);
+    layout.line_of_digits = tok.next_line;
     input.next = pos;
     tok.in_tag = in_tag;
     if (last != SimpleEnd::not_simple) {

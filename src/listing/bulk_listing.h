@@ -14,7 +14,17 @@
 // back to the read-ahead when they can be).
 bool bulk_listing_ready(Lexer& lexer, const ListingOptions& options);
 
-// Lists simple tokens from the read-ahead on. `line` carries the digits of the lexer's next
-// line for numbered layouts. Updates the lexer's token state (the tag state, the lines, the
-// kind flags of the last token) as the reader would have. Returns the number of records.
-long list_simple_run(Lexer& lexer, OutputSink& sink, const ListingOptions& options, LineDigits& line);
+// What the records of simple tokens look like in one listing, worked out once.
+struct SimpleRecords {
+    explicit SimpleRecords(const ListingOptions& options);
+    RecordFrame frames[3];  // of a tag, a text, a text that a line feed ended
+    bool numbered;
+    bool verbose_layout;
+    LineDigits line{};             // the digits of the line number `line_of_digits`
+    std::int64_t line_of_digits = 0;  // 0: none worked out yet
+};
+
+// Lists simple tokens from the read-ahead on. Updates the lexer's token state (the tag state,
+// the lines, the kind flags of the last token) as the reader would have. Returns the number
+// of records.
+long list_simple_run(Lexer& lexer, OutputSink& sink, SimpleRecords& records);

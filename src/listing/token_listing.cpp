@@ -166,13 +166,9 @@ namespace {
 // The lexer itself as the loop's token source, with the bulk path for runs of simple tokens.
 struct LexerTokens {
     Lexer& lexer;
-    LineDigits line{};
-    std::int64_t line_of_digits = 0;  // the line number `line` holds (0: none yet)
+    SimpleRecords simple;
     void list_simple_tokens(OutputSink& sink, const ListingOptions& options) {
-        if (!bulk_listing_ready(lexer, options)) return;
-        if (options.number_lines && line_of_digits != lexer.token.next_line) line.set(lexer.token.next_line);
-        list_simple_run(lexer, sink, options, line);
-        line_of_digits = lexer.token.next_line;
+        if (bulk_listing_ready(lexer, options)) list_simple_run(lexer, sink, simple);
     }
     int next(char* buffer, int capacity) { return lexer_next_token(&lexer, buffer, capacity); }
     const TokenState& state() const { return lexer.token; }
@@ -189,6 +185,6 @@ __attribute__((flatten))
 #endif
 ListingEnd list_lexer_tokens(Lexer& lexer, std::FILE* out, const ListingOptions& options,
                              const char* input_name, std::FILE* messages) {
-    LexerTokens tokens{lexer};
+    LexerTokens tokens{lexer, SimpleRecords(options)};
     return list_tokens_of(tokens, out, options, input_name, messages);
 }

@@ -33,43 +33,53 @@ const LengthMarks& marks_for(Lexer& lexer, int capacity) {
 
 // Tracks, over the bytes of the current tag token, whether a "<!--#" directive is open, that
 // is, not yet followed by its "-->". A '>' that completes the "-->" of an open directive does
-// not end the tag. The state is brought up to date only when a '>' asks for it, and each
-// byte is looked at once, so a tag of many directives costs no more than any other tag.
+// not end the tag. The state is brought up to date only when a '>' asks for it, and the bytes
+// are searched for the next '<' or '>' that may change it, so a tag of many directives costs
+// little more than any other tag.
 class DirectiveScan {
 public:
     explicit DirectiveScan(int first) : scanned_(first) {}
 
     bool open_after(const char* buffer, int n) {
-        for (; scanned_ < n; ++scanned_) step(static_cast<unsigned char>(buffer[scanned_]));
+        while (scanned_ < n) {
+            const auto left = static_cast<std::size_t>(n - scanned_);
+            if (!in_directive_) {
+                // Only the first byte of "<!--#" is a '<', so an opener starts at some '<'.
+                const void* lt = std::memchr(buffer + scanned_, '<', left);
+                if (lt == nullptr) {
+                    scanned_ = n;
+                    break;
+                }
+                const int at = static_cast<int>(static_cast<const char*>(lt) - buffer);
+                if (n - at < 5) {  // too few bytes yet to tell: look again when more are in
+                    scanned_ = at;
+                    break;
+                }
+                if (std::memcmp(buffer + at, "<!--#", 5) == 0) {
+                    in_directive_ = true;
+                    body_start_ = at + 5;
+                    scanned_ = at + 5;
+                } else {
+                    scanned_ = at + 1;
+                }
+            } else {
+                // The directive closes at the first '>' behind two dashes of its own.
+                const void* gt = std::memchr(buffer + scanned_, '>', left);
+                if (gt == nullptr) {
+                    scanned_ = n;
+                    break;
+                }
+                const int at = static_cast<int>(static_cast<const char*>(gt) - buffer);
+                if (at - 2 >= body_start_ && buffer[at - 1] == '-' && buffer[at - 2] == '-') in_directive_ = false;
+                scanned_ = at + 1;
+            }
+        }
         return in_directive_;
     }
 
 private:
-    void step(unsigned char c) {
-        if (!in_directive_) {
-            static constexpr char opener[] = "<!--#";
-            if (c == static_cast<unsigned char>(opener[matched_])) {
-                if (++matched_ == 5) {
-                    in_directive_ = true;
-                    matched_ = 0;
-                }
-            } else {
-                // Only the first byte of "<!--#" is a '<', so a mismatch restarts there or at 0.
-                matched_ = c == '<' ? 1 : 0;
-            }
-            return;
-        }
-        // Looking for "-->": two or more dashes then '>'.
-        if (c == '-') {
-            matched_ = matched_ < 2 ? matched_ + 1 : 2;
-        } else {
-            if (c == '>' && matched_ == 2) in_directive_ = false;
-            matched_ = 0;
-        }
-    }
-
     int scanned_;
-    int matched_ = 0;
+    int body_start_ = 0;  // where the open directive's own bytes begin
     bool in_directive_ = false;
 };
 
@@ -78,7 +88,10 @@ private:
 class QuoteParity {
 public:
     bool odd_after(const char* buffer, int n) {
-        for (; counted_ < n; ++counted_) odd_ ^= buffer[counted_] == '"';
+        // Counted in one loop without a branch, which the compiler does in vector registers.
+        unsigned quotes = 0;
+        for (; counted_ < n; ++counted_) quotes += buffer[counted_] == '"';
+        odd_ ^= (quotes & 1) != 0;
         return odd_;
     }
 
