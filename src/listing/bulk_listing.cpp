@@ -72,6 +72,9 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
     if (numbered && layout.line_of_digits != tok.next_line) line.set(tok.next_line);
     std::size_t pos = input.next;
     int in_tag = tok.in_tag;
+    // Kept here, not in the lexer, while the records are written: a store through a char
+    // pointer may change anything, so the compiler would write and read it back each time.
+    std::int64_t next_line = tok.next_line;
     long records = 0;
     SimpleEnd last = SimpleEnd::not_simple;
     // Each record needs at most the token, its line number and its layout's frame.
@@ -123,7 +126,7 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
         ++records;
         last = how;
         if (ends_in_lf) {
-            ++tok.next_line;
+            ++next_line;
             if (numbered) line.increment();
         }
         pos = is_tag || ends_in_lf ? stop + 1 : stop;
@@ -137,6 +140,7 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
         masks.tag &= keep;
     }
     sink.commit(at);
+    tok.next_line = next_line;
     layout.line_of_digits = tok.next_line;
     input.next = pos;
     tok.in_tag = in_tag;
