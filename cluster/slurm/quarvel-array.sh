@@ -77,7 +77,8 @@ is_count() { [[ $1 =~ ^[0-9]+$ ]]; }
 if [ -n "${SLURM_ARRAY_TASK_ID:-}" ]; then
     id=$SLURM_ARRAY_TASK_ID min=${SLURM_ARRAY_TASK_MIN:-} max=${SLURM_ARRAY_TASK_MAX:-}
     step=${SLURM_ARRAY_TASK_STEP:-} tasks=${SLURM_ARRAY_TASK_COUNT:-}
-    # Slurm leaves the step out for a list such as 1,4,5; a share by index needs A-B[:S].
+    # Slurm gives a list such as 1,4,5 a step of 1, so its first, last and count do not
+    # agree; only A-B[:S] (or a list without gaps) gives every index from 0 to N-1 a task.
     if ! { is_count "$id" && is_count "$min" && is_count "$max" && is_count "$step" &&
            is_count "$tasks"; } || ((step == 0 || (id - min) % step != 0 ||
                                      min + (tasks - 1) * step != max)); then
@@ -107,12 +108,13 @@ outdir=$REPLY
 # --- The temporaries of other runs are removed; those of the other tasks of this job may
 # be in use. A task started again (requeued) has the same job and task, and its own go too.
 temporary_name='^\..+\.list\.tmp\.([A-Za-z0-9-]+)_([0-9]+)$'
-options_temporary='^\.quarvel-options\.tmp\.([A-Za-z0-9-]+)_([0-9]+)$'
-sweep() {   # FOLDER PATTERN
-    local file
+own_temporary='^\.quarvel-(options|messages)\.tmp\.([A-Za-z0-9-]+)_([0-9]+)$'
+sweep() {   # FOLDER PATTERN: the pattern's last two groups are the job and the task
+    local file n
     for file in "$1"/.*.tmp.*; do
         [[ ${file##*/} =~ $2 ]] || continue
-        if [ "${BASH_REMATCH[1]}" != "$job" ] || [ "${BASH_REMATCH[2]}" = "$task" ]; then
+        n=${#BASH_REMATCH[@]}
+        if [ "${BASH_REMATCH[n - 2]}" != "$job" ] || [ "${BASH_REMATCH[n - 1]}" = "$task" ]; then
             rm -f -- "$file"
         fi
     done
@@ -121,7 +123,7 @@ sweep() {   # FOLDER PATTERN
 # --- The options of the first run are kept. Tasks start together, so the file is written
 # aside and linked into place: one link wins, and every task then reads the same file.
 mkdir -p -- "$outdir" || refuse "cannot make the folder '$outdir'"
-sweep "$outdir" "$options_temporary"
+sweep "$outdir" "$own_temporary"
 options_file=$outdir/.quarvel-options
 if [ ! -e "$options_file" ]; then
     aside=$outdir/.quarvel-options.tmp.${job}_$task
@@ -146,9 +148,12 @@ report() {   # STATUS PATH MESSAGE
     failed=$((failed + 1))
 }
 
+# quarvel's standard error goes to a file, read only when it is not empty: a command
+# substitution would cost one more process per path.
+messages=$outdir/.quarvel-messages.tmp.${job}_$task
 # A task cut off (scancel, time limit) takes the listing it was writing with it.
 temporary=''
-trap '[ -z "$temporary" ] || rm -f -- "$temporary"; exit 143' TERM INT HUP
+trap 'rm -f -- "$messages" ${temporary:+"$temporary"}; exit 143' TERM INT HUP
 
 # --- The share, listed one path at a time.
 declare -A folders_seen
@@ -168,8 +173,10 @@ while IFS= read -r line; do
         continue
     fi
     temporary=$folder/.${listing##*/}.tmp.${job}_$task
-    message=$("$program" "${quarvel_options[@]}" "$input" "$temporary" 2>&1 >/dev/null </dev/null)
+    "$program" "${quarvel_options[@]}" "$input" "$temporary" 2>"$messages" >/dev/null </dev/null
     status=$?
+    message=''
+    [ ! -s "$messages" ] || message=$(<"$messages")
     if [ $status -eq 0 ]; then
         [ -z "$message" ] || printf '%s\n' "$message" >&2   # reports that fail nothing
         message=$(mv -f -T -- "$temporary" "$listing" 2>&1) && { listed=$((listed + 1)); continue; }
@@ -179,6 +186,7 @@ while IFS= read -r line; do
     report "$status" "$input" "$message"
 done < <(LC_ALL=C awk -v n="$tasks" -v i="$index" 'NR % n == i && $0 != ""' "$list")
 temporary=''
+rm -f -- "$messages"
 
 printf '%s: job %s task %s (share %s of %s): %s listed, %s up to date, %s failed\n' \
     "$me" "$job" "$task" "$index" "$tasks" "$listed" "$skipped" "$failed"
