@@ -158,6 +158,7 @@ while IFS= read -r -d '' page; do
 done < <(find /usr/share/doc -maxdepth 2 -type f -name copyright -print0 2>/dev/null | sort -z | head -z -n 60)
 while [ ${#bad_queue[@]} -gt 0 ]; do put "gen/d1/p1.html"; done
 LC_ALL=C sort -u -o "$work/good" "$work/good"
+cat "$work"/bad.* | LC_ALL=C sort >"$work/all-bad"
 lines=$(grep -c . "$work/list")
 echo "== inputs: $lines paths in the list, $(wc -l <"$work/good") distinct files to list"
 
@@ -381,13 +382,12 @@ dask_run() {
 # failure file.
 check_dask_failures() {
     [ $status -eq 1 ] || fail "the Dask script exited $status with bad paths"
-    cat "$work"/bad.* | LC_ALL=C sort >"$work/bad.all"
-    grep '^exit ' "$work/dask.err" | LC_ALL=C sort | diff "$work/bad.all" - >&2 ||
+    grep '^exit ' "$work/dask.err" | LC_ALL=C sort | diff "$work/all-bad" - >&2 ||
         fail "standard error does not report the bad paths"
     local newest
     newest=$(cd "$1" && find . -name 'failed-dask-*.txt' -newer "$work/dask.stamp" -printf '%P\n')
     [ "$(printf '%s' "$newest" | grep -c .)" -eq 1 ] || fail "not one new failure file: $newest"
-    LC_ALL=C sort "$1/$newest" | diff "$work/bad.all" - >&2 || fail "$newest does not hold the bad paths"
+    LC_ALL=C sort "$1/$newest" | diff "$work/all-bad" - >&2 || fail "$newest does not hold the bad paths"
     grep -q "done, .* failed, .* total" "$work/dask.err" || fail "no progress line"
 }
 # check_dask ENGINE-WORDS -- WORDS...: the checks of the Slurm runs, for the Dask script.

@@ -179,8 +179,9 @@ while IFS= read -r line; do
     [ ! -s "$messages" ] || message=$(<"$messages")
     if [ $status -eq 0 ]; then
         [ -z "$message" ] || printf '%s\n' "$message" >&2   # reports that fail nothing
-        message=$(mv -f -T -- "$temporary" "$listing" 2>&1) && { listed=$((listed + 1)); continue; }
+        mv -f -T -- "$temporary" "$listing" 2>"$messages" && { listed=$((listed + 1)); continue; }
         status=$?
+        message=$(<"$messages")
     fi
     rm -f -- "$temporary"
     report "$status" "$input" "$message"
