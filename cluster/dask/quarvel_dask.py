@@ -34,7 +34,7 @@ import time
 ME = "quarvel_dask.py"
 USAGE = f"usage: {ME} (--scheduler-file F | --local W) LIST OUTDIR [-v] [-n]"
 TEMPORARY = re.compile(rb"^\..+\.list\.tmp\.([A-Za-z0-9-]+)_([0-9]+)$")
-OPTIONS_TEMPORARY = re.compile(rb"^\.quarvel-options\.tmp\.([A-Za-z0-9-]+)_([0-9]+)$")
+OWN_TEMPORARY = re.compile(rb"^\.quarvel-(options|messages)\.tmp\.[A-Za-z0-9-]+_[0-9]+$")
 PROGRESS_EVERY = 5.0  # seconds between progress lines when standard error is no terminal
 
 
@@ -261,7 +261,7 @@ def run(words):
     while os.path.exists(os.path.join(outdir, f"failed-{job}.txt".encode())):
         serial += 1
         job = f"dask-{stamp}-{serial}"
-    sweep([outdir], OPTIONS_TEMPORARY)
+    sweep([outdir], OWN_TEMPORARY)  # also what a cut-off Slurm task left
     keep_options(outdir, " ".join(options), job.encode())
     batches = batches_of(paths, outdir)
     sweep(sorted({os.path.dirname(listing) for batch in batches for _, listing in batch}),
