@@ -101,12 +101,14 @@ listening_only_on_loopback() {
 # from the task of share K.
 tree=$work/tree
 mkdir -p "$tree/gen/d0" "$tree/gen/d1" "$tree/gen/d2" "$tree/gen/d3" "$tree/odd" "$tree/docs"
-line_number=0 bad_queue=()
+line_number=0
 : >"$work/list"
 : >"$work/good"
 put() {   # ENTRY: one line of the list, with a bad path first when its turn has come
     local share
-    while [ ${#bad_queue[@]} -gt 0 ] && { share=$(((line_number + 1) % 5)); [ $share = 1 ] || [ $share = 3 ]; }; do
+    while [ ${#bad_queue[@]} -gt 0 ]; do
+        share=$(((line_number + 1) % 5))
+        [ $share = 1 ] || [ $share = 3 ] || break
         printf '%s\n' "${bad_queue[0]%%|*}" >>"$work/list"
         line_number=$((line_number + 1))
         printf 'exit 2\t%s\tERROR: could not open '\''%s'\''\n' "${bad_queue[0]#*|}" "${bad_queue[0]#*|}" \
@@ -120,7 +122,7 @@ good() {   # ENTRY NORMALISED
     put "$1"
     printf '%s\n' "$2" >>"$work/good"
 }
-bad_queue=(
+bad_queue=(   # ENTRY|NORMALISED
     "missing.html|$tree/missing.html"
     "gen|$tree/gen"
     "odd/no such page.html|$tree/odd/no such page.html"
@@ -260,7 +262,7 @@ node_idle() { [ "$(sinfo -h -n ci1 -o %T)" = idle ]; }
 wait_for 30 "idle node" node_idle
 listening_only_on_loopback "$ctld_pid" "$slurmd_pid"
 
-# submit ARRAY OUTDIR WORD...: the array job from the tree, its task outputs in $work/out;
+# submit ARRAY WORD...: the array job submitted from the tree with these words, its task outputs in $work/out;
 # sets job to its id once it has left the queue.
 submit() {
     local array=$1 i
@@ -433,4 +435,6 @@ check_dask --local 2 -- -n
 
 echo "== nothing changed outside the listing folders"
 outside | diff "$work/outside.before" - >&2 || fail "files appeared or changed outside the listing folders"
+left=$(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'quarvel-dask-*' -newer "$work/list")
+[ -z "$left" ] || fail "the local Dask cluster left its folder behind: $left"
 echo "cluster stage passed"
