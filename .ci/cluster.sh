@@ -218,6 +218,12 @@ daemons+=($!)
 munge_works() { munge -n -S "$work/munge/munge.socket" | unmunge -S "$work/munge/munge.socket"; }
 wait_for 10 "munge credential" munge_works
 
+# Two free ports, as the kernel hands them out, so that another cluster on this machine
+# cannot be in the way.
+read -r ctld_port slurmd_port < <(/usr/bin/python3 -c 'import socket
+s = [socket.socket() for _ in range(2)]
+for one in s: one.bind(("127.0.0.1", 0))
+print(*(one.getsockname()[1] for one in s))')
 # The node as slurmd finds this machine: claiming more CPUs than it has would drain it.
 node=$(slurmd -C | head -1 | sed 's/^NodeName=[^ ]*/NodeName=ci1 NodeAddr=127.0.0.1 NodeHostname=localhost/')
 cat >"$SLURM_CONF" <<CONF
@@ -228,8 +234,8 @@ SlurmdUser=root
 AuthType=auth/munge
 CredType=cred/munge
 AuthInfo=socket=$work/munge/munge.socket
-SlurmctldPort=6817
-SlurmdPort=6818
+SlurmctldPort=$ctld_port
+SlurmdPort=$slurmd_port
 StateSaveLocation=$work/ctld
 SlurmdSpoolDir=$work/d
 SlurmctldPidFile=$work/slurmctld.pid
