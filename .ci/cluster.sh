@@ -268,12 +268,13 @@ node_idle() { [ "$(sinfo -h -n ci1 -o %T)" = idle ]; }
 wait_for 30 "idle node" node_idle
 listening_only_on_loopback "$ctld_pid" "$slurmd_pid"
 
-# submit ARRAY WORD...: the array job submitted from the tree with these words, its task outputs in $work/out;
-# sets job to its id once it has left the queue.
+# submit ARRAY WORD...: the array job submitted from the tree with these words, its task
+# outputs in $work/out; sets job to its id once it has left the queue. The tasks run in /,
+# so relative names must be taken from the submit folder, not the task's own.
 submit() {
     local array=$1 i
     shift
-    job=$(cd "$tree" && sbatch --parsable --array="$array" --output="$work/out/%A_%a.out" \
+    job=$(cd "$tree" && sbatch --parsable --array="$array" --chdir=/ --output="$work/out/%A_%a.out" \
         "$slurm_script" "$@") || fail "sbatch refused the job"
     jobs_started+=("$job")
     for ((i = 0; i < 1200; i++)); do
