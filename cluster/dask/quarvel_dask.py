@@ -1,0 +1,344 @@
+#!/usr/bin/python3
+"""quarvel_dask.py - lists the files named in LIST with quarvel on a Dask cluster, into a tree
+of listings under OUTDIR.
+
+    quarvel_dask.py (--scheduler-file F | --local W) LIST OUTDIR [-v] [-n]
+
+LIST names one input a line; a name may hold any byte but LF, and empty lines are passed over.
+Relative names (in LIST, and LIST and OUTDIR themselves) are taken from the current folder.
+Each input is made absolute and normalised without following links ('.' and '..' taken away,
+repeated slashes folded) and listed into OUTDIR/<that path>.list, written first as
+.NAME.list.tmp.JOB_TASK in the same folder and renamed into place only when quarvel exits 0.
+A listing newer than its input is kept, so running the same command again resumes a run;
+temporaries of earlier runs are removed first. The options of the first run are kept in
+OUTDIR/.quarvel-options, and a run with other options is refused.
+
+--scheduler-file F joins a running scheduler; --local W starts a cluster of W worker processes
+on 127.0.0.1 for this run. The program is $QUARVEL if set, else quarvel on the PATH, and must
+be found at the same place by the workers.
+
+A path that fails is reported as "exit STATUS<TAB>PATH<TAB>quarvel's message" on standard
+error and in OUTDIR/failed-dask-<UTC time>.txt, and the run then exits 1. Exit 2 means the run
+was refused and no listing was touched. Needs Debian's python3-distributed and nothing else.
+"""
+import datetime
+import os
+import posixpath
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ME = "quarvel_dask.py"
+USAGE = f"usage: {ME} (--scheduler-file F | --local W) LIST OUTDIR [-v] [-n]"
+TEMPORARY = re.compile(rb"^\..+\.list\.tmp\.([A-Za-z0-9-]+)_([0-9]+)$")
+OWN_TEMPORARY = re.compile(rb"^\.quarvel-(options|messages)\.tmp\.[A-Za-z0-9-]+_[0-9]+$")
+PROGRESS_EVERY = 5.0  # seconds between progress lines when standard error is no terminal
+
+
+class Refused(Exception):
+    """The run cannot start; nothing under OUTDIR has been listed."""
+
+
+def parse_words(words):
+    """The words after the program name, as a dict; raises Refused on anything else."""
+    got = {"scheduler_file": None, "local": None, "verbose": False, "numbered": False}
+    names = []
+    words = list(words)
+    options_done = False
+    while words:
+        word = words.pop(0)
+        if options_done or word == "-" or not word.startswith("-"):
+            names.append(word)
+        elif word == "--":
+            options_done = True
+        elif word == "-v":
+            got["verbose"] = True
+        elif word == "-n":
+            got["numbered"] = True
+        elif word in ("-h", "--help"):
+            print(__doc__, end="")
+            sys.exit(0)
+        elif word.split("=", 1)[0] in ("--scheduler-file", "--local"):
+            key, _, value = word.partition("=")
+            if not _:
+                if not words:
+                    raise Refused(f"{key} needs a value ({USAGE})")
+                value = words.pop(0)
+            got[key[2:].replace("-", "_")] = value
+        else:
+            raise Refused(f"only -v and -n are accepted, not '{word}' ({USAGE})")
+    if len(names) != 2 or (got["scheduler_file"] is None) == (got["local"] is None):
+        raise Refused(USAGE)
+    if got["local"] is not None and not re.fullmatch(r"[1-9][0-9]*", got["local"]):
+        raise Refused(f"--local takes a number of workers, not '{got['local']}'")
+    got["list"], got["outdir"] = (os.fsencode(name) for name in names)
+    return got
+
+
+def normalise(path, base):
+    """PATH (bytes) made absolute from BASE, with '.', '..' and repeated slashes taken away by
+    name alone, so that a link is never read."""
+    path = posixpath.normpath(posixpath.join(base, path))
+    return b"/" + path.lstrip(b"/")  # normpath keeps a leading '//'
+
+
+def read_list(list_path, base):
+    """The normalised paths of LIST, each once, in the order of their first line."""
+    try:
+        with open(list_path, "rb") as file:
+            lines = file.read().split(b"\n")
+    except OSError as error:
+        raise Refused(f"cannot read the list '{os.fsdecode(list_path)}': {error.strerror}")
+    return list(dict.fromkeys(normalise(line, base) for line in lines if line))
+
+
+def keep_options(outdir, options, job):
+    """Writes OUTDIR/.quarvel-options on a first run; raises Refused if it holds others."""
+    options_file = os.path.join(outdir, b".quarvel-options")
+    if not os.path.exists(options_file):
+        aside = os.path.join(outdir, b".quarvel-options.tmp." + job + b"_0")
+        with open(aside, "w") as file:
+            file.write(options + "\n")
+        try:
+            os.link(aside, options_file)  # one run wins when two start at once
+        except FileExistsError:
+            pass
+        finally:
+            os.unlink(aside)
+    try:
+        with open(options_file) as file:
+            kept = file.readline().rstrip("\n")
+    except OSError as error:
+        raise Refused(f"cannot read '{os.fsdecode(options_file)}': {error.strerror}")
+    if kept != options:
+        raise Refused(f"'{os.fsdecode(outdir)}' holds listings made with the options "
+                      f"'{kept or '(none)'}', not '{options or '(none)'}': run with those, "
+                      f"or give a new OUTDIR")
+
+
+def sweep(folders, pattern):
+    """Removes from each folder the temporaries that PATTERN matches: left by runs that were
+    cut off, since this run has not started any."""
+    for folder in folders:
+        try:
+            entries = list(os.scandir(folder))
+        except OSError:
+            continue
+        for entry in entries:
+            if pattern.match(entry.name):
+                try:
+                    os.unlink(entry.path)
+                except FileNotFoundError:
+                    pass
+
+
+def list_batch(pairs, task, options, program, job):
+    """Runs on a worker: lists each (input, listing) pair of bytes paths. Returns the counts
+    listed and skipped, and (status, input, message) for every path that failed; status 0 is
+    a listing that succeeded with a report on standard error (a zero byte, say)."""
+    import os
+    import stat
+    import subprocess
+
+    listed = skipped = 0
+    reports = []
+    made = set()
+    suffix = b".tmp." + job + b"_" + str(task).encode()
+    for source, listing in pairs:
+        folder, name = os.path.split(listing)
+        if folder not in made:
+            made.add(folder)
+            try:
+                os.makedirs(folder, exist_ok=True)
+            except OSError:
+                pass  # shows as quarvel's "could not create"
+        try:
+            kept = os.stat(listing)
+            if stat.S_ISREG(kept.st_mode) and kept.st_mtime_ns > os.stat(source).st_mtime_ns:
+                skipped += 1
+                continue
+        except OSError:
+            pass
+        temporary = os.path.join(folder, b"." + name + suffix)
+        try:
+            run = subprocess.run([program, *options, source, temporary], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            status = run.returncode if run.returncode >= 0 else 128 - run.returncode
+            message = run.stderr
+        except OSError as error:
+            status, message = 127, f"cannot run {os.fsdecode(program)}: {error.strerror}".encode()
+        if status == 0:
+            try:
+                os.replace(temporary, listing)
+                listed += 1
+                if message:
+                    reports.append((0, source, message))
+                continue
+            except OSError as error:
+                status, message = 1, f"cannot rename into place: {error.strerror}".encode()
+        try:
+            os.unlink(temporary)
+        except OSError:
+            pass
+        reports.append((status, source, message))
+    return listed, skipped, reports
+
+
+def report_line(status, path, message):
+    """One failure as bytes: exit STATUS, TAB, the path, TAB, quarvel's message on one line."""
+    message = message.rstrip(b"\n").replace(b"\n", b" ")
+    return b"exit %d\t%s\t%s\n" % (status, path, message)
+
+
+class Progress:
+    """The line "D done, F failed, T total" on standard error: redrawn in place on a terminal,
+    printed every few seconds otherwise."""
+
+    def __init__(self, total):
+        self.done = self.failed = 0
+        self.total = total
+        self.tty = sys.stderr.isatty()
+        self.last = 0.0
+        self.drawn = False
+
+    def text(self):
+        return f"{ME}: {self.done} done, {self.failed} failed, {self.total} total"
+
+    def show(self, final=False):
+        now = time.monotonic()
+        if self.tty:
+            sys.stderr.write("\r\033[K" + self.text() + ("\n" if final else ""))
+            self.drawn = not final
+        elif final or now - self.last >= PROGRESS_EVERY:
+            sys.stderr.write(self.text() + "\n")
+            self.last = now
+        sys.stderr.flush()
+
+    def say(self, data):
+        """Bytes for standard error, written above the progress line."""
+        if self.tty and self.drawn:
+            sys.stderr.write("\r\033[K")
+            sys.stderr.flush()
+        sys.stderr.buffer.write(data)
+        sys.stderr.buffer.flush()
+        self.drawn = False
+
+
+def batches_of(paths, outdir):
+    """The (input, listing) pairs in batches: small enough that progress moves and a slow
+    file holds little back, large enough that the scheduler is not the bottleneck."""
+    size = max(1, min(500, len(paths) // 500))
+    pairs = [(path, outdir + path + b".list") for path in paths]
+    return [pairs[i:i + size] for i in range(0, len(pairs), size)]
+
+
+def run(words):
+    got = parse_words(words)
+    program = os.environ.get("QUARVEL") or "quarvel"
+    if "/" in program:
+        program = os.path.abspath(program)
+    if shutil.which(program) is None:
+        raise Refused(f"cannot run '{program}': put quarvel on the PATH or name it in QUARVEL")
+    options = [o for o, on in (("-v", got["verbose"]), ("-n", got["numbered"])) if on]
+    base = os.getcwdb()
+    outdir = normalise(got["outdir"], base)
+    paths = read_list(normalise(got["list"], base), base)
+    try:
+        from distributed import Client, LocalCluster, as_completed
+    except ImportError:
+        raise Refused("needs Debian's python3-distributed, run by /usr/bin/python3")
+
+    try:
+        os.makedirs(outdir, exist_ok=True)
+    except OSError as error:
+        raise Refused(f"cannot make the folder '{os.fsdecode(outdir)}': {error.strerror}")
+    stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y%m%dT%H%M%SZ")
+    job = f"dask-{stamp}"
+    serial = 1
+    while os.path.exists(os.path.join(outdir, f"failed-{job}.txt".encode())):
+        serial += 1
+        job = f"dask-{stamp}-{serial}"
+    sweep([outdir], OWN_TEMPORARY)  # also what a cut-off Slurm task left
+    keep_options(outdir, " ".join(options), job.encode())
+    batches = batches_of(paths, outdir)
+    sweep(sorted({os.path.dirname(listing) for batch in batches for _, listing in batch}),
+          TEMPORARY)
+
+    failure_path = os.path.join(outdir, f"failed-{job}.txt".encode())
+    failures = None
+    progress = Progress(len(paths))
+    listed = skipped = 0
+    with tempfile.TemporaryDirectory(prefix="quarvel-dask-") as scratch:
+        if got["local"] is not None:
+            workers = int(got["local"])
+            cluster = LocalCluster(n_workers=workers, processes=True,
+                                   threads_per_worker=max(1, (os.cpu_count() or 1) // workers),
+                                   host="127.0.0.1", dashboard_address="127.0.0.1:0",
+                                   worker_dashboard_address="127.0.0.1:0",
+                                   local_directory=scratch)
+            client = Client(cluster, set_as_default=False)
+        else:
+            cluster = None
+            client = Client(scheduler_file=got["scheduler_file"], set_as_default=False)
+        try:
+            # One map, not a submit per batch: each call costs the client a look at its caller.
+            futures = client.map(list_batch, batches, range(len(batches)), options=options,
+                                 program=os.fsencode(program), job=job.encode(),
+                                 key=[f"quarvel-{job}-{task}" for task in range(len(batches))])
+            pending = as_completed(futures, loop=client.loop, with_results=True, raise_errors=False)
+            progress.show()
+            while not pending.is_empty():
+                if not pending.has_ready():
+                    time.sleep(0.1)
+                    progress.show()
+                    continue
+                for future, result in pending.next_batch(block=False):
+                    batch = batches[int(future.key.rsplit("-", 1)[1])]
+                    if future.status != "finished":  # the task itself failed, not quarvel
+                        cause = repr(result[1]) if future.status == "error" else future.status
+                        message = f"the task failed: {cause}".encode()
+                        result = (0, 0, [(1, source, message) for source, _ in batch])
+                    n_listed, n_skipped, reports = result
+                    listed += n_listed
+                    skipped += n_skipped
+                    progress.done += n_listed + n_skipped
+                    for status, source, message in reports:
+                        if status == 0:
+                            progress.say(message if message.endswith(b"\n") else message + b"\n")
+                            continue
+                        line = report_line(status, source, message)
+                        progress.failed += 1
+                        progress.say(line)
+                        if failures is None:
+                            failures = open(failure_path, "wb")
+                        failures.write(line)
+                        failures.flush()
+                progress.show()
+        finally:
+            client.close()
+            if cluster is not None:
+                cluster.close()
+    progress.show(final=True)
+    print(f"{ME}: {listed} listed, {skipped} up to date, {progress.failed} failed", file=sys.stderr)
+    if failures is not None:
+        failures.close()
+        print(f"{ME}: the failed paths are in {os.fsdecode(failure_path)}", file=sys.stderr)
+        return 1
+    return 0
+
+
+def main():
+    try:
+        return run(sys.argv[1:])
+    except Refused as refusal:
+        print(f"{ME}: {refusal}", file=sys.stderr)
+        return 2
+    except KeyboardInterrupt:
+        return 130
+
+
+if __name__ == "__main__":
+    sys.exit(main())
