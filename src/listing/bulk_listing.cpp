@@ -57,7 +57,15 @@ SimpleRecords::SimpleRecords(const ListingOptions& options)
              record_frame(options.verbose != 0, TokenKind{0, 0, 0, 0}, true)},
       numbered(options.number_lines != 0), verbose_layout(options.verbose != 0) {}
 
-long list_simple_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
+namespace {
+
+// The run for one layout, so that the loop holds no test of the layout. Kept out of the
+// token loop around it, so that its own values get the registers.
+template <bool numbered, bool verbose_layout>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+long list_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
     ByteInput& input = lexer.source.input;
     TokenState& tok = lexer.token;
     const unsigned char* const data = input.data;
@@ -65,10 +73,11 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
     const int plain_most = lexer.marks.capacity == listing_token_capacity ? lexer.marks.plain_most
                                                                            : (2 * listing_token_capacity) / 3 + 1;
     BlockMasks blocks(data, input.readable);
-    const RecordFrame* const frames = layout.frames;
-    const bool numbered = layout.numbered;
-    const bool verbose_layout = layout.verbose_layout;
-    LineDigits& line = layout.line;
+    // Copies of their own: no store through a char pointer can change them, so they need
+    // not be read again after each record.
+    RecordFrame frames[3];
+    std::memcpy(frames, layout.frames, sizeof frames);
+    LineDigits line = layout.line;
     if (numbered && layout.line_of_digits != tok.next_line) line.set(tok.next_line);
     std::size_t pos = input.next;
     int in_tag = tok.in_tag;
@@ -141,6 +150,7 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
     }
     sink.commit(at);
     tok.next_line = next_line;
+    layout.line = line;
     layout.line_of_digits = tok.next_line;
     input.next = pos;
     tok.in_tag = in_tag;
@@ -152,4 +162,15 @@ long list_simple_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
         tok.plain_token = 1;
     }
     return records;
+}
+
+}  // namespace
+
+long list_simple_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
+    if (layout.numbered) {
+        return layout.verbose_layout ? list_run<true, true>(lexer, sink, layout)
+                                     : list_run<true, false>(lexer, sink, layout);
+    }
+    return layout.verbose_layout ? list_run<false, true>(lexer, sink, layout)
+                                 : list_run<false, false>(lexer, sink, layout);
 }
