@@ -11,37 +11,70 @@ namespace {
 
 constexpr std::size_t batch_blocks = 16;  // at most 1 KB of input classified per call
 
-// The stop masks of the input's bytes, block by block, a batch of blocks classified at a time.
+// The stop masks of the input's bytes, a batch of 64-byte blocks classified at a time, and
+// read as the stop bits of the 64 bytes from any place on.
 class BlockMasks {
 public:
     BlockMasks(const unsigned char* data, std::size_t readable)
         : data_(data), readable_(readable), function_(stop_mask_function()) {}
 
-    // The masks of the 64-byte block at `base` (a multiple of 64), or false when that block
-    // may not be read whole.
-    bool at(std::size_t base, StopMasks& masks) {
-        if (base - first_ >= 64 * count_) {
-            if (base + 64 > readable_) return false;
-            // A run that ends soon (a rule acts on the next token) classifies little; a long
-            // one classifies more at a time.
-            count_ = (readable_ - base) / 64;
-            if (count_ > batch_) count_ = batch_;
-            if (batch_ < batch_blocks) batch_ *= 2;
-            function_(data_ + base, count_, masks_);
-            first_ = base;
+    // Bit i of `bits` tells whether byte pos + i is a stop byte of a tag (in_tag) or of a
+    // text. False when the two blocks that hold those bytes may not be read whole.
+    bool window(std::size_t pos, bool in_tag, std::uint64_t& bits) {
+        std::size_t block = (pos - first_) / 64;  // wraps to a huge value before first_
+        if (block + 1 >= count_) {
+            if (!classify_from(pos & ~std::size_t{63})) return false;
+            block = (pos - first_) / 64;
         }
-        masks = masks_[(base - first_) / 64];
+        const unsigned offset = static_cast<unsigned>(pos - first_) & 63;
+        const std::uint64_t* masks = in_tag ? tag_ : text_;
+        const std::uint64_t lo = masks[block];
+        const std::uint64_t hi = masks[block + 1];
+        // Two shifts for the high part, so that none is by 64.
+        bits = (lo >> offset) | ((hi << 1) << (63 - offset));
         return true;
     }
 
+    // The first stop byte from `pos` on, of a token longer than 64 bytes, looking no
+    // further than `most` bytes past `pos`; `none` if there is none there or it cannot be read.
+    static constexpr std::size_t none = ~std::size_t{0};
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    std::size_t far_stop(std::size_t pos, bool in_tag, std::size_t most) {
+        for (std::size_t scan = pos + 64; scan - pos <= most; scan += 64) {
+            std::uint64_t bits;
+            if (!window(scan, in_tag, bits)) return none;
+            if (bits != 0) return scan + static_cast<std::size_t>(__builtin_ctzll(bits));
+        }
+        return none;
+    }
+
 private:
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    bool classify_from(std::size_t base) {
+        if (base + 128 > readable_) return false;
+        // A run that ends soon (a rule acts on the next token) classifies little; a long one
+        // classifies more at a time.
+        std::size_t count = (readable_ - base) / 64;
+        if (count > batch_) count = batch_;
+        if (batch_ < batch_blocks) batch_ *= 2;
+        function_(data_ + base, count, text_, tag_);
+        first_ = base;
+        count_ = count;
+        return true;
+    }
+
     const unsigned char* data_;
     std::size_t readable_;
     StopMaskFunction function_;
     std::size_t first_ = 0;
     std::size_t count_ = 0;
-    std::size_t batch_ = 1;
-    StopMasks masks_[batch_blocks];
+    std::size_t batch_ = 2;
+    std::uint64_t text_[batch_blocks];
+    std::uint64_t tag_[batch_blocks];
 };
 
 }  // namespace
@@ -86,33 +119,20 @@ long list_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
     std::int64_t next_line = tok.next_line;
     long records = 0;
     SimpleEnd last = SimpleEnd::not_simple;
-    // Each record needs at most the token, its line number and its layout's frame.
-    const std::size_t record_most = static_cast<std::size_t>(plain_most) + 2 + 24 + 16 + 32;
+    // Each record needs at most the token, its line number, its layout's frame and the
+    // slack of a copy in whole blocks.
+    const std::size_t record_most = static_cast<std::size_t>(plain_most) + 2 + 24 + 16 + 64;
     char* at = sink.reserve(OutputSink::record_room);
     char* const last_start = at + sink.room() - record_most;  // the last place a record may start
-    // A token is taken here only when 32 bytes behind its stop byte may be read, so that it is
+    // A token is taken here only when 64 bytes behind its stop byte may be read, so that it is
     // copied in whole blocks; the last bytes of a memory source go to the reader.
-    const std::size_t stop_end = input.readable - 32 < end ? input.readable - 32 : end;
-    // The masks of the block at `base`, without the bits of the bytes before `pos`.
-    std::size_t base = pos & ~std::size_t{63};
-    StopMasks masks{0, 0};
-    if (pos < end && blocks.at(base, masks)) {
-        const std::uint64_t keep = ~std::uint64_t{0} << (pos - base);
-        masks.text &= keep;
-        masks.tag &= keep;
-    } else {
-        pos = end;  // not even one block may be read: the reader takes it all
-    }
+    const std::size_t stop_end = input.readable < end + 64 ? input.readable - 64 : end;
     while (pos < end && at <= last_start) {
-        std::uint64_t mask = in_tag ? masks.tag : masks.text;
-        while (mask == 0 && base + 64 - pos <= static_cast<std::size_t>(plain_most)) {
-            base += 64;
-            if (!blocks.at(base, masks)) break;
-            mask = in_tag ? masks.tag : masks.text;
-        }
-        if (mask == 0) break;  // too long, or no more blocks to read
-        const std::size_t stop = base + static_cast<std::size_t>(__builtin_ctzll(mask));
-        if (stop >= stop_end) break;
+        std::uint64_t bits;
+        if (!blocks.window(pos, in_tag != 0, bits)) break;
+        const std::size_t stop = bits != 0 ? pos + static_cast<std::size_t>(__builtin_ctzll(bits))
+                                           : blocks.far_stop(pos, in_tag != 0, static_cast<std::size_t>(plain_most));
+        if (stop >= stop_end) break;  // also when there is none
         const std::size_t body = stop - pos;
         if (body > static_cast<std::size_t>(plain_most)) break;
         const SimpleEnd how = simple_token_end(in_tag != 0, data + pos, static_cast<std::int64_t>(body), data[stop]);
@@ -128,25 +148,18 @@ long list_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
         std::memcpy(at, frame.head, sizeof frame.head);
         at += frame.head_length;
         const std::size_t shown = body + (is_tag ? 1 : 0);  // a text's line feed is not shown
-        copy_blocks(at, data + pos, static_cast<int>(shown));
+        copy_four_blocks(at, data + pos, static_cast<int>(shown));
         at += shown;
         std::memcpy(at, frame.tail, sizeof frame.tail);
         at += frame.tail_length;
         ++records;
         last = how;
-        if (ends_in_lf) {
-            ++next_line;
-            if (numbered) line.increment();
-        }
-        pos = is_tag || ends_in_lf ? stop + 1 : stop;
+        next_line += ends_in_lf;
+        if (numbered && ends_in_lf) line.increment();
+        pos = stop + (is_tag | ends_in_lf);
         // A text ends before a '<', and a tag right before another tag leaves no text between
         // them: either way a tag comes next.
         in_tag = (how == SimpleEnd::text_before_tag) | ((pos < end) & (data[pos] == '<'));
-        // The bits of the bytes taken are cleared; past the block, its masks are used up.
-        const std::size_t into = pos - base;
-        const std::uint64_t keep = into >= 64 ? 0 : ~std::uint64_t{0} << into;
-        masks.text &= keep;
-        masks.tag &= keep;
     }
     sink.commit(at);
     tok.next_line = next_line;

@@ -115,3 +115,18 @@ inline void copy_blocks(char* out, const unsigned char* p, int count) {
     for (int i = 0; i < count; ++i) out[i] = static_cast<char>(p[i]);
 #endif
 }
+
+// The same with four blocks at least: up to 63 bytes past both ends may be read and written.
+// Most tokens are shorter than 64 bytes, so most copies take no branch at all.
+inline void copy_four_blocks(char* out, const unsigned char* p, int count) {
+#if QUARVEL_SSE2
+    for (int i = 0; i < 64; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    }
+    for (int i = 64; i < count; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    }
+#else
+    for (int i = 0; i < count; ++i) out[i] = static_cast<char>(p[i]);
+#endif
+}

@@ -2,7 +2,7 @@
 
 #include "common/simd.h"
 
-void stop_masks_portable(const unsigned char* bytes, std::size_t blocks, StopMasks* masks) {
+void stop_masks_portable(const unsigned char* bytes, std::size_t blocks, std::uint64_t* text_masks, std::uint64_t* tag_masks) {
     for (std::size_t b = 0; b < blocks; ++b, bytes += 64) {
         std::uint64_t text = 0;
         std::uint64_t tag = 0;
@@ -12,12 +12,13 @@ void stop_masks_portable(const unsigned char* bytes, std::size_t blocks, StopMas
             text |= std::uint64_t{both || c == '<'} << i;
             tag |= std::uint64_t{both || c == '>'} << i;
         }
-        masks[b] = StopMasks{text, tag};
+        text_masks[b] = text;
+        tag_masks[b] = tag;
     }
 }
 
 #if QUARVEL_SSE2
-void stop_masks_sse2(const unsigned char* bytes, std::size_t blocks, StopMasks* masks) {
+void stop_masks_sse2(const unsigned char* bytes, std::size_t blocks, std::uint64_t* text_masks, std::uint64_t* tag_masks) {
     const __m128i lt = _mm_set1_epi8('<');
     const __m128i gt = _mm_set1_epi8('>');
     const __m128i lf = _mm_set1_epi8('\n');
@@ -35,7 +36,8 @@ void stop_masks_sse2(const unsigned char* bytes, std::size_t blocks, StopMasks* 
             text |= std::uint64_t{t} << (16 * i);
             tag |= std::uint64_t{g} << (16 * i);
         }
-        masks[b] = StopMasks{text, tag};
+        text_masks[b] = text;
+        tag_masks[b] = tag;
     }
 }
 #endif

@@ -4,7 +4,7 @@
 
 #include <immintrin.h>
 
-void stop_masks_avx2(const unsigned char* bytes, std::size_t blocks, StopMasks* masks) {
+void stop_masks_avx2(const unsigned char* bytes, std::size_t blocks, std::uint64_t* text_masks, std::uint64_t* tag_masks) {
     const __m256i lt = _mm256_set1_epi8('<');
     const __m256i gt = _mm256_set1_epi8('>');
     const __m256i lf = _mm256_set1_epi8('\n');
@@ -21,7 +21,7 @@ void stop_masks_avx2(const unsigned char* bytes, std::size_t blocks, StopMasks* 
         const auto text_hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(both_hi, _mm256_cmpeq_epi8(hi, lt))));
         const auto tag_lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(both_lo, _mm256_cmpeq_epi8(lo, gt))));
         const auto tag_hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(both_hi, _mm256_cmpeq_epi8(hi, gt))));
-        masks[b].text = std::uint64_t{text_lo} | std::uint64_t{text_hi} << 32;
-        masks[b].tag = std::uint64_t{tag_lo} | std::uint64_t{tag_hi} << 32;
+        text_masks[b] = std::uint64_t{text_lo} | std::uint64_t{text_hi} << 32;
+        tag_masks[b] = std::uint64_t{tag_lo} | std::uint64_t{tag_hi} << 32;
     }
 }

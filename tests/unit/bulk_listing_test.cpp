@@ -113,11 +113,12 @@ TEST(BulkListing, ByteSoupAtEverySmallReadSize) {
 
 TEST(StopMasks, EveryInstructionSetAgreesWithThePortableOne) {
     std::mt19937 random(7);
-    std::vector<unsigned char> bytes(64 * 37);
+    constexpr std::size_t blocks = 37;
+    std::vector<unsigned char> bytes(64 * blocks);
     const unsigned char alphabet[] = {'<', '>', '\n', '\r', 0, 'a', 0x80, 0xFF, '=', ';', '.'};
     for (unsigned char& b : bytes) b = alphabet[random() % sizeof alphabet];
-    std::vector<StopMasks> want(37), got(37);
-    stop_masks_portable(bytes.data(), 37, want.data());
+    std::vector<std::uint64_t> want_text(blocks), want_tag(blocks), text(blocks), tag(blocks);
+    stop_masks_portable(bytes.data(), blocks, want_text.data(), want_tag.data());
     std::vector<StopMaskFunction> others = {stop_mask_function()};
 #if defined(__SSE2__) && !defined(QUARVEL_NO_SIMD)
     others.push_back(stop_masks_sse2);
@@ -126,20 +127,18 @@ TEST(StopMasks, EveryInstructionSetAgreesWithThePortableOne) {
     if (__builtin_cpu_supports("avx2")) others.push_back(stop_masks_avx2);
 #endif
     for (StopMaskFunction f : others) {
-        f(bytes.data(), 37, got.data());
-        for (int b = 0; b < 37; ++b) {
-            EXPECT_EQ(got[b].text, want[b].text) << "block " << b;
-            EXPECT_EQ(got[b].tag, want[b].tag) << "block " << b;
-        }
+        f(bytes.data(), blocks, text.data(), tag.data());
+        EXPECT_EQ(text, want_text);
+        EXPECT_EQ(tag, want_tag);
     }
     // Spot checks of the portable masks themselves: '<' stops a text, '>' a tag, CR, LF and
     // zero bytes both.
     const unsigned char block[64] = {'<', '>', '\n', '\r', 0, 'x'};
-    StopMasks m;
-    stop_masks_portable(block, 1, &m);
+    std::uint64_t t, g;
+    stop_masks_portable(block, 1, &t, &g);
     const std::uint64_t zeros_past_six = ~std::uint64_t{0} << 6;
-    EXPECT_EQ(m.text, 0b11101u | zeros_past_six);
-    EXPECT_EQ(m.tag, 0b11110u | zeros_past_six);
+    EXPECT_EQ(t, 0b11101u | zeros_past_six);
+    EXPECT_EQ(g, 0b11110u | zeros_past_six);
 }
 
 #define QUARVEL_NAME_OF2(x) #x
