@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr std::size_t batch_blocks = 16;  // at most 1 KB of input classified per call
+constexpr std::size_t batch_blocks = 16;
+constexpr int terse_head_length = 5;  // "abcd:"
+constexpr int terse_tail_length = 1;  // the line feed  // at most 1 KB of input classified per call
 
 // The stop masks of the input's bytes, a batch of 64-byte blocks classified at a time, and
 // read as the stop bits of the 64 bytes from any place on.
@@ -79,8 +81,8 @@ private:
 
 }  // namespace
 
-bool bulk_listing_ready(Lexer& lexer, const ListingOptions& options) {
-    return !lexer.token.truncated && options.debug_level == 0 && (lexer.debug_level & lexer_token_trace) == 0 &&
+bool bulk_listing_ready(Lexer& lexer, const ListingOptions& options, const SimpleRecords& records) {
+    return records.usable && !lexer.token.truncated && options.debug_level == 0 && (lexer.debug_level & lexer_token_trace) == 0 &&
            xml_file_give_back(&lexer.source);
 }
 
@@ -88,7 +90,14 @@ SimpleRecords::SimpleRecords(const ListingOptions& options)
     : frames{record_frame(options.verbose != 0, TokenKind{1, 0, 0, 0}, false),
              record_frame(options.verbose != 0, TokenKind{0, 0, 0, 0}, false),
              record_frame(options.verbose != 0, TokenKind{0, 0, 0, 0}, true)},
-      numbered(options.number_lines != 0), verbose_layout(options.verbose != 0) {}
+      numbered(options.number_lines != 0), verbose_layout(options.verbose != 0) {
+    // Should the terse layout ever change shape, the bulk path stands aside.
+    for (const RecordFrame& frame : frames) {
+        if (!verbose_layout && (frame.head_length != terse_head_length || frame.tail_length != terse_tail_length)) {
+            usable = false;
+        }
+    }
+}
 
 namespace {
 
@@ -145,13 +154,15 @@ long list_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
         const bool ends_in_lf = how == SimpleEnd::text_line_end;
         const RecordFrame& frame = frames[is_tag ? 0 : ends_in_lf ? 2 : 1];
         if (numbered) at = write_line_digits(at, line, verbose_layout);
+        // A terse frame is always the five-character prefix and a line feed (record_writer.h):
+        // with its lengths known here, the record's end is known without reading them.
         std::memcpy(at, frame.head, sizeof frame.head);
-        at += frame.head_length;
+        at += verbose_layout ? frame.head_length : terse_head_length;
         const std::size_t shown = body + (is_tag ? 1 : 0);  // a text's line feed is not shown
         copy_four_blocks(at, data + pos, static_cast<int>(shown));
         at += shown;
         std::memcpy(at, frame.tail, sizeof frame.tail);
-        at += frame.tail_length;
+        at += verbose_layout ? frame.tail_length : terse_tail_length;
         ++records;
         last = how;
         next_line += ends_in_lf;

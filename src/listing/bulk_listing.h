@@ -9,10 +9,6 @@
 #include "listing/token_listing.h"
 #include "tokenizer/lexer.h"
 
-// Whether the bulk path may take the lexer's next tokens now: a fresh token is next, no
-// token trace is asked for, and the window holds none of the input's bytes (they are given
-// back to the read-ahead when they can be).
-bool bulk_listing_ready(Lexer& lexer, const ListingOptions& options);
 
 // What the records of simple tokens look like in one listing, worked out once.
 struct SimpleRecords {
@@ -22,7 +18,13 @@ struct SimpleRecords {
     bool verbose_layout;
     LineDigits line{};             // the digits of the line number `line_of_digits`
     std::int64_t line_of_digits = 0;  // 0: none worked out yet
+    bool usable = true;               // false: the layout is not one the bulk path knows
 };
+
+// Whether the bulk path may take the lexer's next tokens now: a fresh token is next, no
+// token trace is asked for, and the window holds none of the input's bytes (they are given
+// back to the read-ahead when they can be).
+bool bulk_listing_ready(Lexer& lexer, const ListingOptions& options, const SimpleRecords& records);
 
 // Lists simple tokens from the read-ahead on. Updates the lexer's token state (the tag state,
 // the lines, the kind flags of the last token) as the reader would have. Returns the number

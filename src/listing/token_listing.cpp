@@ -168,7 +168,7 @@ struct LexerTokens {
     Lexer& lexer;
     SimpleRecords simple;
     void list_simple_tokens(OutputSink& sink, const ListingOptions& options) {
-        if (bulk_listing_ready(lexer, options)) list_simple_run(lexer, sink, simple);
+        if (bulk_listing_ready(lexer, options, simple)) list_simple_run(lexer, sink, simple);
     }
     int next(char* buffer, int capacity) { return lexer_next_token(&lexer, buffer, capacity); }
     const TokenState& state() const { return lexer.token; }
