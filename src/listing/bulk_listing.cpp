@@ -29,11 +29,12 @@ public:
             block = (pos - first_) / 64;
         }
         const unsigned offset = static_cast<unsigned>(pos - first_) & 63;
-        const std::uint64_t* masks = in_tag ? tag_ : text_;
-        const std::uint64_t lo = masks[block];
-        const std::uint64_t hi = masks[block + 1];
-        // Two shifts for the high part, so that none is by 64.
-        bits = (lo >> offset) | ((hi << 1) << (63 - offset));
+        // Both windows are read and one is picked afterwards: the loads then need not wait
+        // for the tag state, which the previous token has just worked out. Two shifts for each
+        // high part, so that none is by 64.
+        const std::uint64_t text = (text_[block] >> offset) | ((text_[block + 1] << 1) << (63 - offset));
+        const std::uint64_t tag = (tag_[block] >> offset) | ((tag_[block + 1] << 1) << (63 - offset));
+        bits = in_tag ? tag : text;
         return true;
     }
 
