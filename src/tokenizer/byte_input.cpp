@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -62,6 +63,10 @@ void reset(ByteInput& input) {
 
 void byte_input_over_descriptor(ByteInput& input, int fd) {
     reset(input);
+#if defined(POSIX_FADV_SEQUENTIAL) && !defined(_WIN32)
+    // Read from start to end once: the kernel may read further ahead. (Not a file: no matter.)
+    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
     input.fd = fd;
     input.read = read_descriptor;
     input.context = &input.fd;
