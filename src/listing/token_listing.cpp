@@ -167,8 +167,22 @@ namespace {
 struct LexerTokens {
     Lexer& lexer;
     SimpleRecords simple;
+    // Where the bulk path keeps finding no simple token (a page of comments, directives or CR
+    // LF line ends), it is asked less and less often, so that its set-up costs nothing there.
+    int skip = 0;
+    int backoff = 0;
     void list_simple_tokens(OutputSink& sink, const ListingOptions& options) {
-        if (bulk_listing_ready(lexer, options, simple)) list_simple_run(lexer, sink, simple);
+        if (skip > 0) {
+            --skip;
+            return;
+        }
+        if (!bulk_listing_ready(lexer, options, simple)) return;
+        if (list_simple_run(lexer, sink, simple) != 0) {
+            backoff = 0;
+        } else {
+            backoff = backoff < 32 ? 2 * backoff + 1 : 63;
+            skip = backoff;
+        }
     }
     int next(char* buffer, int capacity) { return lexer_next_token(&lexer, buffer, capacity); }
     const TokenState& state() const { return lexer.token; }
