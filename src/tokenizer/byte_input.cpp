@@ -1,5 +1,7 @@
 #include "tokenizer/byte_input.h"
 
+#include "tokenizer/read_ahead_thread.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -57,6 +60,34 @@ void reset(ByteInput& input) {
     input.end = 0;
     input.readable = sizeof input.bytes + sizeof input.slack;
     input.read_most = sizeof input.bytes;
+    input.ahead = nullptr;
+    input.ahead_considered = false;
+}
+
+// After the first full block of a descriptor: a regular file gets a read-ahead thread.
+void consider_read_ahead(ByteInput& input) {
+    input.ahead_considered = true;
+#if !defined(_WIN32)
+    struct stat status;
+    if (input.fd < 0 || fstat(input.fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+    input.ahead = read_ahead_start(input.fd);
+#endif
+}
+
+bool refill_from_thread(ByteInput& input) {
+    const unsigned char* block = nullptr;
+    const std::ptrdiff_t got = read_ahead_next(input.ahead, &block, input.before_wait, input.wait_context);
+    if (got <= 0) {
+        input.at_end = true;
+        input.failed = got != 0;
+        return false;
+    }
+    input.data = block;
+    input.next = 0;
+    input.end = static_cast<std::size_t>(got);
+    input.readable = (std::size_t{1} << 16) + read_ahead_slack;
+    input.last_read_short = false;
+    return true;
 }
 
 }  // namespace
@@ -95,9 +126,15 @@ void byte_input_over_function(ByteInput& input, ByteReadFunction read, void* con
     input.context = context;
 }
 
+void byte_input_stop(ByteInput& input) {
+    read_ahead_stop(input.ahead);
+    input.ahead = nullptr;
+}
+
 bool byte_input_refill(ByteInput& input) {
     if (input.next < input.end) return true;
     if (input.at_end) return false;
+    if (input.ahead != nullptr) return refill_from_thread(input);
     if (input.last_read_short && input.before_wait != nullptr) input.before_wait(input.wait_context);
     const std::size_t most = input.read_most == 0 || input.read_most > sizeof input.bytes
                                  ? sizeof input.bytes
@@ -111,6 +148,9 @@ bool byte_input_refill(ByteInput& input) {
     input.next = 0;
     input.end = static_cast<std::size_t>(got);
     input.last_read_short = input.end < most;
+    if (!input.ahead_considered && input.fd >= 0 && most == sizeof input.bytes && !input.last_read_short) {
+        consider_read_ahead(input);
+    }
     return true;
 }
 

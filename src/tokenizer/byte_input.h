@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdio>
 
+class ReadAheadThread;
+
 // Reads up to `most` bytes into `into`; returns how many (0 at the end), or -1 on a failure.
 using ByteReadFunction = std::ptrdiff_t (*)(void* context, unsigned char* into, std::size_t most);
 
@@ -35,6 +37,10 @@ struct ByteInput {
     // The most one refill asks for: the whole buffer, or less where tests want every byte
     // boundary to meet a refill.
     std::size_t read_most = sizeof(unsigned char[1 << 16]);
+    // A large regular file is read on by a thread of its own once one full block came
+    // (read_ahead_thread.h); from then on its blocks are the bytes at hand.
+    ReadAheadThread* ahead = nullptr;
+    bool ahead_considered = false;
     unsigned char bytes[1 << 16];
     unsigned char slack[byte_input_slack];  // stays zero
 };
@@ -49,6 +55,9 @@ void byte_input_over_function(ByteInput& input, ByteReadFunction read, void* con
 // Copies up to `most` bytes of the input into `into` and returns how many; 0 at the end of
 // input (and on every later call). Refills the read-ahead with one read when it is empty.
 std::size_t byte_input_take(ByteInput& input, unsigned char* into, std::size_t most);
+
+// Stops the input's read-ahead thread, if it has one; before the descriptor is closed.
+void byte_input_stop(ByteInput& input);
 
 // Makes sure bytes are at hand: refills the read-ahead with one read when it is empty. False
 // at the end of input.

@@ -19,6 +19,7 @@ void lexer_start(Lexer* lexer) {
 
 void lexer_destroy(Lexer* lexer) {
     if (lexer == nullptr) return;
+    byte_input_stop(lexer->source.input);
     lexer->~Lexer();
     std::memset(static_cast<void*>(lexer), 0, sizeof(Lexer));
     std::free(lexer);

@@ -78,6 +78,7 @@ XML_FILE* XML_attach(std::FILE* stream) {
 void XML_release(XML_FILE* file) {
     xml_clear_token_flags();
     if (file == nullptr) return;
+    byte_input_stop(file->input);  // no read of the stream's descriptor may follow its close
     if (file->stream != nullptr) my_fclose(file->stream);
     lexer_destroy(lexer_of(file));
 }
