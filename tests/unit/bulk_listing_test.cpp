@@ -94,6 +94,20 @@ TEST_P(BulkListing, SameRecordsAsOneTokenAtATime) {
 INSTANTIATE_TEST_SUITE_P(Table, BulkListing, ::testing::ValuesIn(kBulkCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A file of many blocks is read on by a thread of its own; its records are the same, and so
+// are the reports of a zero byte and a line end far into it.
+TEST(BulkListing, LargeFileReadAheadGivesTheSameListing) {
+    std::string input = repeat("<p class=\"a\">text and <b>more</b>\r\n<!-- a\ncomment -->\n", 9000);
+    input[input.size() * 2 / 3] = '\0';
+    for (bool verbose_layout : {false, true}) {
+        for (bool numbered : {false, true}) {
+            EXPECT_EQ(list(input, XML_fgets, 0, verbose_layout, numbered),
+                      list(input, one_token_at_a_time, 0, verbose_layout, numbered))
+                << "-v " << verbose_layout << ", -n " << numbered;
+        }
+    }
+}
+
 // Random bytes drawn mostly from the stop bytes and their neighbours.
 TEST(BulkListing, ByteSoupAtEverySmallReadSize) {
     std::mt19937 random(20261222);
