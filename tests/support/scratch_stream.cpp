@@ -17,3 +17,11 @@ std::FILE* temporary_stream() {
     return std::tmpfile();
 #endif
 }
+
+std::string slurp(std::FILE* stream) {
+    std::rewind(stream);
+    std::string out;
+    char buf[4096];
+    for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, stream)) > 0;) out.append(buf, got);
+    return out;
+}

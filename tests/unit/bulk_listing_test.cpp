@@ -22,14 +22,6 @@ namespace {
 // it, one call each, and never the bulk path.
 int one_token_at_a_time(char* buffer, int capacity, XML_FILE* file) { return XML_fgets(buffer, capacity, file); }
 
-std::string slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string out;
-    char buf[4096];
-    for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, got);
-    return out;
-}
-
 struct Listed {
     std::string out, err;
     bool operator==(const Listed& o) const { return out == o.out && err == o.err; }

@@ -44,14 +44,6 @@ int scripted_reader(char* buffer, int capacity, XML_FILE*) {
     return s.count >= 0 || s.count < -1 ? s.count : static_cast<int>(s.bytes.size());
 }
 
-std::string slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string out;
-    char buf[4096];
-    for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, got);
-    return out;
-}
-
 struct Listed {
     std::string out, err;
     ListingEnd end;
