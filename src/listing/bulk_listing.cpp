@@ -136,7 +136,7 @@ long list_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
     char* const last_start = at + sink.room() - record_most;  // the last place a record may start
     // A token is taken here only when 64 bytes behind its stop byte may be read, so that it is
     // copied in whole blocks; the last bytes of a memory source go to the reader.
-    const std::size_t stop_end = input.readable < end + 64 ? input.readable - 64 : end;
+    const std::size_t stop_end = input.readable >= end + 64 ? end : input.readable > 64 ? input.readable - 64 : 0;
     while (pos < end && at <= last_start) {
         std::uint64_t bits;
         if (!blocks.window(pos, in_tag != 0, bits)) break;
