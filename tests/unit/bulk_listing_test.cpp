@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "common/settings.h"
 #include "listing/list_file.h"
 #include "support/token_capture.h"
+#include "listing/token_listing.h"
 #include "tokenizer/lexer.h"
 #include "tokenizer/stop_masks.h"
 #include "tokenizer/xml_fgets.h"
@@ -97,6 +99,29 @@ TEST(BulkListing, LargeFileReadAheadGivesTheSameListing) {
                       list(input, one_token_at_a_time, 0, verbose_layout, numbered))
                 << "-v " << verbose_layout << ", -n " << numbered;
         }
+    }
+}
+
+// A caller's bytes in memory have no slack behind them: the bulk path must read none past
+// their end (the sanitizer builds run this on an allocation of exactly the input's size).
+TEST_P(BulkListing, MemorySourceListsAsAStreamDoes) {
+    const std::string& input = GetParam().input;
+    for (bool verbose_layout : {false, true}) {
+        const std::vector<char> bytes(input.begin(), input.end());
+        Lexer* lexer = lexer_create(std::malloc);
+        ASSERT_NE(lexer, nullptr);
+        byte_input_over_memory(lexer->source.input, bytes.data(), bytes.size());
+        lexer_start(lexer);
+        std::FILE* out = temporary_stream();
+        std::FILE* messages = temporary_stream();
+        ListingOptions options;
+        options.verbose = verbose_layout;
+        list_lexer_tokens(*lexer, out, options, "in.html", messages);
+        const Listed got{slurp(out), slurp(messages)};
+        lexer_destroy(lexer);
+        std::fclose(out);
+        std::fclose(messages);
+        EXPECT_EQ(got, list(input, one_token_at_a_time, 0, verbose_layout, false)) << "-v " << verbose_layout;
     }
 }
 
