@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -288,7 +289,7 @@ const FeedCase kFeeds[] = {
     {"pieces_of_one_byte", 1, 0, QUARVEL_END},
     {"one_piece", 1 << 20, 0, QUARVEL_END},
     {"failing_at_the_end", 3, -1, QUARVEL_ERROR_READ},
-    {"giving_more_than_asked", 3, std::ptrdiff_t{1} << 40, QUARVEL_ERROR_READ},
+    {"giving_more_than_asked", 3, std::numeric_limits<std::ptrdiff_t>::max(), QUARVEL_ERROR_READ},
 };
 class FunctionSource : public ::testing::TestWithParam<FeedCase> {};
 TEST_P(FunctionSource, TokensThenTheEndOrTheFailure) {

@@ -12,6 +12,8 @@
 #include "api/api_support.h"
 #include "support/scratch_stream.h"
 
+// MinGW-w64's win32 threading variant has no std::thread.
+#if !defined(__GLIBCXX__) || defined(_GLIBCXX_HAS_GTHREADS)
 namespace {
 
 // One listing made one of three ways: through quarvel_list from memory, through a stream
@@ -68,3 +70,4 @@ TEST(Threads, ManyLexersAtOnceListAsOneDoes) {
 }
 
 }  // namespace
+#endif
