@@ -27,7 +27,7 @@ cmake --install "$build" --prefix "$work/lib" --component lib >/dev/null
 cmake --install "$build" --prefix "$work/dev" --component dev >/dev/null
 printf '%s\n' "./$libdir/libquarvel.so.1" "./$libdir/libquarvel.so.1.42.0" >"$work/want.lib"
 files_of "$work/lib" | diff "$work/want.lib" - || fail "the lib component differs"
-printf '%s\n' ./include/quarvel/quarvel.h "./$libdir/cmake/quarvel/quarvelConfig.cmake" \
+printf '%s\n' ./include/quarvel/quarvel.h ./include/quarvel/quarvel.hpp "./$libdir/cmake/quarvel/quarvelConfig.cmake" \
     "./$libdir/cmake/quarvel/quarvelConfigVersion.cmake" \
     "./$libdir/cmake/quarvel/quarvelTargets-release.cmake" \
     "./$libdir/cmake/quarvel/quarvelTargets.cmake" "./$libdir/libquarvel.a" \

@@ -98,7 +98,7 @@ install(TARGETS ${quarvel_installed_targets} EXPORT quarvelTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib NAMELINK_COMPONENT dev
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT lib)
-install(FILES include/quarvel/quarvel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quarvel
+install(FILES include/quarvel/quarvel.h include/quarvel/quarvel.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quarvel
         COMPONENT dev)
 
 set(quarvel_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/quarvel)
