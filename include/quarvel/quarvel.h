@@ -120,15 +120,16 @@ typedef ptrdiff_t (*quarvel_read_function)(void* context, unsigned char* into, s
 /* quarvel_open_stream: a new lexer that reads `stream`, an open stream of the caller's, with
  * fread from where the stream stands. On success stores the lexer at *lexer and returns
  * QUARVEL_OK. The stream stays the caller's: the lexer never closes it, and the caller keeps
- * it open until quarvel_close. A read error of the stream ends the input, and quarvel_next
+ * it open until quarvel_close. The lexer reads ahead of the tokens it has handed out, by at
+ * most 256 bytes, so the stream may be read on from where the lexer left it. A read error of the stream ends the input, and quarvel_next
  * then reports QUARVEL_ERROR_READ. Fails with QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or
  * `stream` is null and QUARVEL_ERROR_NO_MEMORY when no memory is left; *lexer is then set to
  * null (when `lexer` is not null itself). */
 QUARVEL_API int quarvel_open_stream(quarvel_lexer** lexer, FILE* stream);
 
 /* quarvel_open_fd: a new lexer that reads the open file descriptor `fd` with read(), from
- * where it stands, 64 KB at a time. The descriptor stays the caller's: never closed, and kept
- * open by the caller until quarvel_close. Fails with QUARVEL_ERROR_BAD_DESCRIPTOR when `fd` is
+ * where it stands, 64 KB at a time (so up to 64 KB past the last token handed out). The
+ * descriptor stays the caller's: never closed, and kept open by the caller until quarvel_close. Fails with QUARVEL_ERROR_BAD_DESCRIPTOR when `fd` is
  * negative or not open, QUARVEL_ERROR_NULL_ARGUMENT when `lexer` is null and
  * QUARVEL_ERROR_NO_MEMORY; *lexer is then null. A descriptor closed or failing later ends the
  * input with QUARVEL_ERROR_READ, as a failing stream does. Any descriptor may be given,
@@ -251,7 +252,8 @@ QUARVEL_API int quarvel_record(const quarvel_token* token, unsigned layout, char
  * final flush failed (the listing stops at the first failed write), QUARVEL_ERROR_READ when
  * reading the input failed (the records of what was read are written),
  * QUARVEL_ERROR_NULL_ARGUMENT for a null lexer or `out`, QUARVEL_ERROR_BAD_ARGUMENT for
- * unknown layout bits. The program exits with status 0 for QUARVEL_OK and 2 for an error.
+ * unknown layout bits. On Windows, a stream in text mode writes each line feed as CR LF, as
+ * the program's output does. The program exits with status 0 for QUARVEL_OK and 2 for an error.
  * A write to a pipe whose reader has gone raises SIGPIPE, as any write does: a caller that
  * ignores SIGPIPE gets QUARVEL_ERROR_WRITE instead. */
 QUARVEL_API int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout,
@@ -260,7 +262,8 @@ QUARVEL_API int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout,
 /* quarvel_list_fd: the same as quarvel_list, written to the open file descriptor `fd`, which
  * stays the caller's: the listing writes through a duplicate of it, which it closes at the
  * end, and never closes `fd` itself. QUARVEL_ERROR_BAD_DESCRIPTOR when `fd` is negative or not
- * open. As for quarvel_list, SIGPIPE comes with a write to a pipe without a reader. */
+ * open, QUARVEL_ERROR_WRITE also when no duplicate can be had (no descriptor left) and
+ * QUARVEL_ERROR_NO_MEMORY when no stream can be had over it. As for quarvel_list, SIGPIPE comes with a write to a pipe without a reader. */
 QUARVEL_API int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout,
                                 const char* input_name, FILE* messages);
 
