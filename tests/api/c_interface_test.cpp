@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -454,6 +455,46 @@ TEST(Listing, RecordsAndListingsAreTheProgramsForEveryInputAndLayout) {
             EXPECT_EQ(program_listing(path, layout), listing);
 #endif
         }
+    }
+}
+
+// Inputs made of the pieces that the reader treats specially, many of them at random: the
+// records of the tokens must make the listing in every layout, and the tokens must keep the
+// reader's promises (a line feed only last, no CR, a length within the limit, every byte once).
+TEST(Listing, RecordsMakeTheListingOfGeneratedInputs) {
+    const std::string pieces[] = {"<a href=\"x y\">", "text ", "\r\n", "\r", "\n", std::string(1, '\0'),
+                                  "<!-- c\n -->", "\"", " ", "\t", "<!--#echo var=\"X\" -->", "<p\nclass=y>",
+                                  ">", "<", "--", std::string(1500, 'x')};
+    unsigned seed = 11;
+    const auto next_random = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int n = 0; n < 40; ++n) {
+        std::string input;
+        const unsigned count = next_random() % 400;
+        for (unsigned i = 0; i < count; ++i) input += pieces[next_random() % std::size(pieces)];
+        for (unsigned layout : all_layouts) {
+            int status = 99;
+            const std::string listing = listing_of(input, layout, &status, "-", nullptr);
+            ASSERT_EQ(status, QUARVEL_OK);
+            ASSERT_EQ(records_of(input, layout), listing) << "input " << n << ", layout " << layout;
+        }
+        quarvel_lexer* lexer = nullptr;
+        ASSERT_EQ(quarvel_open_memory(&lexer, input.data(), input.size()), QUARVEL_OK);
+        quarvel_token t;
+        std::size_t total = 0;
+        while (quarvel_next(lexer, &t) == QUARVEL_TOKEN) {
+            const std::string bytes(t.bytes, t.length);
+            ASSERT_LE(t.length, std::size_t{QUARVEL_TOKEN_MAX});
+            ASSERT_EQ(bytes.find('\r'), std::string::npos);
+            const std::size_t lf = bytes.find('\n');
+            ASSERT_TRUE(lf == std::string::npos || lf + 1 == t.length) << "a line feed before the last byte";
+            ASSERT_EQ((t.flags & QUARVEL_LINE_FEED) != 0, lf != std::string::npos);
+            total += t.length;
+        }
+        quarvel_close(lexer);
+        // Every byte comes back once, but a CR LF pair comes back as one line feed.
+        std::size_t pairs = 0;
+        for (std::size_t at = input.find("\r\n"); at != std::string::npos; at = input.find("\r\n", at + 2)) ++pairs;
+        EXPECT_EQ(total, input.size() - pairs) << "input " << n;
     }
 }
 
