@@ -159,6 +159,7 @@ struct TokenCase {
     std::string input;
     std::vector<Tok> want;
 };
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
 const TokenCase kTokenCases[] = {
     {"empty_input_ends_at_once", "", {}},
     {"typical_page",
@@ -286,6 +287,7 @@ struct FeedCase {
     std::ptrdiff_t last;  // what the function returns once its text is out
     int want_end;
 };
+void PrintTo(const FeedCase& c, std::ostream* os) { *os << c.name; }
 const FeedCase kFeeds[] = {
     {"pieces_of_one_byte", 1, 0, QUARVEL_END},
     {"one_piece", 1 << 20, 0, QUARVEL_END},
@@ -325,6 +327,7 @@ struct RecordCase {
     std::string bytes;
     std::string terse, verbose, terse_numbered, verbose_numbered;
 };
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 // The records of the documented examples, worked out by hand; line 3 for the numbered ones.
 const RecordCase kRecords[] = {
     {"tag", QUARVEL_TAG, 0, "<p>", "1000:<p>\n", "/Tag: '<p>'\n", "3/1000:<p>\n", "3/Tag: '<p>'\n"},
@@ -377,6 +380,7 @@ struct NotesCase {
     unsigned layout;
     unsigned want;
 };
+void PrintTo(const NotesCase& c, std::ostream* os) { *os << c.name; }
 const NotesCase kNotes[] = {
     {"nothing_to_mend", "<p>\n", QUARVEL_TERSE, 0},
     {"zero_byte_terse", std::string("a\0", 2), QUARVEL_TERSE, QUARVEL_NOTE_ZERO_BYTE},
