@@ -50,9 +50,16 @@ readelf -d "$lib/libquarvel.so.1" | grep -q 'SONAME.*\[libquarvel\.so\.1\]' || f
 ldd "$prefix/bin/quarvel" | grep -q libquarvel && fail "the program links the shared library"
 ldd "$prefix/bin/quarvel" | grep -q libstdc++ && fail "the program loads the C++ runtime"
 
-echo "== examples through find_package (CMake)"
-cmake -S examples -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >/dev/null
-cmake --build "$work/cmake" >/dev/null
+echo "== examples through find_package (CMake), shared and static"
+for variant in cmake cmake-static; do
+    static=OFF
+    [ "$variant" = cmake-static ] && static=ON
+    cmake -S examples -B "$work/$variant" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DQUARVEL_EXAMPLES_STATIC=$static \
+          -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >/dev/null
+    cmake --build "$work/$variant" >/dev/null
+done
+ldd "$work/cmake/list" | grep -q "$lib/libquarvel.so.1" || fail "the CMake build does not load the installed library"
+ldd "$work/cmake-static/list" | grep -q libquarvel && fail "the static CMake build loads the shared library"
 
 echo "== examples through pkg-config with cc, shared and static"
 export PKG_CONFIG_PATH=$lib/pkgconfig
@@ -87,7 +94,7 @@ with open(out + '/long_tag.html', 'wb') as f:
     f.write(b'<t ' + b'abcdefghi ' * 2000 + b'>\n')
 PY
 quarvel=$prefix/bin/quarvel
-for variant in cmake pc pc-static; do
+for variant in cmake cmake-static pc pc-static; do
     bin=$work/$variant
     n=0
     set --

@@ -48,9 +48,10 @@ find_package(Threads REQUIRED)
 
 add_library(quarvel_static STATIC $<TARGET_OBJECTS:quarvel_library_objects>)
 target_include_directories(quarvel_static INTERFACE ${quarvel_public_include})
-# A C program that links the static library needs the C++ runtime, which the C++ linker
-# brings; the threads are for what the library may start in a later version.
-target_link_libraries(quarvel_static INTERFACE Threads::Threads)
+# A program that links the static library needs the C++ runtime: the C++ linker brings it,
+# a C program linked with the C compiler names it. The threads are for what the library may
+# start in a later version.
+target_link_libraries(quarvel_static INTERFACE Threads::Threads $<$<LINK_LANGUAGE:C>:stdc++> $<$<LINK_LANGUAGE:C>:m>)
 set_target_properties(quarvel_static PROPERTIES OUTPUT_NAME quarvel EXPORT_NAME quarvel_static
                       LINKER_LANGUAGE CXX)
 if(quarvel_elf)
