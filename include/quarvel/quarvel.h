@@ -120,20 +120,22 @@ typedef ptrdiff_t (*quarvel_read_function)(void* context, unsigned char* into, s
 /* quarvel_open_stream: a new lexer that reads `stream`, an open stream of the caller's, with
  * fread from where the stream stands. On success stores the lexer at *lexer and returns
  * QUARVEL_OK. The stream stays the caller's: the lexer never closes it, and the caller keeps
- * it open until quarvel_close. The lexer reads ahead of the tokens it has handed out, by at
- * most 256 bytes, so the stream may be read on from where the lexer left it. A read error of the stream ends the input, and quarvel_next
- * then reports QUARVEL_ERROR_READ. Fails with QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or
- * `stream` is null and QUARVEL_ERROR_NO_MEMORY when no memory is left; *lexer is then set to
- * null (when `lexer` is not null itself). */
+ * it open, and reads it from no other thread, until quarvel_close (the lexer reads it without
+ * taking the stream's lock). The lexer reads ahead of the tokens it has handed out by at most
+ * 256 bytes, so the stream may be read on from where the lexer left it. A read error of the
+ * stream ends the input, and quarvel_next then reports QUARVEL_ERROR_READ. Fails with
+ * QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or `stream` is null and QUARVEL_ERROR_NO_MEMORY
+ * when no memory is left; *lexer is then set to null (when `lexer` is not null itself). */
 QUARVEL_API int quarvel_open_stream(quarvel_lexer** lexer, FILE* stream);
 
 /* quarvel_open_fd: a new lexer that reads the open file descriptor `fd` with read(), from
  * where it stands, 64 KB at a time (so up to 64 KB past the last token handed out). The
- * descriptor stays the caller's: never closed, and kept open by the caller until quarvel_close. Fails with QUARVEL_ERROR_BAD_DESCRIPTOR when `fd` is
- * negative or not open, QUARVEL_ERROR_NULL_ARGUMENT when `lexer` is null and
- * QUARVEL_ERROR_NO_MEMORY; *lexer is then null. A descriptor closed or failing later ends the
- * input with QUARVEL_ERROR_READ, as a failing stream does. Any descriptor may be given,
- * 0 included; the library never uses one it was not given. */
+ * descriptor stays the caller's: never closed, and kept open by the caller until
+ * quarvel_close. Fails with QUARVEL_ERROR_BAD_DESCRIPTOR when `fd` is negative or not open,
+ * QUARVEL_ERROR_NULL_ARGUMENT when `lexer` is null and QUARVEL_ERROR_NO_MEMORY; *lexer is then
+ * null. A descriptor closed or failing later ends the input with QUARVEL_ERROR_READ, as a
+ * failing stream does. Any descriptor may be given, 0 included; the library never uses one
+ * it was not given. */
 QUARVEL_API int quarvel_open_fd(quarvel_lexer** lexer, int fd);
 
 /* quarvel_open_function: a new lexer that gets its input from `read`, called with `context`
