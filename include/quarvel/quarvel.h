@@ -181,7 +181,7 @@ typedef struct quarvel_token {
      * into blanks. CR LF and a lone CR arrive as one line feed, and a line feed is only ever
      * the last byte. */
     const char* bytes;
-    size_t length;              /* 0 .. QUARVEL_TOKEN_MAX; 0 only for the empty rest of a cut text */
+    size_t length;              /* 0 .. QUARVEL_TOKEN_MAX (0: the empty rest of a cut text) */
     int kind;                   /* QUARVEL_TAG, QUARVEL_TEXT or QUARVEL_COMMENT */
     unsigned flags;             /* QUARVEL_TRUNCATED | QUARVEL_CONTINUED | QUARVEL_LINE_FEED */
     quarvel_line_number line;   /* the input line the token began on, from 1 */
@@ -265,7 +265,8 @@ QUARVEL_API int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout,
  * stays the caller's: the listing writes through a duplicate of it, which it closes at the
  * end, and never closes `fd` itself. QUARVEL_ERROR_BAD_DESCRIPTOR when `fd` is negative or not
  * open, QUARVEL_ERROR_WRITE also when no duplicate can be had (no descriptor left) and
- * QUARVEL_ERROR_NO_MEMORY when no stream can be had over it. As for quarvel_list, SIGPIPE comes with a write to a pipe without a reader. */
+ * QUARVEL_ERROR_NO_MEMORY when no stream can be had over it. As for quarvel_list, a write to a
+ * pipe whose reader has gone raises SIGPIPE. */
 QUARVEL_API int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout,
                                 const char* input_name, FILE* messages);
 
