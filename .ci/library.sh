@@ -10,6 +10,9 @@ need_packages cmake g++ gcc ninja-build libgtest-dev pkg-config binutils python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# loads PROGRAM PATTERN: whether PROGRAM loads a library that matches PATTERN. (ldd's output
+# is taken whole first: grep -q stopping early would fail the pipe.)
+loads() { local libs; libs=$(ldd "$1"); grep -q -- "$2" <<<"$libs"; }
 
 echo "== build, install into a fresh prefix"
 build=build-library
@@ -46,9 +49,10 @@ nm -D --defined-only "$lib/libquarvel.so.1" | awk 'NF == 3 && $2 != "A" { sub(/@
     sort >"$work/shared"
 diff "$work/declared" "$work/static" || fail "libquarvel.a exports other names than the header's functions"
 diff "$work/declared" "$work/shared" || fail "libquarvel.so.1 exports other names than the header's functions"
-readelf -d "$lib/libquarvel.so.1" | grep -q 'SONAME.*\[libquarvel\.so\.1\]' || fail "no SONAME libquarvel.so.1"
-ldd "$prefix/bin/quarvel" | grep -q libquarvel && fail "the program links the shared library"
-ldd "$prefix/bin/quarvel" | grep -q libstdc++ && fail "the program loads the C++ runtime"
+[ "$(readelf -d "$lib/libquarvel.so.1" | sed -n 's/.*(SONAME) *Library soname: \[\(.*\)\]/\1/p')" = libquarvel.so.1 ] ||
+    fail "no SONAME libquarvel.so.1"
+loads "$prefix/bin/quarvel" libquarvel && fail "the program links the shared library"
+loads "$prefix/bin/quarvel" libstdc++ && fail "the program loads the C++ runtime"
 
 echo "== examples through find_package (CMake), shared and static"
 for variant in cmake cmake-static; do
@@ -58,8 +62,8 @@ for variant in cmake cmake-static; do
           -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >/dev/null
     cmake --build "$work/$variant" >/dev/null
 done
-ldd "$work/cmake/list" | grep -q "$lib/libquarvel.so.1" || fail "the CMake build does not load the installed library"
-ldd "$work/cmake-static/list" | grep -q libquarvel && fail "the static CMake build loads the shared library"
+loads "$work/cmake/list" "$lib/libquarvel.so.1" || fail "the CMake build does not load the installed library"
+loads "$work/cmake-static/list" libquarvel && fail "the static CMake build loads the shared library"
 
 echo "== examples through pkg-config with cc, shared and static"
 export PKG_CONFIG_PATH=$lib/pkgconfig
@@ -73,8 +77,8 @@ for example in list tokens threads; do
     cc -Wall -Wextra -Werror -o "$work/pc-static/$example" "examples/$example.c" $(pkg-config --cflags quarvel) \
        ${static_libs/-lquarvel/-l:libquarvel.a} -pthread
 done
-ldd "$work/pc/list" | grep -q "$lib/libquarvel.so.1" || fail "the pkg-config build does not load the installed library"
-ldd "$work/pc-static/list" | grep -q libquarvel && fail "the static build loads the shared library"
+loads "$work/pc/list" "$lib/libquarvel.so.1" || fail "the pkg-config build does not load the installed library"
+loads "$work/pc-static/list" libquarvel && fail "the static build loads the shared library"
 
 echo "== the examples over the test inputs, against the installed quarvel"
 inputs=$work/inputs
