@@ -58,13 +58,14 @@ if(quarvel_elf)
   # Hidden is not enough for an archive: its members still define the engine's names as
   # globals, which would clash with a program's own. One relocatable object of all members,
   # with every symbol but quarvel_* made local (the engine's, and the C++ library's inline
-  # ones that its headers give default visibility), leaves only the C interface global.
+  # ones that its headers give default visibility), leaves only the C interface global. The
+  # compilers' version notes (.comment) go too: an archive has no use for them.
   find_program(QUARVEL_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
   set(quarvel_combined ${CMAKE_CURRENT_BINARY_DIR}/quarvel_combined.o)
   add_custom_command(TARGET quarvel_static POST_BUILD
     COMMAND ${CMAKE_LINKER} -r -o ${quarvel_combined} $<TARGET_OBJECTS:quarvel_library_objects>
     COMMAND ${QUARVEL_OBJCOPY} --localize-hidden --wildcard --keep-global-symbol=quarvel_*
-            ${quarvel_combined}
+            --remove-section=.comment ${quarvel_combined}
     COMMAND ${CMAKE_COMMAND} -E remove $<TARGET_FILE:quarvel_static>
     COMMAND ${CMAKE_AR} qc $<TARGET_FILE:quarvel_static> ${quarvel_combined}
     COMMAND ${CMAKE_RANLIB} $<TARGET_FILE:quarvel_static>
