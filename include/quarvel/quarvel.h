@@ -1,0 +1,277 @@
+/* quarvel.h - Quarvel's token reader and record writers as a library, with a C interface.
+ *
+ * Introduction
+ *
+ * Quarvel cuts XML and HTML into tokens: tags, from '<' to the '>' that closes them;
+ * comments, from "<!--" to a '>' that follows "--", one token per input line; and the text
+ * between them, which also ends after each line feed. It never gives up on malformed input,
+ * treats bytes as bytes (no character set is decoded) and reads in constant memory. A token
+ * holds at most 4095 bytes; a longer one is cut and goes on in the next token. Tags holding
+ * server-side directives ("<!--#" ... "-->") stay whole.
+ *
+ * A lexer reads one input: a stream, a file descriptor, a read function of the caller's or
+ * the caller's bytes in memory. quarvel_next() hands out one token after another, with its
+ * kind, its flags and its line. quarvel_record() writes the record of a token in each of the
+ * layouts of the quarvel program, byte for byte as the program writes it, and
+ * quarvel_list() / quarvel_list_fd() list a whole input as the program does.
+ *
+ *     quarvel_lexer* lexer;
+ *     quarvel_token token;
+ *     if (quarvel_open_stream(&lexer, stdin) != QUARVEL_OK) return 2;
+ *     while (quarvel_next(lexer, &token) == QUARVEL_TOKEN)
+ *         printf("%d %lu\n", token.kind, (unsigned long)token.length);
+ *     quarvel_close(lexer);
+ *
+ * Which cuts are flagged. A token that is cut is flagged QUARVEL_TRUNCATED, and the token
+ * that goes on from it QUARVEL_CONTINUED, in these cases: any token at 4095 bytes; a comment
+ * at each line end (a comment is one token per input line); a tag or comment that, past two
+ * thirds of the 4096-byte token buffer (2730 bytes), meets a blank, tab or form feed (unless
+ * one of its double quotes is still open and it is not yet past six sevenths, 3510 bytes), or
+ * a tag of that length that meets a line end. A text token past two thirds is cut at the next
+ * blank, tab or form feed in the same way, but that cut is NOT flagged: the rest simply comes
+ * as a text token of its own.
+ *
+ * Errors. Every function that can fail returns an int: QUARVEL_OK (0) or a positive count
+ * on success, a negative QUARVEL_ERROR_* code on failure; quarvel_error_message() gives the
+ * text of a code. No C++ exception ever leaves the library. Nothing is printed except where
+ * a function says so (the data reports of a listing).
+ *
+ * Threads. Lexers share nothing: any number may be used at the same time, each by one thread
+ * at a time. The functions that take no lexer may be called from any thread at any time.
+ *
+ * Versions. Within one major version (the 1 of 1.42) the interface only grows: functions
+ * and constants are added, none is removed or changed, the structs keep their layout and
+ * every record keeps its bytes. The shared library is libquarvel.so.1.
+ */
+#ifndef QUARVEL_QUARVEL_H
+#define QUARVEL_QUARVEL_H
+
+#include <stddef.h>
+#include <stdio.h>
+
+/* Marks every function the library exports; everything else in it is hidden. */
+#if defined(__GNUC__) && __GNUC__ >= 4 && !defined(_WIN32)
+#define QUARVEL_API __attribute__((visibility("default")))
+#else
+#define QUARVEL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Line numbers are 64-bit, so that no input outgrows them. (C90 has no long long by name;
+ * the compilers that take this header all have it.) */
+#if defined(__GNUC__) && !defined(__cplusplus) && \
+    (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 199901L)
+__extension__ typedef long long quarvel_line_number;
+#else
+typedef long long quarvel_line_number;
+#endif
+
+/* ---- Version ----------------------------------------------------------------------- */
+
+#define QUARVEL_VERSION_MAJOR 1
+#define QUARVEL_VERSION_MINOR 42
+#define QUARVEL_VERSION_PATCH 0
+#define QUARVEL_VERSION_NUMBER \
+    (QUARVEL_VERSION_MAJOR * 10000 + QUARVEL_VERSION_MINOR * 100 + QUARVEL_VERSION_PATCH)
+#define QUARVEL_VERSION_STRING "1.42.0"
+
+/* quarvel_version_number: the version of the library that runs, as MAJOR * 10000 +
+ * MINOR * 100 + PATCH (14200 for 1.42.0). Compare it with QUARVEL_VERSION_NUMBER, the version
+ * of the header a program was built with: a library of the same major version and at least
+ * the header's minor version has everything the header declares. */
+QUARVEL_API unsigned quarvel_version_number(void);
+
+/* quarvel_version_string: the same version as text, "1.42.0"; a static string, never
+ * freed. */
+QUARVEL_API const char* quarvel_version_string(void);
+
+/* ---- Errors ------------------------------------------------------------------------ */
+
+#define QUARVEL_OK 0
+#define QUARVEL_ERROR_NULL_ARGUMENT (-1)    /* a pointer that must be given is null */
+#define QUARVEL_ERROR_BAD_ARGUMENT (-2)     /* a value out of its range, e.g. an unknown kind */
+#define QUARVEL_ERROR_BAD_DESCRIPTOR (-3)   /* the file descriptor is not open */
+#define QUARVEL_ERROR_NO_MEMORY (-4)        /* no memory for a new lexer */
+#define QUARVEL_ERROR_READ (-5)             /* reading the input failed */
+#define QUARVEL_ERROR_WRITE (-6)            /* writing the output failed */
+#define QUARVEL_ERROR_BUFFER_TOO_SMALL (-7) /* the caller's buffer cannot hold the record */
+#define QUARVEL_ERROR_INTERNAL (-8)         /* the library failed within itself */
+
+/* quarvel_error_message: the English text of a code that a function returned, such as
+ * "reading the input failed"; "no error" for QUARVEL_OK and for positive counts, "unknown
+ * error" for a code this version does not know. A static string, never freed. */
+QUARVEL_API const char* quarvel_error_message(int code);
+
+/* ---- Lexers ------------------------------------------------------------------------ */
+
+/* One token reader over one input; opaque. Opened by a quarvel_open_* function, freed by
+ * quarvel_close. A lexer allocates all it needs (about 70 KB) when it is opened and nothing
+ * afterwards. */
+typedef struct quarvel_lexer quarvel_lexer;
+
+/* A read function of the caller's: reads up to `most` bytes of the input into `into` and
+ * returns how many, 0 at the end of the input, or -1 when reading failed. A count short of
+ * `most` is not the end; only 0 is. A count above `most` counts as a failure. */
+typedef ptrdiff_t (*quarvel_read_function)(void* context, unsigned char* into, size_t most);
+
+/* quarvel_open_stream: a new lexer that reads `stream`, an open stream of the caller's, with
+ * fread from where the stream stands. On success stores the lexer at *lexer and returns
+ * QUARVEL_OK. The stream stays the caller's: the lexer never closes it, and the caller keeps
+ * it open, and reads it from no other thread, until quarvel_close (the lexer reads it without
+ * taking the stream's lock). The lexer reads ahead of the tokens it has handed out by at most
+ * 256 bytes, so the stream may be read on from where the lexer left it. A read error of the
+ * stream ends the input, and quarvel_next then reports QUARVEL_ERROR_READ. Fails with
+ * QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or `stream` is null and QUARVEL_ERROR_NO_MEMORY
+ * when no memory is left; *lexer is then set to null (when `lexer` is not null itself). */
+QUARVEL_API int quarvel_open_stream(quarvel_lexer** lexer, FILE* stream);
+
+/* quarvel_open_fd: a new lexer that reads the open file descriptor `fd` with read(), from
+ * where it stands, 64 KB at a time (so up to 64 KB past the last token handed out). The
+ * descriptor stays the caller's: never closed, and kept open by the caller until
+ * quarvel_close. Fails with QUARVEL_ERROR_BAD_DESCRIPTOR when `fd` is negative or not open,
+ * QUARVEL_ERROR_NULL_ARGUMENT when `lexer` is null and QUARVEL_ERROR_NO_MEMORY; *lexer is then
+ * null. A descriptor closed or failing later ends the input with QUARVEL_ERROR_READ, as a
+ * failing stream does. Any descriptor may be given, 0 included; the library never uses one
+ * it was not given. */
+QUARVEL_API int quarvel_open_fd(quarvel_lexer** lexer, int fd);
+
+/* quarvel_open_function: a new lexer that gets its input from `read`, called with `context`
+ * (which may be null) whenever the lexer needs more bytes. `read` is never called again once
+ * it has returned 0 or failed; a failure (-1, or a count above what was asked) ends the input
+ * with QUARVEL_ERROR_READ. `context` stays the caller's. Fails with
+ * QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or `read` is null, QUARVEL_ERROR_NO_MEMORY when no
+ * memory is left; *lexer is then null. */
+QUARVEL_API int quarvel_open_function(quarvel_lexer** lexer, quarvel_read_function read,
+                                      void* context);
+
+/* quarvel_open_memory: a new lexer over the `size` bytes at `bytes`, which are not copied:
+ * they stay the caller's and must stay in place, unchanged, until quarvel_close. An empty
+ * input (size 0, and then `bytes` may be null) gives the end of input at once. Fails with
+ * QUARVEL_ERROR_NULL_ARGUMENT when `lexer` is null or `bytes` is null with a size above 0,
+ * QUARVEL_ERROR_NO_MEMORY when no memory is left; *lexer is then null. */
+QUARVEL_API int quarvel_open_memory(quarvel_lexer** lexer, const void* bytes, size_t size);
+
+/* quarvel_close: frees the lexer and everything it owns, the bytes of its last token
+ * included. Closes nothing of the caller's (stream, descriptor, context, memory). A null
+ * lexer is ignored. */
+QUARVEL_API void quarvel_close(quarvel_lexer* lexer);
+
+/* ---- Tokens ------------------------------------------------------------------------ */
+
+#define QUARVEL_TOKEN_MAX 4095 /* the most bytes one token holds */
+
+/* Kinds of token. */
+#define QUARVEL_TEXT 0
+#define QUARVEL_TAG 1
+#define QUARVEL_COMMENT 2
+
+/* Token flags, or-ed together. */
+#define QUARVEL_TRUNCATED 1u /* the token was cut and goes on in the next token */
+#define QUARVEL_CONTINUED 2u /* the token goes on from the previous, cut token */
+#define QUARVEL_LINE_FEED 4u /* a line feed ended the token: it is the token's last byte */
+
+/* What quarvel_next tells about a token. */
+typedef struct quarvel_token {
+    /* The token's bytes as the reader returns them, then one zero byte. Owned by the lexer:
+     * valid until the next quarvel_next or quarvel_close on that lexer. Zero bytes of the
+     * input stay in it raw (so length may exceed strlen(bytes)); quarvel_mend turns them
+     * into blanks. CR LF and a lone CR arrive as one line feed, and a line feed is only ever
+     * the last byte. */
+    const char* bytes;
+    size_t length;              /* 0 .. QUARVEL_TOKEN_MAX (0: the empty rest of a cut text) */
+    int kind;                   /* QUARVEL_TAG, QUARVEL_TEXT or QUARVEL_COMMENT */
+    unsigned flags;             /* QUARVEL_TRUNCATED | QUARVEL_CONTINUED | QUARVEL_LINE_FEED */
+    quarvel_line_number line;   /* the input line the token began on, from 1 */
+} quarvel_token;
+
+#define QUARVEL_TOKEN 1 /* quarvel_next: a token was read */
+#define QUARVEL_END 0   /* quarvel_next: the input is at its end */
+
+/* quarvel_next: reads the next token of `lexer` and describes it in *token. Returns
+ * QUARVEL_TOKEN, or QUARVEL_END at the end of the input (and on every later call), with
+ * *token then of length 0 and kind QUARVEL_TEXT. When reading the input failed, the tokens
+ * read before come back as usual, and then QUARVEL_ERROR_READ takes the place of QUARVEL_END
+ * (on every later call too). QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or `token` is null:
+ * nothing is read then. */
+QUARVEL_API int quarvel_next(quarvel_lexer* lexer, quarvel_token* token);
+
+/* quarvel_mend: turns every zero byte of the lexer's last token into a blank, in place, as
+ * the listing does before it writes the record: the token's bytes and length stay where they
+ * are. Returns how many zero bytes it replaced (0 when none, or when no token was read yet),
+ * or QUARVEL_ERROR_NULL_ARGUMENT for a null lexer. */
+QUARVEL_API int quarvel_mend(quarvel_lexer* lexer);
+
+/* ---- Records ----------------------------------------------------------------------- */
+
+/* Record layouts, or-ed together. Terse: "abcd:TOKEN", a = 1 tag, 2 text, 3 comment, 0 empty
+ * token; b = 1 cut; c = 1 continued; d = 1 a line feed ended the token. Verbose:
+ * "/Kind[/Trunc][/Cont][+LF]: 'TOKEN'", or "/Kind[/Trunc][/Cont]/NULL" for an empty token.
+ * Numbered: the line number first, "12/" before a terse record, "12" before a verbose one. */
+#define QUARVEL_TERSE 0u
+#define QUARVEL_VERBOSE 1u  /* the program's -v */
+#define QUARVEL_NUMBERED 2u /* the program's -n */
+
+/* The longest record of any layout: a 20-digit line number, the longest verbose prefix
+ * "/Tag/Trunc/Cont+LF: '" (21 bytes), a whole token and "'" with the line feed. */
+#define QUARVEL_RECORD_MAX (20 + 21 + QUARVEL_TOKEN_MAX + 2)
+
+/* Notes that quarvel_record gives about the token, or-ed together: what the program reports
+ * on standard error while it lists. */
+#define QUARVEL_NOTE_ZERO_BYTE 1u  /* the token held zero bytes, written as blanks */
+#define QUARVEL_NOTE_INNER_LF 2u   /* terse: the first line end inside the token was a LF (10) */
+#define QUARVEL_NOTE_INNER_CR 4u   /* terse: the first line end inside the token was a CR (13) */
+
+/* quarvel_record: writes the record of *token in `layout` into `buffer`, which holds `size`
+ * bytes, ended by its line feed and not by a zero byte, and returns its length. The record is
+ * byte for byte the one the program writes for that token: zero bytes become blanks, a final
+ * line feed is shown by the layout, and in the terse layout a CR or LF before the last byte
+ * becomes a blank too (the reader never returns one; a token made by the caller may hold
+ * some). Only the token's bytes, length, kind and line and its TRUNCATED and CONTINUED flags
+ * count; whether it ends in a line feed is read from its bytes. When `notes` is not null,
+ * *notes receives the QUARVEL_NOTE_* bits that tell what was mended (0 when nothing was).
+ * A buffer of QUARVEL_RECORD_MAX bytes always suffices. Errors, with nothing written:
+ * QUARVEL_ERROR_NULL_ARGUMENT when `token` or `buffer` is null or the token's bytes are null
+ * with a length above 0; QUARVEL_ERROR_BAD_ARGUMENT for a length above QUARVEL_TOKEN_MAX,
+ * an unknown kind, a line below 0 or unknown layout bits; QUARVEL_ERROR_BUFFER_TOO_SMALL when
+ * the record does not fit in `size` bytes (a size of 0 included). Changes nothing but
+ * `buffer` and *notes: the token's own bytes are not mended. */
+QUARVEL_API int quarvel_record(const quarvel_token* token, unsigned layout, char* buffer,
+                               size_t size, unsigned* notes);
+
+/* ---- Whole listings ---------------------------------------------------------------- */
+
+/* quarvel_list: reads `lexer` from where it stands to the end of its input and writes the
+ * record of every token to `out` in `layout`: with the lexer opened at the start of an input,
+ * byte for byte what the program (with -v for QUARVEL_VERBOSE, -n for QUARVEL_NUMBERED)
+ * writes for it. Zero bytes and line ends inside a terse token are mended, and reported on
+ * `messages` as the program reports them on standard error, once each per call and naming
+ * the line and `input_name` ("-" when null); `messages` null means stderr. The records are
+ * handed to `out` in large blocks and `out` is flushed at the end; it is never closed.
+ * Returns QUARVEL_OK when every record was written, QUARVEL_ERROR_WRITE when a write or the
+ * final flush failed (the listing stops at the first failed write), QUARVEL_ERROR_READ when
+ * reading the input failed (the records of what was read are written),
+ * QUARVEL_ERROR_NULL_ARGUMENT for a null lexer or `out`, QUARVEL_ERROR_BAD_ARGUMENT for
+ * unknown layout bits. On Windows, a stream in text mode writes each line feed as CR LF, as
+ * the program's output does. The program exits with status 0 for QUARVEL_OK and 2 for an error.
+ * A write to a pipe whose reader has gone raises SIGPIPE, as any write does: a caller that
+ * ignores SIGPIPE gets QUARVEL_ERROR_WRITE instead. */
+QUARVEL_API int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout,
+                             const char* input_name, FILE* messages);
+
+/* quarvel_list_fd: the same as quarvel_list, written to the open file descriptor `fd`, which
+ * stays the caller's: the listing writes through a duplicate of it, which it closes at the
+ * end, and never closes `fd` itself. QUARVEL_ERROR_BAD_DESCRIPTOR when `fd` is negative or not
+ * open, QUARVEL_ERROR_WRITE also when no duplicate can be had (no descriptor left) and
+ * QUARVEL_ERROR_NO_MEMORY when no stream can be had over it. As for quarvel_list, a write to a
+ * pipe whose reader has gone raises SIGPIPE. */
+QUARVEL_API int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout,
+                                const char* input_name, FILE* messages);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUARVEL_QUARVEL_H */

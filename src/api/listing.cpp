@@ -1,0 +1,72 @@
+// A whole input listed into a caller's stream or descriptor.
+#include <cstdio>
+
+#include "api/lexer_handle.h"
+#include "tokenizer/xml_file.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <stdio.h>
+#else
+#include <stdio.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr unsigned known_layouts = QUARVEL_VERBOSE | QUARVEL_NUMBERED;
+
+int list_checked(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char* input_name,
+                 std::FILE* messages) {
+    ListingOptions options;
+    options.verbose = (layout & QUARVEL_VERBOSE) != 0;
+    options.number_lines = (layout & QUARVEL_NUMBERED) != 0;
+    const ListingEnd end = list_lexer_tokens(*handle.lexer, out, options, input_name ? input_name : "-",
+                                             messages ? messages : stderr);
+    handle.length = 0;  // the listing read the tokens into buffers of its own
+    const bool flushed = std::fflush(out) == 0;
+    if (end == ListingEnd::write_failed || !flushed) return QUARVEL_ERROR_WRITE;
+    if (end != ListingEnd::complete) return QUARVEL_ERROR_INTERNAL;
+    return XML_read_failed(&handle.lexer->source) ? QUARVEL_ERROR_READ : QUARVEL_OK;
+}
+
+#ifdef _WIN32
+int duplicate(int fd) { return _dup(fd); }
+std::FILE* stream_over(int fd) { return _fdopen(fd, "w"); }
+void close_descriptor(int fd) { _close(fd); }
+#else
+int duplicate(int fd) { return dup(fd); }
+std::FILE* stream_over(int fd) { return fdopen(fd, "w"); }
+void close_descriptor(int fd) { close(fd); }
+#endif
+
+}  // namespace
+
+int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout, const char* input_name, FILE* messages) {
+    return guarded([&] {
+        if (lexer == nullptr || out == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+        if ((layout & ~known_layouts) != 0) return QUARVEL_ERROR_BAD_ARGUMENT;
+        return list_checked(*lexer, out, layout, input_name, messages);
+    });
+}
+
+int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout, const char* input_name, FILE* messages) {
+    return guarded([&] {
+        if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+        if ((layout & ~known_layouts) != 0) return QUARVEL_ERROR_BAD_ARGUMENT;
+        if (!descriptor_is_open(fd)) return QUARVEL_ERROR_BAD_DESCRIPTOR;
+        // A stream of our own over a duplicate: closing it leaves the caller's descriptor open.
+        const int copy = duplicate(fd);
+        if (copy < 0) return QUARVEL_ERROR_WRITE;
+        std::FILE* out = stream_over(copy);
+        if (out == nullptr) {
+            close_descriptor(copy);
+            return QUARVEL_ERROR_NO_MEMORY;
+        }
+        // The listing hands its records over in large blocks already.
+        std::setvbuf(out, nullptr, _IONBF, 0);
+        const int status = list_checked(*lexer, out, layout, input_name, messages);
+        const bool closed = std::fclose(out) == 0;
+        return status == QUARVEL_OK && !closed ? QUARVEL_ERROR_WRITE : status;
+    });
+}
