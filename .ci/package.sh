@@ -14,7 +14,9 @@ version=1.42
 arch=$(dpkg --print-architecture)
 
 echo "== man page: lint (configured again, now that the linters are there)"
-cmake -S . -B build >/dev/null && cmake --build build -j
+# The prefix /usr, as the README's package command has it: GNUInstallDirs then puts the
+# libraries in the multiarch folder, where Debian wants them.
+cmake -S . -B build -DCMAKE_INSTALL_PREFIX=/usr >/dev/null && cmake --build build -j
 [ "$(ctest --test-dir build -N -R '^man\.' | grep -c 'Test *#')" -ge 2 ] || fail "no man page lint tests"
 ctest --test-dir build --output-on-failure -R '^man\.|^e2e\.(man_page|many_files)$'
 
