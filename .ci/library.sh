@@ -28,13 +28,16 @@ echo "== install components"
 files_of() { (cd "$1" && find . \( -type f -o -type l \) | sort); }
 cmake --install "$build" --prefix "$work/lib" --component lib >/dev/null
 cmake --install "$build" --prefix "$work/dev" --component dev >/dev/null
-printf '%s\n' "./$libdir/libquarvel.so.1" "./$libdir/libquarvel.so.1.42.0" >"$work/want.lib"
+# Each component also carries its Debian package's copyright and changelog (packaging.cmake).
+printf '%s\n' "./$libdir/libquarvel.so.1" "./$libdir/libquarvel.so.1.42.0" \
+    ./share/doc/libquarvel1/changelog.gz ./share/doc/libquarvel1/copyright | sort >"$work/want.lib"
 files_of "$work/lib" | diff "$work/want.lib" - || fail "the lib component differs"
 printf '%s\n' ./include/quarvel/quarvel.h ./include/quarvel/quarvel.hpp "./$libdir/cmake/quarvel/quarvelConfig.cmake" \
     "./$libdir/cmake/quarvel/quarvelConfigVersion.cmake" \
     "./$libdir/cmake/quarvel/quarvelTargets-release.cmake" \
     "./$libdir/cmake/quarvel/quarvelTargets.cmake" "./$libdir/libquarvel.a" \
-    "./$libdir/libquarvel.so" "./$libdir/pkgconfig/quarvel.pc" ./share/man/man3/quarvel.3 |
+    "./$libdir/libquarvel.so" "./$libdir/pkgconfig/quarvel.pc" ./share/man/man3/quarvel.3 \
+    ./share/doc/libquarvel-dev/changelog.gz ./share/doc/libquarvel-dev/copyright |
     sort >"$work/want.dev"
 files_of "$work/dev" | diff "$work/want.dev" - || fail "the dev component differs"
 [ "$(readlink "$lib/libquarvel.so")" = libquarvel.so.1 ] || fail "libquarvel.so does not lead to the SONAME"
