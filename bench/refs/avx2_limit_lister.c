@@ -51,8 +51,8 @@ static void put_all(const unsigned char *p, size_t n) {
     }
 }
 
-/* Prefix bytes "abcd:" as one little-endian 8-byte store: a = '1' tag / '2' text, b = cut, c = continues
- * the previous record, d = the token's line feed ends the record. */
+/* Prefix bytes "abcd:" as one little-endian 8-byte store: a = '1' tag / '2' text, b = cut,
+ * c = continues the previous record, d = the token's line feed ends the record. */
 static inline uint64_t prefix(int is_tag, int cut, int continued, int lf) {
     return (uint64_t)(is_tag ? '1' : '2') | (uint64_t)('0' + cut) << 8 | (uint64_t)('0' + continued) << 16 |
            (uint64_t)('0' + lf) << 24 | (uint64_t)':' << 32;

@@ -9,7 +9,7 @@ model of their rules:
 The corpus check uses a second, faster model (one regular expression), which the random inputs
 check against the plain one first. Without AVX2 the AVX2 lister is left out, with a message.
 
-Usage: check_listers.py [--cc CC] [--corpus DIR] [--mb N] [--no-random]"""
+Usage: check_listers.py [--cc CC] [--cases N] [--corpus DIR] [--mb N] [--no-random]"""
 import argparse
 import os
 import random
@@ -93,7 +93,7 @@ def has_avx2(exe):
     return True
 
 
-def check_random(cc, tmp):
+def check_random(cc, tmp, cases):
     builds = []
     for block, tmax in ((7, 13), (16, 5), (65536, 4095), (1, 3)):
         exe = os.path.join(tmp, f'ideal_{block}_{tmax}')
@@ -108,7 +108,6 @@ def check_random(cc, tmp):
         builds += avx2
     rng = random.Random(7)
     alphabet = b'<<>>\n\naaaa bc"-!'
-    cases = 400
     for case in range(cases):
         size = rng.choice((0, 1, 2, 5, 17, 63, 64, 65, 100, 1000, 10000))
         data = bytes(rng.choice(alphabet) for _ in range(size))
@@ -149,13 +148,14 @@ def check_corpus(cc, tmp, corpus, mb):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument('--cc', default=os.environ.get('CC', 'cc'))
+    ap.add_argument('--cases', type=int, default=400, help='random inputs (default 400)')
     ap.add_argument('--corpus', help='also check the AVX2 lister on this corpus')
     ap.add_argument('--mb', type=float, default=0, help='check the first N MB of each corpus file (0: all)')
     ap.add_argument('--no-random', action='store_true', help='leave out the random inputs')
     args = ap.parse_args()
     with tempfile.TemporaryDirectory() as tmp:
         if not args.no_random:
-            check_random(args.cc, tmp)
+            check_random(args.cc, tmp, args.cases)
         if args.corpus:
             check_corpus(args.cc, tmp, args.corpus, args.mb)
 
