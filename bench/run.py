@@ -179,6 +179,62 @@ def table(title, cmds, base, lines, rows, section):
                      c.note])
 
 
+def speed_targets(timed, adversarial, per_file, rss_cmds):
+    """The speed targets as rows (target, value, goal, met): each figure taken from the tables
+    of this run. Ratios of speed compare MB/s (higher is better); ratios of time compare
+    median seconds (lower is better)."""
+    out = []
+
+    def rate(section, label):
+        return stats(timed[section, label])[3]
+
+    def median(section, label):
+        return statistics.median(timed[section, label].times)
+
+    def at_least(name, value, goal):
+        out.append((name, f'{value:.2f}', f'>= {goal:.2f}', value >= goal))
+
+    def at_most(name, value, goal, fmt='{:.2f}', unit=''):
+        out.append((name, fmt.format(value) + unit, f'<= {fmt.format(goal)}{unit}', value <= goal))
+
+    corpora = [(s, s.upper()) for s in ('html', 'xml') if (s, 'quarvel terse >/dev/null') in timed]
+    layouts = (('terse', 'terse'), ('verbose -v', '-v'), ('numbered -n', '-n'))
+    for section, name in corpora:
+        ideal = rate(section, 'ideal lister >/dev/null')
+        for layout, short in layouts:
+            at_least(f'{name}: {short} >/dev/null / ideal lister (MB/s)',
+                     rate(section, f'quarvel {layout} >/dev/null') / ideal, 2.0 if layout == 'terse' else 1.5)
+    for section, name in corpora:
+        for sink in ('to a file', '| cat'):
+            for layout, short in layouts:
+                floor = max(median(section, f'quarvel {layout} >/dev/null'),
+                            median(section, f'sink copy: cat {layout} listing {sink}'))
+                at_most(f'{name}: {short} {sink} / max(own /dev/null, sink copy) (s)',
+                        median(section, f'quarvel {layout} {sink}') / floor, 1.3)
+    if ('html', 'quarvel terse >/dev/null') in timed:
+        html = rate('html', 'quarvel terse >/dev/null')
+        for name, size, trio in adversarial:
+            q = stats(trio[0])[3]
+            if name.startswith('line_feeds'):
+                at_least(f'{name} / ideal lister on it (MB/s)', q / stats(trio[1])[3], 1.0)
+            else:
+                at_least(f'{name} / real HTML (MB/s)', q / html, 0.5)
+    cat_s, quarvel_s = (statistics.median(c.times) for c in (per_file[1], per_file[3]))
+    at_most('small files: quarvel / cat per file (s)', quarvel_s / cat_s, 0.8)
+    # RSS in KiB, as the kernel counts it; the goals are in bytes of 10^3 and 10^6.
+    peak = max(max(c.rss_kb) for c in list(timed.values()) + [t[0] for _, _, t in adversarial] + rss_cmds
+               if c.label.split(': ')[-1].startswith('quarvel') and c.rss_kb)
+    at_most('peak RSS of every quarvel run (MB)', peak * 1024 / 1e6, 4.0, '{:.2f}')
+    small, big = (c for c in rss_cmds if c.label.startswith('quarvel'))
+    at_most(f'peak RSS, {big.size / MB:.0f} MB piped in minus {small.size / MB:.0f} MB piped in (KB)',
+            abs(max(big.rss_kb) - max(small.rss_kb)) * 1024 / 1e3, 256, '{:.0f}')
+    for section, name in corpora:
+        if (section, 'AVX2 limit lister >/dev/null') in timed:
+            at_least(f'{name}: terse >/dev/null / AVX2 limit lister (MB/s; aim)',
+                     rate(section, 'quarvel terse >/dev/null') / rate(section, 'AVX2 limit lister >/dev/null'), 0.9)
+    return out
+
+
 def tool_version(argv):
     try:
         p = subprocess.run(argv, capture_output=True, text=True, timeout=10)
@@ -197,6 +253,21 @@ def build_refs(bin_dir):
         if not os.path.exists(exe) or os.path.getmtime(exe) < os.path.getmtime(src):
             subprocess.run([cc, '-O2', '-Wall', '-Wextra', src, '-o', exe], check=True)
         out[name] = exe
+    # The AVX2 limit lister needs x86-64 and a CPU with AVX2 (its scan functions carry the
+    # target attribute, so the file builds without -mavx2): without either, its rows are left out.
+    src = os.path.join(HERE, 'refs', 'avx2_limit_lister.c')
+    exe = os.path.join(bin_dir, 'avx2_limit_lister')
+    out['avx2'], out['avx2_missing'] = None, ''
+    if not os.path.exists(exe) or os.path.getmtime(exe) < os.path.getmtime(src):
+        p = subprocess.run([cc, '-O2', '-Wall', '-Wextra', src, '-o', exe], capture_output=True, text=True)
+        if p.returncode != 0:
+            out['avx2_missing'] = 'does not build here: ' + (p.stderr.strip().splitlines() or ['?'])[-1]
+    if not out['avx2_missing']:
+        p = subprocess.run([exe, '-'], input=b'', capture_output=True)
+        if p.returncode != 0:
+            out['avx2_missing'] = p.stderr.decode(errors='replace').strip() or f'exit {p.returncode}'
+        else:
+            out['avx2'] = exe
     src = os.path.join(HERE, 'tools', 'peak_rss.c')
     exe = os.path.join(bin_dir, 'peak_rss')
     if not os.path.exists(exe) or os.path.getmtime(exe) < os.path.getmtime(src):
@@ -204,6 +275,30 @@ def build_refs(bin_dir):
         if subprocess.run([cc, '-O2', '-static', src, '-o', exe], capture_output=True).returncode != 0:
             subprocess.run([cc, '-O2', src, '-o', exe], check=True)
     out['peak_rss'] = exe
+    return out
+
+
+def check_listers(corpus, quick, log):
+    """Runs bench/refs/check_listers.py: the reference listers against the model of their rules,
+    on random inputs and on the start of every corpus file. Returns its report lines; a
+    mismatch ends the run, since every ratio to a wrong reference would be wrong too."""
+    argv = [sys.executable, os.path.join(HERE, 'refs', 'check_listers.py'), '--cases',
+            '60' if quick else '150', '--corpus', corpus, '--mb', '1' if quick else '4']
+    log('  checking the reference listers: ' + ' '.join(argv[2:]))
+    p = subprocess.run(argv, capture_output=True, text=True)
+    if p.returncode != 0:
+        sys.exit('reference lister check failed:\n' + p.stdout + p.stderr)
+    return p.stdout.strip().splitlines()
+
+
+def make_listings(quarvel, path, scratch, section):
+    """The listing of `path` in each layout, made once by the binary under test, for the sink
+    copy rows: `cat` of the same bytes into the same sink."""
+    out = {}
+    for opts, name in (([], 'terse'), (['-v'], 'verbose -v'), (['-n'], 'numbered -n')):
+        dest = os.path.join(scratch, f'{section}-{name.split()[0]}.listing')
+        subprocess.run([quarvel] + opts + [path, dest], check=True)
+        out[name] = dest
     return out
 
 
@@ -237,11 +332,11 @@ def chart(results, rows, png, log):
         log('gnuplot not found: no chart')
         return
     script = [
-        "set terminal pngcairo size 1400,1200 font 'DejaVu Sans,10'",
+        "set terminal pngcairo size 1600,1300 font 'DejaVu Sans,10'",
         f"set output '{png}'",
         # A double-quoted gnuplot string, so that its \n is a line break.
         'set multiplot layout 2,1 title "MB/s per command, median of the runs (log scale; 1 MB = 10^6 bytes)'
-        '\\nblue: quarvel   grey: cat, floor and the ideal lister   orange: other tokenizers" font ",11"',
+        '\\nblue: quarvel   grey: cat, floor, sink copies and the reference listers   orange: other tokenizers" font ",11"',
         "set style fill solid 0.85 border rgb '#333333'", "set boxwidth 0.7", "set logscale y",
         "set grid ytics", "set yrange [1:20000]", "unset key", "set ylabel 'MB/s'",
         "set xtics rotate by 30 right font ',9' nomirror", "set bmargin 8", "set lmargin 12",
@@ -256,7 +351,8 @@ def chart(results, rows, png, log):
                     continue
                 label = r[1].replace('"', "'")
                 colour = (0x4472C4 if label.startswith('quarvel') else
-                          0x9E9E9E if label.startswith(('cat', 'floor', 'ideal')) else 0xED7D31)
+                          0x9E9E9E if label.startswith(('cat', 'floor', 'ideal', 'AVX2', 'sink copy'))
+                          else 0xED7D31)
                 f.write('"%s" %s %d\n' % (label, r[7], colour))
                 n += 1
         datas.append(data)
@@ -282,6 +378,7 @@ def main():
     ap.add_argument('--results', default=os.path.join(HERE, 'results'))
     ap.add_argument('--timeout', type=int, default=120, help='seconds one run may take')
     ap.add_argument('--chart-only', action='store_true', help='only redraw the chart from the CSV')
+    ap.add_argument('--no-check', action='store_true', help='leave out the check of the reference listers')
     args = ap.parse_args()
     if args.chart_only:
         stem, png_name = ('quick', 'quick-throughput.png') if args.quick else ('latest', 'throughput.png')
@@ -331,7 +428,12 @@ def main():
     lines.append('MB/s = input bytes / 10^6 / median wall time; RSS = peak resident set of the '
                  'first process (MiB); quarvel/x = MB/s of quarvel terse >/dev/null divided by '
                  'the MB/s of that row (below 1: quarvel is slower)')
+    if not args.no_check:
+        lines += ['reference check: ' + l for l in check_listers(corpus, args.quick, log)]
+    if not refs['avx2']:
+        lines.append(f'AVX2 limit lister left out: {refs["avx2_missing"]}')
     print('\n'.join(lines), flush=True)
+    timed = {}  # (section, label) -> Cmd, for the targets
 
     def quarvel_set(path, size):
         cmds = []
@@ -344,13 +446,24 @@ def main():
         return cmds
 
     def ref_set(path, size):
-        return [
+        cmds = [
             Cmd('cat >/dev/null', ['cat', path], size),
             Cmd('floor (read 1 MB blocks, memchr <)', [refs['floor'], path], size),
             Cmd('ideal lister >/dev/null', [refs['ideal_lister'], path], size),
             Cmd('ideal lister to a file', [refs['ideal_lister'], path], size, 'file', out_arg=True),
             Cmd('ideal lister | cat', [refs['ideal_lister'], path], size, 'pipe'),
         ]
+        if refs['avx2']:
+            cmds.append(Cmd('AVX2 limit lister >/dev/null', [refs['avx2'], path], size))
+        return cmds
+
+    def sink_copy_set(listings, size):
+        # MB/s per byte of the input the listing was made from, like every other row.
+        cmds = []
+        for sink, out in (('to a file', 'file'), ('| cat', 'pipe')):
+            for name, listing in listings.items():
+                cmds.append(Cmd(f'sink copy: cat {name} listing {sink}', ['cat', listing], size, out))
+        return cmds
 
     # The two corpora.
     for section, name, peers in (
@@ -364,13 +477,18 @@ def main():
         sl = slice_of(path, py_bytes, os.path.join(scratch, f'{section}-slice.{name.split(".")[1]}'))
         sl_size = os.path.getsize(sl)
         q = quarvel_set(path, size)
-        cmds = q + ref_set(path, size) + peers(path, size) + [
+        log(f'  making the {section} listings for the sink copy rows')
+        listings = make_listings(quarvel, path, scratch, section)
+        cmds = q + ref_set(path, size) + sink_copy_set(listings, size) + peers(path, size) + [
             Cmd('python html.parser' + ('' if sl == path else f' (first {sl_size / MB:.0f} MB)'),
                 [py, py_tokens, sl], sl_size)]
         runner.measure(cmds, reps, f'{section} corpus', log)
+        for listing in listings.values():
+            os.unlink(listing)
         table(f'== {section.upper()} corpus: {os.path.relpath(path, ROOT)}, {size / MB:.1f} MB ==',
               cmds, q[0], lines, rows, section)
         print('\n'.join(lines[-len(cmds) - 3:]), flush=True)
+        timed.update(((section, c.label), c) for c in cmds)
 
     # Adversarial inputs: quarvel beside the ideal lister and cat on the same bytes.
     adv_dir = os.path.join(corpus, 'adversarial')
@@ -452,6 +570,14 @@ def main():
                      f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note])
     print('\n'.join(lines[-len(rss_cmds) - 3:]), flush=True)
 
+    goals = speed_targets(timed, pairs, per_file, rss_cmds)
+    lines.append('')
+    lines.append(f'== speed targets: {sum(g[3] for g in goals)} of {len(goals)} met ==')
+    lines.append(f'  {"target":<64} {"value":>8} {"goal":>9}  status')
+    for name, value, goal, met in goals:
+        lines.append(f'  {name:<64} {value:>8} {goal:>9}  {"met" if met else "NOT MET"}')
+    print('\n'.join(lines[-len(goals) - 3:]), flush=True)
+
     lines.append('')
     lines.append(f'whole run: {time.time() - started:.0f} s, load average at the end {os.getloadavg()[0]:.2f}')
     print(lines[-1])
@@ -462,6 +588,10 @@ def main():
         w.writerow(['section', 'command', 'bytes', 'runs', 'median_s', 'min_s', 'max_s', 'mb_per_s',
                     'peak_rss_kb', 'exit_codes', 'note'])
         w.writerows(rows)
+    with open(os.path.join(args.results, stem + '-targets.csv'), 'w', newline='') as f:
+        w = csv.writer(f)
+        w.writerow(['target', 'value', 'goal', 'met'])
+        w.writerows(goals)
     chart(args.results, rows, os.path.join(args.results, png_name), log)
     log(f'results: {os.path.join(args.results, stem + ".txt")}')
     if os.path.exists(runner.out_path):
