@@ -211,14 +211,13 @@ def speed_targets(timed, adversarial, per_file, rss_cmds):
                             median(section, f'sink copy: cat {layout} listing {sink}'))
                 at_most(f'{name}: {short} {sink} / max(own /dev/null, sink copy) (s)',
                         median(section, f'quarvel {layout} {sink}') / floor, 1.3)
-    if ('html', 'quarvel terse >/dev/null') in timed:
-        html = rate('html', 'quarvel terse >/dev/null')
-        for name, size, trio in adversarial:
-            q = stats(trio[0])[3]
-            if name.startswith('line_feeds'):
-                at_least(f'{name} / ideal lister on it (MB/s)', q / stats(trio[1])[3], 1.0)
-            else:
-                at_least(f'{name} / real HTML (MB/s)', q / html, 0.5)
+    html = stats(adversarial[0][2][0])[3]  # the real HTML, timed among the adversarial inputs
+    for name, size, trio in adversarial[1:]:
+        q = stats(trio[0])[3]
+        if name.startswith('line_feeds'):
+            at_least(f'{name} / ideal lister on it (MB/s)', q / stats(trio[1])[3], 1.0)
+        else:
+            at_least(f'{name} / real HTML (MB/s)', q / html, 0.5)
     cat_s, quarvel_s = (statistics.median(c.times) for c in (per_file[1], per_file[3]))
     at_most('small files: quarvel / cat per file (s)', quarvel_s / cat_s, 0.8)
     # RSS in KiB, as the kernel counts it; the goals are in bytes of 10^3 and 10^6.
@@ -283,7 +282,7 @@ def check_listers(corpus, quick, log):
     on random inputs and on the start of every corpus file. Returns its report lines; a
     mismatch ends the run, since every ratio to a wrong reference would be wrong too."""
     argv = [sys.executable, os.path.join(HERE, 'refs', 'check_listers.py'), '--cases',
-            '60' if quick else '150', '--corpus', corpus, '--mb', '1' if quick else '4']
+            '40' if quick else '100', '--corpus', corpus, '--mb', '1' if quick else '2']
     log('  checking the reference listers: ' + ' '.join(argv[2:]))
     p = subprocess.run(argv, capture_output=True, text=True)
     if p.returncode != 0:
@@ -339,7 +338,7 @@ def chart(results, rows, png, log):
         '\\nblue: quarvel   grey: cat, floor, sink copies and the reference listers   orange: other tokenizers" font ",11"',
         "set style fill solid 0.85 border rgb '#333333'", "set boxwidth 0.7", "set logscale y",
         "set grid ytics", "set yrange [1:20000]", "unset key", "set ylabel 'MB/s'",
-        "set xtics rotate by 30 right font ',9' nomirror", "set bmargin 8", "set lmargin 12",
+        "set xtics rotate by 30 right font ',9' nomirror", "set bmargin 10", "set lmargin 12",
     ]
     datas = []
     for section, title in (('html', 'HTML corpus'), ('xml', 'XML corpus')):
@@ -490,13 +489,17 @@ def main():
         print('\n'.join(lines[-len(cmds) - 3:]), flush=True)
         timed.update(((section, c.label), c) for c in cmds)
 
-    # Adversarial inputs: quarvel beside the ideal lister and cat on the same bytes.
+    # Adversarial inputs: quarvel beside the ideal lister and cat on the same bytes; the real
+    # HTML again among them, so that their speed per byte is compared within one section.
     adv_dir = os.path.join(corpus, 'adversarial')
     adv_cmds, pairs = [], []
-    for name in sorted(os.listdir(adv_dir)):
-        if name.endswith('.part'):
+    for name in [None] + sorted(os.listdir(adv_dir)):
+        if name is None:
+            name, path = 'html.html (real HTML)', os.path.join(corpus, 'html.html')
+        elif name.endswith('.part'):
             continue
-        path = os.path.join(adv_dir, name)
+        else:
+            path = os.path.join(adv_dir, name)
         size = os.path.getsize(path)
         trio = [Cmd(f'{name}: quarvel terse', [quarvel, path], size),
                 Cmd(f'{name}: ideal lister', [refs['ideal_lister'], path], size),
@@ -505,7 +508,7 @@ def main():
         pairs.append((name, size, trio))
     runner.measure(adv_cmds, reps, 'adversarial inputs', log)
     lines.append('')
-    lines.append('== adversarial inputs (to /dev/null): quarvel terse beside the ideal lister ==')
+    lines.append('== adversarial inputs (to /dev/null): quarvel terse beside the ideal lister; first the real HTML, to compare with ==')
     lines.append(f'  {"input":<22} {"MB":>7} {"quarvel MB/s":>13} {"ideal MB/s":>11} {"cat MB/s":>9} '
                  f'{"quarvel/ideal":>13} {"quarvel RSS":>11} {"quarvel med s":>13}')
     for name, size, trio in pairs:

@@ -126,6 +126,23 @@ def check_random(cc, tmp, cases):
     print(f'random inputs: {cases} inputs x {len(builds)} builds agree with the model')
 
 
+def pieces(data, size=1 << 22):
+    """`data` in pieces of about `size` bytes, each ending right after a '>' or a line feed,
+    where every token ends and the next starts afresh: the model of the whole is the models
+    of the pieces one after the other, and a file of many tokens needs little memory."""
+    start, n = 0, len(data)
+    while start < n:
+        end = min(start + size, n)
+        if end < n:
+            cut = max(data.rfind(b'>', start, end), data.rfind(b'\n', start, end))
+            if cut < 0:  # no end within the piece: up to the next one
+                found = [k for k in (data.find(b'>', end), data.find(b'\n', end)) if k >= 0]
+                cut = min(found) if found else n - 1
+            end = cut + 1
+        yield data[start:end]
+        start = end
+
+
 def check_corpus(cc, tmp, corpus, mb):
     exe = os.path.join(tmp, 'avx2_limit_lister')
     build(cc, 'avx2_limit_lister.c', exe, ())
@@ -135,12 +152,21 @@ def check_corpus(cc, tmp, corpus, mb):
     paths = [os.path.join(corpus, n) for n in ('html.html', 'xml.xml')]
     paths += sorted(os.path.join(adv, n) for n in os.listdir(adv) if not n.endswith('.part'))
     total = 0
+    listing = os.path.join(tmp, 'listing')
     for path in paths:
         with open(path, 'rb') as f:
             data = f.read(int(mb * 10**6) if mb else -1)
-        got = subprocess.run([exe, '-'], input=data, capture_output=True, check=True).stdout
-        if got != fast_model(data):
-            sys.exit(f'mismatch: avx2_limit_lister on {path}: {first_difference(got, fast_model(data))}')
+        with open(listing, 'wb') as out:
+            subprocess.run([exe, '-'], input=data, stdout=out, check=True)
+        with open(listing, 'rb') as got:
+            for k, piece in enumerate(pieces(data)):
+                want = fast_model(piece)
+                have = got.read(len(want))
+                if have != want:
+                    sys.exit(f'mismatch: avx2_limit_lister on {path}, in the piece {k} of 4 MB: '
+                             f'{first_difference(have, want)}')
+            if got.read(1):
+                sys.exit(f'mismatch: avx2_limit_lister on {path}: more records than the model')
         total += len(data)
     print(f'corpus: avx2_limit_lister agrees with the model on {len(paths)} files, {total / 1e6:.1f} MB')
 
