@@ -225,8 +225,8 @@ def speed_targets(timed, adversarial, per_file, rss_cmds):
                if c.label.split(': ')[-1].startswith('quarvel') and c.rss_kb)
     at_most('peak RSS of every quarvel run (MB)', peak * 1024 / 1e6, 4.0, '{:.2f}')
     small, big = (c for c in rss_cmds if c.label.startswith('quarvel'))
-    at_most(f'peak RSS, {big.size / MB:.0f} MB piped in minus {small.size / MB:.0f} MB piped in (KB)',
-            abs(max(big.rss_kb) - max(small.rss_kb)) * 1024 / 1e3, 256, '{:.0f}')
+    at_most(f'peak RSS, {big.size / MB:.0f} MB piped in minus {small.size / MB:.0f} MB (KB; medians)',
+            abs(statistics.median(big.rss_kb) - statistics.median(small.rss_kb)) * 1024 / 1e3, 256, '{:.0f}')
     for section, name in corpora:
         if (section, 'AVX2 limit lister >/dev/null') in timed:
             at_least(f'{name}: terse >/dev/null / AVX2 limit lister (MB/s; aim)',
@@ -560,15 +560,19 @@ def main():
         for label, argv in (('quarvel terse', [quarvel, '-']), ('ideal lister', [refs['ideal_lister'], '-'])):
             rss_cmds.append(Cmd(f'{label}, {n * chunk_size / MB:.0f} MB piped in', argv, n * chunk_size,
                                 feeder=feeder + [str(n)]))
-    rss_reps = 1
-    runner.measure(rss_cmds, rss_reps, 'peak RSS by input size', log, warm_up=False)
+    # The peak RSS of one run moves by a hundred KiB or so: the short runs go `reps` times and
+    # their median counts; the long ones, a few seconds each, once.
+    runner.measure(rss_cmds[:2], reps, 'peak RSS by input size, 1 MB', log, warm_up=False)
+    runner.measure(rss_cmds[2:], 1, f'peak RSS by input size, {repeat * chunk_size / MB:.0f} MB', log,
+                   warm_up=False)
     lines.append('')
     lines.append(f'== peak RSS by input size: {os.path.relpath(chunk, ROOT)} ({chunk_size / MB:.2f} MB of real '
-                 f'HTML) written n times into a pipe, to /dev/null, {rss_reps} round ==')
-    lines.append(f'  {"command":<36} {"median s":>9} {"MB/s":>9} {"peak RSS MiB":>13}')
+                 f'HTML) written n times into a pipe, to /dev/null; 1 MB: {reps} rounds, {repeat * chunk_size / MB:.0f} MB: 1 round ==')
+    lines.append(f'  {"command":<36} {"median s":>9} {"MB/s":>9} {"peak RSS MiB":>13} {"median of runs":>15}')
     for c in rss_cmds:
         med, lo, hi, rate, rss = stats(c)
-        lines.append(f'  {c.label:<36} {med:9.3f} {fmt_rate(rate)} {rss:13.2f}' + (f'   [{c.note}]' if c.note else ''))
+        lines.append(f'  {c.label:<36} {med:9.3f} {fmt_rate(rate)} {rss:13.2f} '
+                     f'{statistics.median(c.rss_kb) / 1024:15.2f}' + (f'   [{c.note}]' if c.note else ''))
         rows.append(['rss', c.label, c.size, len(c.times), f'{med:.6f}', f'{lo:.6f}', f'{hi:.6f}',
                      f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note])
     print('\n'.join(lines[-len(rss_cmds) - 3:]), flush=True)

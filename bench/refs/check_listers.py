@@ -64,10 +64,11 @@ def fast_model(data, token_max=4095):
         if not t:
             continue
         tag = b'1' if t[0] == 60 else b'2'
-        c = b'0'
-        while len(t) > token_max:
-            put(tag + b'1' + c + b'0:' + t[:token_max] + b'\n')
-            t, c = t[token_max:], b'1'
+        c, k = b'0', 0
+        while len(t) - k > token_max:  # by offsets: a token can be the whole 200 MB line
+            put(tag + b'1' + c + b'0:' + t[k:k + token_max] + b'\n')
+            c, k = b'1', k + token_max
+        t = t[k:] if k else t
         put(tag + b'0' + c + (b'1:' + t if t[-1] == 10 else b'0:' + t + b'\n'))
     return b''.join(out)
 
