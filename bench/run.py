@@ -414,8 +414,9 @@ def main():
     py = sys.executable
     py_tokens = os.path.join(HERE, 'refs', 'py_tokens.py')
 
-    rev = subprocess.run(['git', '-C', ROOT, 'rev-parse', '--short', 'HEAD'], capture_output=True,
-                         text=True).stdout.strip()
+    # The commit of the tree the binary was built in (another worktree with --quarvel), if any.
+    rev = subprocess.run(['git', '-C', os.path.dirname(quarvel), 'rev-parse', '--short', 'HEAD'],
+                         capture_output=True, text=True).stdout.strip() or '?'
     cpu = next((l.split(':', 1)[1].strip() for l in open('/proc/cpuinfo') if l.startswith('model name')), '?')
     lines.append(f'quarvel benchmark, {datetime.datetime.now().isoformat(timespec="seconds")}, '
                  f'{"quick" if args.quick else "full"} run, {reps} timed rounds after one warm-up, round-robin')
