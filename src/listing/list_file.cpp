@@ -5,6 +5,7 @@
 
 #include "common/file_access.h"
 #include "common/my_fclose.h"
+#include "common/pipe_size.h"
 #include "common/settings.h"
 #include "common/std_streams.h"
 #include "common/stream_fd.h"
@@ -116,6 +117,9 @@ int list_file(const char* input_name, const char* output_name) {
     // Records are gathered and written in large blocks (unless debugging); the stream's own
     // buffer would only split each block in two writes.
     if (debug_level == 0) std::setvbuf(out, nullptr, _IONBF, 0);
+    // Large pipes on either side save the two processes of a pipeline many switches.
+    widen_pipe(in);
+    widen_pipe(out);
 
     XML_FILE* source = XML_attach(in);
     if (source == nullptr) {
