@@ -3,28 +3,39 @@
 // which is most of what makes a listing fast. While debugging, the reader writes its traces
 // to standard output between records, so then each record goes to the stream as soon as it
 // is complete, and the two stay in order.
+//
+// A long listing is written by a thread of its own (block_writer.h) while the next block
+// is being built: the sink starts it when its first buffer is full, so that a small listing
+// never pays for it. Whoever writes, the stream gets the same bytes in the same order, and
+// flush() returns only when all of them are in the stream, so that a message written next
+// to another stream comes after every record before it.
 #pragma once
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+
+class BlockWriter;
 
 class OutputSink {
 public:
     // The most a single reserve() may ask for: the longest record, with room to spare.
     static constexpr std::size_t record_room = 4096 + 128;
 
-    OutputSink(std::FILE* stream, bool gather) : stream_(stream), gather_(gather) {}
+    OutputSink(std::FILE* stream, bool gather);
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
+    ~OutputSink();
 
     // A place for up to `count` bytes (at most record_room); commit() then says where the
-    // bytes written there end.
+    // bytes written there end. Bytes written behind the committed ones before an earlier
+    // reserve() are not kept when this one has to make room.
     char* reserve(std::size_t count) {
-        if (count > sizeof buffer_ - used_) flush();
-        return buffer_ + used_;
+        if (count > capacity_ - used_) make_room();
+        return block_ + used_;
     }
     void commit(const char* end) {
-        used_ = static_cast<std::size_t>(end - buffer_);
+        used_ = static_cast<std::size_t>(end - block_);
         if (!gather_) flush();
     }
 
@@ -39,25 +50,22 @@ public:
         commit(at + count);
     }
 
-    // Hands the gathered bytes to the stream (it may still hold them in its own buffer).
-    // Between records only: the buffer starts over.
-    void flush() {
-        if (used_ > written_) write_through(buffer_ + written_, used_ - written_);
-        used_ = 0;
-        written_ = 0;
-    }
+    // Hands the gathered bytes to the stream (it may still hold them in its own buffer) and
+    // returns when they are there. Between records only: the buffer starts over.
+    void flush();
 
-    // The same at any time, also while a record is being built behind the committed bytes:
-    // those go out, and the buffer stays where it is.
-    void flush_committed() {
-        if (used_ > written_) write_through(buffer_ + written_, used_ - written_);
-        written_ = used_;
-    }
+    // Sends the committed bytes on their way at any time, also while a record is being built
+    // behind them: the buffer stays where it is. Used before the listing waits for input, so
+    // it does not wait for the writer thread to write them.
+    void flush_committed();
 
-    // True once a write to the stream came up short; nothing is written after that.
+    // True once a write to the stream came up short; nothing is written after that. A write
+    // of the writer thread is noticed when the sink next hands it bytes.
     bool failed() const { return failed_; }
 
 private:
+    void make_room();
+    void hand_committed();
     void write_through(const char* bytes, std::size_t count) {
         if (failed_ || count == 0) return;
         if (std::fwrite(bytes, 1, count, stream_) != count) failed_ = true;
@@ -66,7 +74,11 @@ private:
     std::FILE* stream_;
     bool gather_;
     bool failed_ = false;
-    std::size_t used_ = 0;     // bytes of buffer_ committed
-    std::size_t written_ = 0;  // of those, already handed to the stream
+    char* block_;              // where records are built: buffer_, then the writer's blocks
+    std::size_t capacity_;
+    std::size_t used_ = 0;     // bytes of block_ committed
+    std::size_t written_ = 0;  // of those, already handed to the stream or the writer
+    std::unique_ptr<BlockWriter> writer_;
+    bool writer_tried_ = false;
     char buffer_[1 << 16];
 };

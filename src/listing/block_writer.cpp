@@ -1,0 +1,76 @@
+#include "listing/block_writer.h"
+
+#if QUARVEL_WRITER_THREAD
+#include <new>
+#include <system_error>
+
+std::unique_ptr<BlockWriter> BlockWriter::start(std::FILE* stream) {
+    std::unique_ptr<BlockWriter> writer(new (std::nothrow) BlockWriter(stream));
+    if (writer == nullptr) return nullptr;
+    writer->blocks_.reset(new (std::nothrow) char[block_bytes * block_count]);
+    if (writer->blocks_ == nullptr) return nullptr;
+    // A thread is the one thing here that reports its failure by throwing (too many threads
+    // already, say); the listing then goes on without it.
+    try {
+        writer->thread_ = std::thread(&BlockWriter::run, writer.get());
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    return writer;
+}
+
+BlockWriter::~BlockWriter() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        ending_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+}
+
+bool BlockWriter::hand(const char* bytes, std::size_t count) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (failed_) return false;
+    if (count == 0) return true;
+    done_.wait(hold, [this] { return handed_ - written_ < queue_room; });
+    queue_[handed_ % queue_room] = Stretch{bytes, count, current_};
+    ++handed_;
+    ++stretches_in_[current_];
+    hold.unlock();
+    work_.notify_one();
+    return true;
+}
+
+bool BlockWriter::next_block() {
+    current_ = (current_ + 1) % block_count;
+    std::unique_lock<std::mutex> hold(lock_);
+    done_.wait(hold, [this] { return stretches_in_[current_] == 0; });
+    return !failed_;
+}
+
+bool BlockWriter::drain() {
+    std::unique_lock<std::mutex> hold(lock_);
+    done_.wait(hold, [this] { return written_ == handed_; });
+    return !failed_;
+}
+
+// The thread: writes the stretches in the order they came. After the first short write it
+// writes no more, only lets them go, so that the producer never waits for a block in vain.
+void BlockWriter::run() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        work_.wait(hold, [this] { return written_ != handed_ || ending_; });
+        if (written_ == handed_) return;
+        const Stretch stretch = queue_[written_ % queue_room];
+        bool ok = !failed_;
+        hold.unlock();
+        if (ok) ok = std::fwrite(stretch.bytes, 1, stretch.count, stream_) == stretch.count;
+        hold.lock();
+        if (!ok) failed_ = true;
+        ++written_;
+        --stretches_in_[stretch.block];
+        done_.notify_one();
+    }
+}
+#endif
