@@ -1,10 +1,27 @@
 #include "listing/block_writer.h"
 
 #if QUARVEL_WRITER_THREAD
+#include <sys/stat.h>
+
 #include <new>
 #include <system_error>
 
+#include "common/stream_fd.h"
+
+namespace {
+
+// The null device takes every write at once, so a thread could only slow its listing down.
+bool is_null_device(std::FILE* stream) {
+    const int fd = stream_fd(stream);
+    struct stat out, null;
+    return fd >= 0 && fstat(fd, &out) == 0 && S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 &&
+           out.st_rdev == null.st_rdev;
+}
+
+}  // namespace
+
 std::unique_ptr<BlockWriter> BlockWriter::start(std::FILE* stream) {
+    if (is_null_device(stream)) return nullptr;
     std::unique_ptr<BlockWriter> writer(new (std::nothrow) BlockWriter(stream));
     if (writer == nullptr) return nullptr;
     writer->blocks_.reset(new (std::nothrow) char[block_bytes * block_count]);

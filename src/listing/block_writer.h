@@ -40,7 +40,7 @@ public:
     static constexpr int block_count = QUARVEL_BLOCK_COUNT;
 
     // A writer for `stream` with its blocks and its thread, or null when either cannot be
-    // had (the caller then writes the stream itself).
+    // had, or when the stream is the null device (the caller then writes the stream itself).
     static std::unique_ptr<BlockWriter> start(std::FILE* stream);
 
     BlockWriter(const BlockWriter&) = delete;

@@ -3,7 +3,12 @@
 #include "listing/block_writer.h"
 
 OutputSink::OutputSink(std::FILE* stream, bool gather)
-    : stream_(stream), gather_(gather), block_(buffer_), capacity_(sizeof buffer_) {}
+    : stream_(stream),
+      gather_(gather),
+      block_(buffer_),
+      limit_(buffer_ + sizeof buffer_),
+      used_(buffer_),
+      written_(buffer_) {}
 
 // The writer thread is joined here, having written all it was handed.
 OutputSink::~OutputSink() = default;
@@ -13,8 +18,7 @@ void OutputSink::flush() {
 #if QUARVEL_WRITER_THREAD
     if (writer_ != nullptr && !writer_->drain()) failed_ = true;
 #endif
-    used_ = 0;
-    written_ = 0;
+    start_over();
 }
 
 void OutputSink::flush_committed() {
@@ -26,12 +30,12 @@ void OutputSink::hand_committed() {
     if (used_ == written_) return;
 #if QUARVEL_WRITER_THREAD
     if (writer_ != nullptr) {
-        if (!failed_ && !writer_->hand(block_ + written_, used_ - written_)) failed_ = true;
+        if (!failed_ && !writer_->hand(written_, static_cast<std::size_t>(used_ - written_))) failed_ = true;
         written_ = used_;
         return;
     }
 #endif
-    write_through(block_ + written_, used_ - written_);
+    write_through(written_, static_cast<std::size_t>(used_ - written_));
     written_ = used_;
 }
 
@@ -43,8 +47,8 @@ void OutputSink::make_room() {
         hand_committed();
         if (!writer_->next_block()) failed_ = true;
         block_ = writer_->current_block();
-        used_ = 0;
-        written_ = 0;
+        limit_ = block_ + BlockWriter::block_bytes;
+        start_over();
         return;
     }
     flush();
@@ -53,7 +57,8 @@ void OutputSink::make_room() {
         writer_ = BlockWriter::start(stream_);
         if (writer_ != nullptr) {
             block_ = writer_->current_block();
-            capacity_ = BlockWriter::block_bytes;
+            limit_ = block_ + BlockWriter::block_bytes;
+            start_over();
         }
     }
 #else

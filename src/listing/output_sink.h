@@ -31,11 +31,11 @@ public:
     // bytes written there end. Bytes written behind the committed ones before an earlier
     // reserve() are not kept when this one has to make room.
     char* reserve(std::size_t count) {
-        if (count > capacity_ - used_) make_room();
-        return block_ + used_;
+        if (count > static_cast<std::size_t>(limit_ - used_)) make_room();
+        return used_;
     }
     void commit(const char* end) {
-        used_ = static_cast<std::size_t>(end - block_);
+        used_ = block_ + (end - block_);  // the same place, writable
         if (!gather_) flush();
     }
 
@@ -66,6 +66,7 @@ public:
 private:
     void make_room();
     void hand_committed();
+    void start_over() { used_ = written_ = block_; }
     void write_through(const char* bytes, std::size_t count) {
         if (failed_ || count == 0) return;
         if (std::fwrite(bytes, 1, count, stream_) != count) failed_ = true;
@@ -74,10 +75,11 @@ private:
     std::FILE* stream_;
     bool gather_;
     bool failed_ = false;
-    char* block_;              // where records are built: buffer_, then the writer's blocks
-    std::size_t capacity_;
-    std::size_t used_ = 0;     // bytes of block_ committed
-    std::size_t written_ = 0;  // of those, already handed to the stream or the writer
+    // Records are built in block_[0..limit_): in buffer_, then in the writer's blocks.
+    char* block_;
+    char* limit_;
+    char* used_;     // the end of the committed bytes
+    char* written_;  // the end of those already handed to the stream or the writer
     std::unique_ptr<BlockWriter> writer_;
     bool writer_tried_ = false;
     char buffer_[1 << 16];
