@@ -52,19 +52,20 @@ public:
 
     // Hands the gathered bytes to the stream (it may still hold them in its own buffer) and
     // returns when they are there. Between records only: the buffer starts over.
-    void flush();
+    [[gnu::noinline, gnu::cold]] void flush();
 
     // Sends the committed bytes on their way at any time, also while a record is being built
     // behind them: the buffer stays where it is. Used before the listing waits for input, so
     // it does not wait for the writer thread to write them.
-    void flush_committed();
+    [[gnu::noinline, gnu::cold]] void flush_committed();
 
     // True once a write to the stream came up short; nothing is written after that. A write
     // of the writer thread is noticed when the sink next hands it bytes.
     bool failed() const { return failed_; }
 
 private:
-    void make_room();
+    // Out of the way of the token loop, which calls them once a block or once a wait.
+    [[gnu::noinline, gnu::cold]] void make_room();
     void hand_committed();
     void start_over() { used_ = written_ = block_; }
     void write_through(const char* bytes, std::size_t count) {
