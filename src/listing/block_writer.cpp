@@ -1,6 +1,8 @@
 #include "listing/block_writer.h"
 
 #if QUARVEL_WRITER_THREAD
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <new>
@@ -26,14 +28,23 @@ std::unique_ptr<BlockWriter> BlockWriter::start(std::FILE* stream) {
     if (writer == nullptr) return nullptr;
     writer->blocks_.reset(new (std::nothrow) char[block_bytes * block_count]);
     if (writer->blocks_ == nullptr) return nullptr;
+    // The signals of the process stay with the threads that were there before: a handler of
+    // the caller's never runs on this thread, nor breaks off its writes. A closed pipe or a
+    // file grown too large still signals the writer, so they end the run as they always did.
+    sigset_t others, kept;
+    sigfillset(&others);
+    for (const int sig : {SIGPIPE, SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&others, sig);
+    pthread_sigmask(SIG_BLOCK, &others, &kept);
     // A thread is the one thing here that reports its failure by throwing (too many threads
     // already, say); the listing then goes on without it.
+    bool started = true;
     try {
         writer->thread_ = std::thread(&BlockWriter::run, writer.get());
     } catch (const std::system_error&) {
-        return nullptr;
+        started = false;
     }
-    return writer;
+    pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+    return started ? std::move(writer) : nullptr;
 }
 
 BlockWriter::~BlockWriter() {
