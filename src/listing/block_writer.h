@@ -30,14 +30,11 @@
 
 class BlockWriter {
 public:
-    // Measured: a file or a pipe takes these blocks about as fast as larger ones, and three
-    // of them let the writer fall a whole block behind without stopping the listing.
-    #ifndef QUARVEL_BLOCK_SHIFT
-#define QUARVEL_BLOCK_SHIFT 18
-#define QUARVEL_BLOCK_COUNT 3
-#endif
-    static constexpr std::size_t block_bytes = std::size_t{1} << QUARVEL_BLOCK_SHIFT;
-    static constexpr int block_count = QUARVEL_BLOCK_COUNT;
+    // Measured on files and pipes: blocks of 64 KB cost more in hand-overs than the overlap
+    // gains, larger ones than these gain nothing more and take memory. Three let the writer
+    // fall a whole block behind without stopping the listing.
+    static constexpr std::size_t block_bytes = std::size_t{1} << 18;
+    static constexpr int block_count = 3;
 
     // A writer for `stream` with its blocks and its thread, or null when either cannot be
     // had, or when the stream is the null device (the caller then writes the stream itself).
