@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <new>
 #include <system_error>
 

@@ -44,6 +44,10 @@ feed_and_check() {
         launch $layout feed got 2>err &
     else
         printf -v quarvel '%q ' ${QUARVEL_EMULATOR:-} "$QUARVEL" $layout feed -
+        # An emulator's log descriptor (see launch), opened by the shell that script starts.
+        if [ -n "${QUARVEL_EMULATOR_LOGS:-}" ]; then
+            quarvel="exec 200>$(printf %q "$QUARVEL_EMULATOR_LOGS/run.terminal.$layout.$lines.log"); $quarvel"
+        fi
         script -q -e -f -c "$quarvel 2>err" /dev/null </dev/null >got &
     fi
     pid=$!
