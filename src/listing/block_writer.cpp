@@ -3,7 +3,10 @@
 #if QUARVEL_WRITER_THREAD
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <initializer_list>
 #include <new>
@@ -30,11 +33,12 @@ std::unique_ptr<BlockWriter> BlockWriter::start(std::FILE* stream) {
     writer->blocks_.reset(new (std::nothrow) char[block_bytes * block_count]);
     if (writer->blocks_ == nullptr) return nullptr;
     // The signals of the process stay with the threads that were there before: a handler of
-    // the caller's never runs on this thread, nor breaks off its writes. A closed pipe or a
-    // file grown too large still signals the writer, so they end the run as they always did.
+    // the caller's never runs on this thread, nor breaks off its writes. The signal of a
+    // failed write (a closed pipe, a file grown too large) goes to the producer instead, see
+    // stop_after_failure.
     sigset_t others, kept;
     sigfillset(&others);
-    for (const int sig : {SIGPIPE, SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&others, sig);
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&others, sig);
     pthread_sigmask(SIG_BLOCK, &others, &kept);
     // A thread is the one thing here that reports its failure by throwing (too many threads
     // already, say); the listing then goes on without it.
@@ -56,6 +60,25 @@ BlockWriter::~BlockWriter() {
     }
     work_.notify_one();
     thread_.join();
+}
+
+void BlockWriter::stop_after_failure() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        ending_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+    // What a write of the producer's own would have raised: the listing ends the same way,
+    // killed at the signal's default action, or reporting the failure where it is ignored.
+    rlimit size_limit{};
+    if (failure_errno_ == EPIPE) {
+        raise(SIGPIPE);
+    } else if (failure_errno_ == EFBIG && getrlimit(RLIMIT_FSIZE, &size_limit) == 0 &&
+               size_limit.rlim_cur != RLIM_INFINITY) {
+        raise(SIGXFSZ);
+    }
 }
 
 bool BlockWriter::hand(const char* bytes, std::size_t count) {
@@ -95,8 +118,12 @@ void BlockWriter::run() {
         bool ok = !failed_;
         hold.unlock();
         if (ok) ok = std::fwrite(stretch.bytes, 1, stretch.count, stream_) == stretch.count;
+        const int error = errno;
         hold.lock();
-        if (!ok) failed_ = true;
+        if (!ok && !failed_) {
+            failed_ = true;
+            failure_errno_ = error;
+        }
         ++written_;
         --stretches_in_[stretch.block];
         done_.notify_one();

@@ -60,6 +60,12 @@ public:
     // Waits until everything handed over is in the stream. False once a write has failed.
     bool drain();
 
+    // After a failed write: ends the thread, then gives the producer's thread the signal that
+    // the write raised (SIGPIPE for a closed pipe, SIGXFSZ past a file size limit), as if it
+    // had written itself: at the signal's default action the run ends there, where it is
+    // ignored nothing happens, and a handler runs on the producer's thread. The blocks stay.
+    void stop_after_failure();
+
 private:
     explicit BlockWriter(std::FILE* stream) : stream_(stream) {}
     void run();
@@ -84,6 +90,7 @@ private:
     std::size_t written_ = 0;       // of those, written (or dropped after a failure)
     int stretches_in_[block_count] = {};  // per block: stretches handed and not yet written
     bool failed_ = false;
+    int failure_errno_ = 0;         // the errno of the failed write
     bool ending_ = false;
 
     std::thread thread_;

@@ -16,7 +16,7 @@ OutputSink::~OutputSink() = default;
 void OutputSink::flush() {
     hand_committed();
 #if QUARVEL_WRITER_THREAD
-    if (writer_ != nullptr && !writer_->drain()) failed_ = true;
+    if (writer_ != nullptr && !writer_->drain()) writer_failed();
 #endif
     start_over();
 }
@@ -25,12 +25,19 @@ void OutputSink::flush_committed() {
     hand_committed();
 }
 
+#if QUARVEL_WRITER_THREAD
+void OutputSink::writer_failed() {
+    failed_ = true;
+    writer_->stop_after_failure();
+}
+#endif
+
 // The committed bytes not yet sent go to the writer, or straight to the stream.
 void OutputSink::hand_committed() {
     if (used_ == written_) return;
 #if QUARVEL_WRITER_THREAD
     if (writer_ != nullptr) {
-        if (!failed_ && !writer_->hand(written_, static_cast<std::size_t>(used_ - written_))) failed_ = true;
+        if (!failed_ && !writer_->hand(written_, static_cast<std::size_t>(used_ - written_))) writer_failed();
         written_ = used_;
         return;
     }
@@ -45,7 +52,7 @@ void OutputSink::make_room() {
 #if QUARVEL_WRITER_THREAD
     if (writer_ != nullptr) {
         hand_committed();
-        if (!writer_->next_block()) failed_ = true;
+        if (!writer_->next_block()) writer_failed();
         block_ = writer_->current_block();
         limit_ = block_ + BlockWriter::block_bytes;
         start_over();

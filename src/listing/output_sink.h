@@ -67,6 +67,7 @@ private:
     // Out of the way of the token loop, which calls them once a block or once a wait.
     [[gnu::noinline, gnu::cold]] void make_room();
     void hand_committed();
+    void writer_failed();
     void start_over() { used_ = written_ = block_; }
     void write_through(const char* bytes, std::size_t count) {
         if (failed_ || count == 0) return;

@@ -3,6 +3,7 @@
 // fails far into the listing stops it soon after.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,7 +78,10 @@ struct FillingDisk {
 };
 ssize_t write_to_disk(void* cookie, const char* bytes, std::size_t count) {
     auto& disk = *static_cast<FillingDisk*>(cookie);
-    if (disk.taken == disk.room) return -1;
+    if (disk.taken == disk.room) {
+        errno = ENOSPC;
+        return -1;
+    }
     const std::size_t take = std::min(count, disk.room - disk.taken);
     static_cast<void>(bytes);
     disk.taken += take;
