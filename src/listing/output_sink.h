@@ -60,7 +60,8 @@ public:
     [[gnu::noinline, gnu::cold]] void flush_committed();
 
     // True once a write to the stream came up short; nothing is written after that. A write
-    // of the writer thread is noticed when the sink next hands it bytes.
+    // that fails on the writer thread shows here once the sink next hands it bytes, within a
+    // block or two.
     bool failed() const { return failed_; }
 
 private:
