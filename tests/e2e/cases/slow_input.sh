@@ -40,18 +40,21 @@ feed_and_check() {
     local sink=$1 layout=$2 lines=$3 quarvel pid what="$1 $2, $3 lines"
     rm -f feed got want
     mkfifo feed
+    # Both bounded, so that a listing that never ends fails the case instead of hanging it.
     if [ "$sink" = file ]; then
-        launch $layout feed got 2>err &
+        QUARVEL_EMULATOR="timeout 60 ${QUARVEL_EMULATOR:-}" launch $layout feed got 2>err &
     else
         printf -v quarvel '%q ' ${QUARVEL_EMULATOR:-} "$QUARVEL" $layout feed -
         # An emulator's log descriptor (see launch), opened by the shell that script starts.
         if [ -n "${QUARVEL_EMULATOR_LOGS:-}" ]; then
             quarvel="exec 200>$(printf %q "$QUARVEL_EMULATOR_LOGS/run.terminal.$layout.$lines.log"); $quarvel"
         fi
-        script -q -e -f -c "$quarvel 2>err" /dev/null </dev/null >got &
+        timeout 60 script -q -e -f -c "$quarvel 2>err" /dev/null </dev/null >got &
     fi
     pid=$!
-    exec 3>feed
+    # Opened for reading and writing, which does not wait for the program to open it, and the
+    # first piece fits in the FIFO: no step here can hang.
+    exec 3<>feed
     to_sink() { if [ "$sink" = file ]; then cat; else sed 's/$/\r/'; fi; }
 
     yes "$line" | head -n "$lines" >&3
