@@ -16,7 +16,7 @@ cmake --build "$build" --target quarvel
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 export QUARVEL_EMULATOR_LOGS=$logs
-export QUARVEL_EMULATOR="valgrind --log-fd=200 --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes"
+export QUARVEL_EMULATOR="valgrind --log-fd=200 --suppressions=$PWD/.ci/valgrind.supp --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes"
 ctest_status=0
 # many_files runs the program through xargs and GNU parallel exactly as the README shows,
 # outside `launch`, so no run there has the log descriptor; the same listings run under

@@ -1,0 +1,74 @@
+#include "listing/output_sink.h"
+
+#include "listing/block_writer.h"
+
+OutputSink::OutputSink(std::FILE* stream, bool gather)
+    : stream_(stream),
+      gather_(gather),
+      block_(buffer_),
+      limit_(buffer_ + sizeof buffer_),
+      used_(buffer_),
+      written_(buffer_) {}
+
+// The writer thread is joined here, having written all it was handed.
+OutputSink::~OutputSink() = default;
+
+void OutputSink::flush() {
+    hand_committed();
+#if QUARVEL_WRITER_THREAD
+    if (writer_ != nullptr && !writer_->drain()) writer_failed();
+#endif
+    start_over();
+}
+
+void OutputSink::flush_committed() {
+    hand_committed();
+}
+
+#if QUARVEL_WRITER_THREAD
+void OutputSink::writer_failed() {
+    failed_ = true;
+    writer_->stop_after_failure();
+}
+#endif
+
+// The committed bytes not yet sent go to the writer, or straight to the stream.
+void OutputSink::hand_committed() {
+    if (used_ == written_) return;
+#if QUARVEL_WRITER_THREAD
+    if (writer_ != nullptr) {
+        if (!failed_ && !writer_->hand(written_, static_cast<std::size_t>(used_ - written_))) writer_failed();
+        written_ = used_;
+        return;
+    }
+#endif
+    write_through(written_, static_cast<std::size_t>(used_ - written_));
+    written_ = used_;
+}
+
+// The block is full. The first time, it is written here and the writer thread starts, with
+// blocks of its own; from then on a full block goes to the writer and the next is filled.
+void OutputSink::make_room() {
+#if QUARVEL_WRITER_THREAD
+    if (writer_ != nullptr) {
+        hand_committed();
+        if (!writer_->next_block()) writer_failed();
+        block_ = writer_->current_block();
+        limit_ = block_ + BlockWriter::block_bytes;
+        start_over();
+        return;
+    }
+    flush();
+    if (gather_ && !writer_tried_ && !failed_) {
+        writer_tried_ = true;
+        writer_ = BlockWriter::start(stream_);
+        if (writer_ != nullptr) {
+            block_ = writer_->current_block();
+            limit_ = block_ + BlockWriter::block_bytes;
+            start_over();
+        }
+    }
+#else
+    flush();
+#endif
+}
