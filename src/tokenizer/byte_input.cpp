@@ -10,6 +10,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -53,6 +54,7 @@ void reset(ByteInput& input) {
     input.at_end = false;
     input.failed = false;
     input.last_read_short = false;
+    input.may_wait = false;
     input.before_wait = nullptr;
     input.wait_context = nullptr;
     input.data = input.bytes;
@@ -72,6 +74,19 @@ void consider_read_ahead(ByteInput& input) {
     if (input.fd < 0 || fstat(input.fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
     input.ahead = read_ahead_start(input.fd);
 #endif
+}
+
+// Whether the next read may wait: the last one came up short, or the descriptor (a pipe, a
+// FIFO, a terminal) has nothing ready, though the last read filled the whole buffer.
+bool read_may_wait(const ByteInput& input) {
+    if (input.last_read_short) return true;
+#if !defined(_WIN32)
+    if (input.may_wait) {
+        struct pollfd ready = {input.fd, POLLIN, 0};
+        return poll(&ready, 1, 0) == 0;
+    }
+#endif
+    return false;
 }
 
 bool refill_from_thread(ByteInput& input) {
@@ -101,6 +116,10 @@ void byte_input_over_descriptor(ByteInput& input, int fd) {
     input.fd = fd;
     input.read = read_descriptor;
     input.context = &input.fd;
+#if !defined(_WIN32)
+    struct stat status;
+    input.may_wait = fstat(fd, &status) != 0 || !S_ISREG(status.st_mode);
+#endif
 }
 
 void byte_input_over_stream(ByteInput& input, std::FILE* stream) {
@@ -135,7 +154,7 @@ bool byte_input_refill(ByteInput& input) {
     if (input.next < input.end) return true;
     if (input.at_end) return false;
     if (input.ahead != nullptr) return refill_from_thread(input);
-    if (input.last_read_short && input.before_wait != nullptr) input.before_wait(input.wait_context);
+    if (input.before_wait != nullptr && read_may_wait(input)) input.before_wait(input.wait_context);
     const std::size_t most = input.read_most == 0 || input.read_most > sizeof input.bytes
                                  ? sizeof input.bytes
                                  : input.read_most;

@@ -23,6 +23,7 @@ struct ByteInput {
     bool at_end = false;             // the end was met: like a stream's, it stays
     bool failed = false;             // a read failed (and so ended the input)
     bool last_read_short = false;    // the last refill got less than it asked for
+    bool may_wait = false;           // a descriptor that is no regular file: a read may wait
     // Called before a read that may have to wait: the last one got less than it asked for,
     // so the input has no more bytes ready (a pipe, a FIFO, a terminal). What was made of the
     // bytes so far can go out first.
