@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* list.c - `list FILE`: FILE's terse listing on standard output, as `quarvel FILE` writes it,
  * and its exit status: 0 when the listing is complete, 2 when it failed. */
 #include <stdio.h>

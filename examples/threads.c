@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* threads.c - `threads OUTDIR FILE...`: lists every FILE at the same time, one thread each,
  * the i-th (counting from 1) into OUTDIR/i.list, each as `quarvel FILE` writes it. Exits with
  * 0 when every listing succeeded, else 2. Lexers share nothing, so the threads need no lock. */

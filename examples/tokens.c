@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* tokens.c - `tokens FILE`: one line per token of FILE ("-" for standard input): its kind,
  * its flags (T truncated, C continued, L ended by a line feed, - for none), its line and its
  * length. */

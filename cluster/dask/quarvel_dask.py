@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """quarvel_dask.py - lists the files named in LIST with quarvel on a Dask cluster, into a tree
 of listings under OUTDIR.
 

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 #SBATCH --job-name=quarvel
 # quarvel-array.sh - a Slurm batch script: each task of a job array lists its share of the
 # files named in LIST with quarvel, into a tree of listings under OUTDIR.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* quarvel.h - Quarvel's token reader and record writers as a library, with a C interface.
  *
  * Introduction

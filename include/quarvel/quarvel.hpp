@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quarvel.hpp - a C++17 face on the C interface of quarvel.h: a lexer that closes itself, the
 // bytes of a token as a std::string_view, records as std::string. Header-only: it adds no
 // symbol to the library and throws nothing of its own (a std::string may still run out of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lexer_handle.h - what a quarvel_lexer of the C interface holds: the lexer, the caller's
 // read function when there is one, and the bytes of the token it handed out last.
 #pragma once

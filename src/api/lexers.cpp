@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening and closing lexers, and the tokens they hand out.
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole input listed into a caller's stream or descriptor.
 #include <cstdio>
 

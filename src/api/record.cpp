@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record of one token, as the listing writes it, into a caller's buffer.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version and the texts of the error codes.
 #include "quarvel/quarvel.h"
 

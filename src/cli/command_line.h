@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // command_line.h - the option scan and the choice of input and output names.
 #pragma once
 #include <cstdint>

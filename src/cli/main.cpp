@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main.cpp - Quarvel's entry: read the words, then list the input or print the usage text.
 #include <cstdio>
 #include <cstdlib>

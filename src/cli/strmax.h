@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // strmax.h - bounded string helpers for the command line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // file_access.h - opening an input and creating an output, with the checks that keep a
 // program from reading nothing while looking successful or from deleting what it should not.
 // Shared by the listing and the join; `mode` is the fopen mode each of them reads or writes in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/my_fclose.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // my_fclose.h - the one way this program closes a stream.
 #pragma once
 #include <cstdio>

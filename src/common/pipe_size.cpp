@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/pipe_size.h"
 
 #if defined(__linux__)

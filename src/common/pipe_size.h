@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pipe_size.h - a larger buffer for a pipe the program reads or writes in bulk.
 // A pipe holds 64 KB by default, so a listing that streams through one hands it over in
 // small pieces, each a switch between the two processes; a larger pipe lets both sides run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/settings.h"
 
 std::int32_t debug_level = 0;

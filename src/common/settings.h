@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // settings.h - the run-wide settings taken from the command line.
 // The option scan is their only writer, and it finishes before the listing starts, so
 // every other part of the program may read them at any time and treat them as fixed.

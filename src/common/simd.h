@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // simd.h - whether the byte scans may use SSE2.
 // The portable loops do the same work a byte at a time; QUARVEL_NO_SIMD selects them on any
 // machine, so that they can be tested where SSE2 is at hand too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/std_streams.h"
 
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // std_streams.h - standard streams that were closed when the program started.
 // A program started with descriptor 0, 1 or 2 closed would hand that number to the first
 // file it opens, and the debug traces or the usage text would then land in that file.

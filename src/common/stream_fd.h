@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stream_fd.h - the file descriptor number behind a stream, for the debug traces.
 #pragma once
 #include <cstdio>

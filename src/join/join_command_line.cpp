@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "join/join_command_line.h"
 
 bool read_join_command_line(int argc, char* const argv[], JoinNames& names) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // join_command_line.h - the names a join works on, and the text that explains them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "join/join_file.h"
 
 #include <cstring>

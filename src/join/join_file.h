@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // join_file.h - one join: a listing in, the document out.
 #pragma once
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // join_output.h - the joined bytes on their way to the output stream.
 // Tokens are short, so they are gathered in a large buffer and handed to the stream in big
 // blocks; that, and not the stream's own buffering, is what makes a join fast.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "join/join_record.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // join_record.h - reading one record of a listing back into the bytes of its token.
 //
 // A record is one line of the listing, without its line end. Its layout is told from the

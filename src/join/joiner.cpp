@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "join/joiner.h"
 
 #include <cstring>

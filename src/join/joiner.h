@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // joiner.h - cutting a stream of listing bytes into records and joining their tokens.
 #pragma once
 #include <cstddef>

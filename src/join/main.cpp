@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main.cpp - quarvel-join's entry: read the names, then join the listing or print the usage.
 #include <cstdio>
 

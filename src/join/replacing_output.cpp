@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "join/replacing_output.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // replacing_output.h - a document that takes the place of an old file only once it is whole.
 // The join writes under a temporary name in the old file's folder and renames it over the
 // old name at the end. A join that fails, or finds nothing to join (a document named as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "listing/block_writer.h"
 
 #if QUARVEL_WRITER_THREAD

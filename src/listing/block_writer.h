@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // block_writer.h - a thread of a listing's own that writes its output blocks while the
 // listing goes on building the next ones.
 // The blocks are filled in turn by one producer, the listing's output sink. It hands over

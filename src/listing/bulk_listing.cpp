@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "listing/bulk_listing.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bulk_listing.h - the records of a run of simple tokens, lexed straight out of the input's
 // read-ahead and built in place in the sink, with no call per token.
 // It stops at the first token that the reader's rules must decide (simple_token.h), at the

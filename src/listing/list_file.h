@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // list_file.h - the listing driver: one input in, one record per token out.
 #pragma once
 #include "listing/token_listing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "listing/output_sink.h"
 
 #include "listing/block_writer.h"

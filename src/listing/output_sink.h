@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // output_sink.h - where the records go on their way to the output stream.
 // Records are built in place in a large buffer and handed to the stream in big blocks,
 // which is most of what makes a listing fast. While debugging, the reader writes its traces

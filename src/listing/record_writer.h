@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // record_writer.h - the two record layouts.
 //
 // Terse:   abcd:TOKEN      a = 1 tag, 2 text, 3 comment, 0 empty token; b = 1 cut, continues

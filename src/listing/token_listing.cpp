@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "listing/token_listing.h"
 
 #include "listing/bulk_listing.h"

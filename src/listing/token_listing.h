@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // token_listing.h - the records of every token of one lexer, written to one stream.
 // Everything a listing keeps (its options, its report-once marks, its gathered output) lives
 // in the call, so listings may run side by side, one per thread.

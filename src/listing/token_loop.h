@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // token_loop.h - the token loop of a listing, over any source of tokens.
 // A source gives the next token and the state that describes it:
 //   int next(char* buffer, int capacity);   // as lexer_next_token

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // byte_class.h - the byte classes the reader scans by. ASCII only: no locale, and every
 // byte 0x80..0xFF is an ordinary character.
 #pragma once

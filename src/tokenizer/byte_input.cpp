@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tokenizer/byte_input.h"
 
 #include "tokenizer/read_ahead_thread.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // byte_input.h - where a source's bytes come from: a descriptor, a stream, a caller's bytes
 // in memory or a caller's read function, behind one read-ahead buffer.
 // A read that returns fewer bytes than asked is not the end: only 0 is (or a failure, which

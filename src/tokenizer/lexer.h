@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lexer.h - one token reader with everything it keeps: its source, the state of the token it
 // returned last, its settings and what it has worked out about the current window.
 // Lexers share nothing, so any number may run side by side, one per thread.

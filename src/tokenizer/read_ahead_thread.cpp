@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tokenizer/read_ahead_thread.h"
 
 #if QUARVEL_READER_THREAD

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // read_ahead_thread.h - a thread that reads a large regular file ahead of the lexer.
 // The kernel's copy of each block into the program is a good part of a listing's time; with
 // the next blocks read by a thread of their own, it overlaps the lexing. It is started only

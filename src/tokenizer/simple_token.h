@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // simple_token.h - whether a token ends simply at its stop byte, so that no rule of the
 // reader can act on it. Both the reader's simple path and the listing's bulk path ask here,
 // so the two decide alike.

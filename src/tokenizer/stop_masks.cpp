@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tokenizer/stop_masks.h"
 
 #include "common/simd.h"

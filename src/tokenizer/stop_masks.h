@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stop_masks.h - where the stop bytes of 64-byte blocks stand, as bit masks.
 // For each block, bit i of its `text` mask is set where byte i may end a text token ('<', LF,
 // CR or a zero byte), and bit i of its `tag` mask where it may end a tag token ('>', LF, CR or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built with AVX2 enabled for this file alone, and called only where the CPU has it.
 // Everything here is its own: no inline function of another file is compiled with AVX2.
 #include "tokenizer/stop_masks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tokenizer/token_state.h"
 
 int xml_in_tag = 0;

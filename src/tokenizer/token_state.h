@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // token_state.h - what the reader tells about the token it just returned.
 // Written only by XML_fgets (and cleared by XML_attach and XML_release); the listing reads
 // it right after each call. It is the program's own layer over the lexer behind an XML_FILE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // window_stops.h - where, among the bytes a window holds, a simple token may stop.
 // Worked out once per window, in 16-byte blocks, and then asked once per token: a token's
 // end is then one bit scan away, with no loop whose length depends on the token.

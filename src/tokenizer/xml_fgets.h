@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xml_fgets.h - the token reader as the program's own layer calls it.
 #pragma once
 #include "tokenizer/xml_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xml_file.h - the byte source under the token reader.
 // One XML_FILE wraps one input. Each refill takes one block of up to 128 bytes into a fixed
 // window; the room in front of the window takes pushed-back bytes, so the reader can look one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own layer over one lexer: XML_attach, XML_fgets and XML_release keep the
 // run-wide token state of token_state.h and the setting debug_level, and hand each call on
 // to the lexer behind the XML_FILE, which knows nothing of them.

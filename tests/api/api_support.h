@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // api_support.h - what the tests of the C interface share: inputs, listings and records
 // made through the interface alone, and the listing of the quarvel program itself.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* c_caller_test.c - the C interface called from C (compiled as C90 and as C99): the contract
  * of each function in a table, and the records of a typical page worked out by hand. */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C interface, function by function: what each returns for good and bad arguments, and
 // that its records and listings are the quarvel program's, byte for byte.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C++ face of the interface: the lexer closes itself, moves, and hands out the same
 // tokens and records as the C calls.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many lexers on many threads at once, each with its own source kind and layout, over the test
 // inputs: every listing must be the one a single thread makes. Run under ThreadSanitizer, it
 // shows that lexers share no mutable state.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # lib.sh - helpers for the end-to-end cases: run the built program, compare what it did.
 #
 # A case is a bash script in cases/. It runs in a fresh temporary folder (its working

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # run_case.sh CASE QUARVEL DATA [EMULATOR...] - runs one end-to-end case in a fresh folder.
 # Without EMULATOR words, a QUARVEL_EMULATOR from the environment is kept: that is how the
 # cases run under valgrind (.ci/valgrind.sh).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words of a command line and the names they choose.
 #include <gtest/gtest.h>
 

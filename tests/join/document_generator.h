@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // document_generator.h - documents that a listing must give back byte for byte: line ends
 // are LF, no line end stands inside a tag outside a comment, and no byte is zero. Apart from
 // that they hold whatever makes the listing work hard: bytes 0x01-0xFF, tokens longer than

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real programs end to end: quarvel's listings joined back by quarvel-join in every
 // layout, what cannot come back, and quarvel-join's status, messages and files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A listing in, as pieces of any size, the document and the messages out.
 #include <gtest/gtest.h>
 

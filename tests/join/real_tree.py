@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Round trip of real documents: every HTML and XML file under the given folders goes
 through `quarvel [-v] [-n] FILE | quarvel-join` in all four layouts and is compared with
 the original byte for byte. A document that does not come back is put down to the changes

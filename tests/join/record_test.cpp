@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One record in, the bytes it gives back to the document out (or no record at all).
 #include <gtest/gtest.h>
 

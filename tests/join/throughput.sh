@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Speed of quarvel and quarvel-join on the same data, in MB/s (10^6 bytes a second).
 # Builds a document of about SIZE_MB from the HTML and XML files under FOLDER (repeated
 # as needed), lists it in all four layouts, and times each program three times on files

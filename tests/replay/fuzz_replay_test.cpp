@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_replay_test.cpp - replays the committed fuzz inputs through a fuzz target built with
 // the ordinary compiler, so that every input that ever failed, and every seed, is checked by
 // the ordinary test suite too. Linked with one target's source, which brings

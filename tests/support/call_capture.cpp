@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/call_capture.h"
 
 #include "support/scratch_stream.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // call_capture.h - runs a token reader over a byte string and keeps what each call told.
 // The bytes go through a temporary file and XML_attach, exactly as the listing reads a file;
 // the reader is called until it reports the end of input, or until a call budget is spent.

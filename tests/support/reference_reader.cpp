@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // reference_reader.cpp - the token reader, one decision per function, nothing clever.
 //
 // A call builds one token in the caller's buffer. Each byte taken from the source is either

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // reference_reader.h - a second token reader, written plainly, to check XML_fgets against.
 // It takes the same bytes, fills the caller's buffer the same way and writes the same
 // run-wide token state (token_state.h) and debug trace as XML_fgets; it is slow on purpose:

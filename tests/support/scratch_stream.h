@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scratch_stream.h - a temporary stream for tests: written, rewound, read back.
 #pragma once
 #include <cstdio>

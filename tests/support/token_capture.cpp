@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/token_capture.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // token_capture.h - runs a reader over a byte string and keeps what each call returned.
 #pragma once
 #include <cstdint>

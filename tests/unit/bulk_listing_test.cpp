@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing's bulk path against the reader taken one token at a time: every layout, with
 // the input arriving in reads of every small size, so that each token boundary, each stop
 // byte and each rule's hand-over meets the edge of a read. Also the stop masks of each

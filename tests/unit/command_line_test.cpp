@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The option scan and the choice of names.
 #include <gtest/gtest.h>
 

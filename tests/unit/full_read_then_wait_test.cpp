@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records of a slow input go out before the listing waits for more of it, also when the input
 // paused right after a read that filled the whole read-ahead buffer, so that no read came up
 // short before the wait. (POSIX: a real pipe, fed by a thread of the test.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing driver: record layouts, repairs and reports, fed by a scripted reader so that
 // tokens the real reader never returns can be listed too.
 #include <gtest/gtest.h>

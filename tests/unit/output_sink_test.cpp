@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output sink over long listings: the bytes of many blocks reach the stream whole and in
 // order, whether the sink writes them itself or its writer thread does, and a write that
 // fails far into the listing stops it soon after.

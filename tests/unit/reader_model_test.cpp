@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // reader_model_test.cpp - XML_fgets checked against the plain reference reader.
 //
 // The reference reader (support/reference_reader.h) is first held to the documented

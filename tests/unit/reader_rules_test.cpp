@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's rules for HTML and XML: line ends inside tags, comments, directives embedded
 // in tags, and cuts of long tokens at white space. Long inputs are built in code.
 #include <gtest/gtest.h>

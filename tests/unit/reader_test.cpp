@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The token reader's basic cuts: text, tags, line ends, the length limit and odd bytes.
 #include <gtest/gtest.h>
 

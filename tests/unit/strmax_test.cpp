@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bounded string helpers of the command line.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte source: window refills, the end of input, and push-back.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The reader of the listing goes away early (`quarvel big.html | head -1`). Expected: with
 # SIGPIPE at its default the program ends at once, killed by it (status 141 in bash), and
 # says nothing; with SIGPIPE ignored it ends at the first failed write with status 2 and

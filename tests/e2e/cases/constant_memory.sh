@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A long listing through pipes runs in constant memory: 80 MB of input needs no more memory
 # than 8 MB does (peak resident size within 1 MB of each other), and every record arrives.
 # Each 23-byte line '<p class="x">hello</p>' gives four records of 46 bytes in all; the cut

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Inputs and outputs that are not regular files, made in the case's own folder (device
 # nodes need root; the machine's /dev entries are never touched).
 printf '<p>x</p>\n' >in.html

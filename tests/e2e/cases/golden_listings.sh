@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every fixture in tests/data is listed in each layout it has an expected listing for:
 # NAME.terse (no option), NAME.verbose (-v), NAME.terse-n (-n), NAME.verbose-n (-v -n).
 for page in "$DATA"/*.html "$DATA"/*.xml; do

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A long quoted attribute: the tag is cut at the first blank past six sevenths of the
 # 4096-byte buffer, since up to there the blanks stand inside the open quote.
 words=$(printf 'abcdefghi %.0s' $(seq 400))   # 4000 bytes, a blank at every tenth

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The man page and the README stay true to the program: every option that the usage text
 # lists is described in the man page's OPTIONS section, and the exit statuses that both
 # documents list are the ones the program returns.

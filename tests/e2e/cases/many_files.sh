@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The README's recipes for many files, run as written: a whole tree listed in parallel with
 # find and xargs, and with GNU parallel, each listing beside its page; and quarvel - - as a
 # streaming mapper, whose listing of pages read one after another is their listings one

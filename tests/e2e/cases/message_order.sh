@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A message about the input comes after every record before it, also when the records and
 # the messages go to one file or one pipe (2>&1) and the listing is long: the zero-byte report
 # of a token far into the input stands right in front of that token's record. A second token

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Which names the words choose, seen through the debug traces (descriptor 3 is the first
 # named file, 4 the second) and through the files that get created.
 printf '<p>' >in.html

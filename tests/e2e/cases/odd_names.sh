@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # File names as the system allows them: blanks, quotes, a leading dash, bytes that are not
 # ASCII, and lengths at and past the system's limits. Expected: a name is used byte for byte
 # (in the traces and the messages too), a name taken as one word is never cut, and a name

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A missing input, an output that cannot be created, and inputs that are not files: one
 # clear message each, status 2, and no file touched that should not be.
 printf 'keep me' >old.txt

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The reader's cuts as a user sees them.
 printf 'one\r\ntwo\rthree\n' >lines.txt
 run -n lines.txt

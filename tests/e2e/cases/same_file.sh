@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A file listed onto itself loses nothing: the listing reads the whole old file.
 printf '<a>\n<b>\n' >page.html
 run page.html page.html

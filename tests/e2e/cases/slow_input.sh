@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # An input that comes in pieces with pauses (a FIFO fed by this script): before the program
 # waits for the next piece, the records of every token that the pieces so far complete have
 # reached the output, in a file, and on a terminal when `script` can make one. Checked for a

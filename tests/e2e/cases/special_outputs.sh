@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Only an old regular file or an ordinary link is deleted before the output is created; a
 # FIFO, a device, a link to this process's own streams and a directory are left in place.
 printf '<p>' >in.html

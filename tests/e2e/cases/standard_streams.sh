@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Standard input, output or error closed at start, or open but unusable. Expected: a named
 # file never takes a standard descriptor (the traces show h=3 for the first named file, 4
 # for the second), so no record or message lands in the wrong place; a listing that needs

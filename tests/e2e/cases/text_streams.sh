@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The program's streams are text streams. On Windows that means: each line feed is written as
 # CR LF (records, messages and traces alike), CR LF arrives as LF, and a byte 0x1A ends the
 # input of a file or pipe. Elsewhere nothing is translated. The checks read the raw bytes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A command line without an input name, or with a name too many, prints the usage text on
 # standard error, ends with status 1 and touches no file.
 cat >usage.txt <<'TEXT'

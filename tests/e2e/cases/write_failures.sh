@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A listing that cannot be written ends with one message and status 2.
 printf '<p>x</p>\n' >in.html
 if [ -w /dev/full ]; then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gtest-port.h - GoogleTest's customisation point, used only for MinGW-w64 builds.
 // The win32 threading variant of MinGW-w64 has no std::mutex or std::condition_variable,
 // which GoogleTest's Notification is built on. This header stands in for GoogleTest's own
