@@ -74,7 +74,10 @@ std::string program_listing(const std::string& path, unsigned layout) {
     return std::string();
 #else
     std::FILE* out = temporary_stream();
-    const std::string command = std::string("'") + QUARVEL_PROGRAM + "' " + options_of(layout) + "'" +
+    // A cross build runs the program through its emulator, whose words go in front.
+    const std::string emulator = EMULATOR_WORDS;
+    const std::string command = (emulator.empty() ? std::string() : emulator + " ") + "'" + QUARVEL_PROGRAM + "' " +
+                                options_of(layout) + "'" +
                                 path + "' >/dev/fd/" + std::to_string(fileno(out)) + " 2>/dev/null";
     if (std::system(command.c_str()) != 0) return "the program failed: " + command;
     std::string listing = stream_bytes(out);
