@@ -91,7 +91,8 @@ bool bulk_listing_ready(Lexer& lexer, const ListingOptions& options, const Simpl
 SimpleRecords::SimpleRecords(const ListingOptions& options)
     : frames{record_frame(options.verbose != 0, TokenKind{1, 0, 0, 0}, false),
              record_frame(options.verbose != 0, TokenKind{0, 0, 0, 0}, false),
-             record_frame(options.verbose != 0, TokenKind{0, 0, 0, 0}, true)},
+             record_frame(options.verbose != 0, TokenKind{0, 0, 0, 0}, true),
+             record_frame(options.verbose != 0, TokenKind{0, 1, 0, 0}, false)},
       numbered(options.number_lines != 0), verbose_layout(options.verbose != 0) {
     // Should the terse layout ever change shape, the bulk path stands aside.
     for (const RecordFrame& frame : frames) {
@@ -119,7 +120,7 @@ long list_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
     BlockMasks blocks(data, input.readable);
     // Copies of their own: no store through a char pointer can change them, so they need
     // not be read again after each record.
-    RecordFrame frames[3];
+    RecordFrame frames[4];
     std::memcpy(frames, layout.frames, sizeof frames);
     LineDigits line = layout.line;
     if (numbered && layout.line_of_digits != tok.next_line) line.set(tok.next_line);
@@ -153,14 +154,15 @@ long list_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
             continue;
         }
         const bool is_tag = how == SimpleEnd::tag_closed;
+        const bool is_comment = how == SimpleEnd::comment_closed;
         const bool ends_in_lf = how == SimpleEnd::text_line_end;
-        const RecordFrame& frame = frames[is_tag ? 0 : ends_in_lf ? 2 : 1];
+        const RecordFrame& frame = frames[is_tag ? 0 : is_comment ? 3 : ends_in_lf ? 2 : 1];
         if (numbered) at = write_line_digits(at, line, verbose_layout);
         // A terse frame is always the five-character prefix and a line feed (record_writer.h):
         // with its lengths known here, the record's end is known without reading them.
         std::memcpy(at, frame.head, sizeof frame.head);
         at += verbose_layout ? frame.head_length : terse_head_length;
-        const std::size_t shown = body + (is_tag ? 1 : 0);  // a text's line feed is not shown
+        const std::size_t shown = body + ((is_tag | is_comment) ? 1 : 0);  // a text's line feed is not shown
         copy_four_blocks(at, data + pos, static_cast<int>(shown));
         at += shown;
         std::memcpy(at, frame.tail, sizeof frame.tail);
@@ -169,7 +171,7 @@ long list_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
         last = how;
         next_line += ends_in_lf;
         if (numbered && ends_in_lf) line.increment();
-        pos = stop + (is_tag | ends_in_lf);
+        pos = stop + (is_tag | is_comment | ends_in_lf);
         // A text ends before a '<', and a tag right before another tag leaves no text between
         // them: either way a tag comes next.
         in_tag = (how == SimpleEnd::text_before_tag) | ((pos < end) & (data[pos] == '<'));
@@ -184,7 +186,8 @@ long list_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
         // The state the reader leaves behind its last token.
         tok.line = tok.next_line - (last == SimpleEnd::text_line_end ? 1 : 0);
         tok.is_tag = last == SimpleEnd::tag_closed;
-        tok.in_comment = tok.truncated = tok.continued = tok.at_eof = 0;
+        tok.in_comment = last == SimpleEnd::comment_closed;
+        tok.truncated = tok.continued = tok.at_eof = 0;
         tok.plain_token = 1;
     }
     return records;

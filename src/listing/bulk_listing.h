@@ -14,7 +14,7 @@
 // What the records of simple tokens look like in one listing, worked out once.
 struct SimpleRecords {
     explicit SimpleRecords(const ListingOptions& options);
-    RecordFrame frames[3];  // of a tag, a text, a text that a line feed ended
+    RecordFrame frames[4];  // of a tag, a text, a text that a line feed ended, a comment
     bool numbered;
     bool verbose_layout;
     LineDigits line{};             // the digits of the line number `line_of_digits`

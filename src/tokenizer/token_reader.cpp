@@ -101,14 +101,6 @@ private:
     bool odd_ = false;
 };
 
-// A comment closes at a '>' that follows "--", with white space between them allowed. Only
-// the current token counts, and white space is skipped from its third byte on.
-bool comment_closes_here(const char* buffer, int n) {
-    int k = n - 1;
-    while (k > 1 && is_ascii_space(static_cast<unsigned char>(buffer[k]))) --k;
-    return k >= 1 && buffer[k] == '-' && buffer[k - 1] == '-';
-}
-
 bool ends_in_two_dashes(const char* buffer, int n) {
     return n >= 2 && buffer[n - 2] == '-' && buffer[n - 1] == '-';
 }
@@ -366,8 +358,9 @@ int read_simple_token(Lexer& lexer, char* buffer, int capacity, const LengthMark
         }
         const int length = n + body;  // bytes before the stop byte
         int consumed = body;          // bytes of this window that the token takes
-        switch (simple_token_end(tok.in_tag != 0, reinterpret_cast<const unsigned char*>(buffer),
-                                 length, p[body])) {
+        const SimpleEnd how = simple_token_end(tok.in_tag != 0, reinterpret_cast<const unsigned char*>(buffer),
+                                               length, p[body]);
+        switch (how) {
         case SimpleEnd::not_simple:  // the bytes taken so far are plain all the same
             *taken = n;
             return -1;
@@ -377,6 +370,11 @@ int read_simple_token(Lexer& lexer, char* buffer, int capacity, const LengthMark
             consumed = body + 1;
             tok.in_tag = 0;
             tok.is_tag = 1;
+            break;
+        case SimpleEnd::comment_closed:
+            consumed = body + 1;
+            tok.in_tag = 0;
+            tok.is_tag = 0;  // comments are reported as such
             break;
         case SimpleEnd::text_line_end:
             consumed = body + 1;
@@ -393,7 +391,7 @@ int read_simple_token(Lexer& lexer, char* buffer, int capacity, const LengthMark
         buffer[total] = 0;
         tok.continued = 0;
         tok.truncated = 0;
-        tok.in_comment = 0;
+        tok.in_comment = how == SimpleEnd::comment_closed;
         tok.at_eof = 0;
         tok.plain_token = 1;
         return total;
