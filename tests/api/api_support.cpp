@@ -31,14 +31,6 @@ std::vector<std::string> test_inputs() {
     return paths;
 }
 
-std::string stream_bytes(std::FILE* stream) {
-    std::rewind(stream);
-    std::string bytes;
-    char block[4096];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, stream)) > 0;) bytes.append(block, got);
-    return bytes;
-}
-
 std::string listing_of(const std::string& input, unsigned layout, int* status, const char* input_name,
                        std::FILE* messages) {
     quarvel_lexer* lexer = nullptr;
@@ -47,7 +39,7 @@ std::string listing_of(const std::string& input, unsigned layout, int* status, c
     if (result == QUARVEL_OK) result = quarvel_list(lexer, out, layout, input_name, messages);
     quarvel_close(lexer);
     if (status != nullptr) *status = result;
-    std::string listing = stream_bytes(out);
+    std::string listing = slurp(out);
     std::fclose(out);
     return listing;
 }
@@ -80,7 +72,7 @@ std::string program_listing(const std::string& path, unsigned layout) {
                                 options_of(layout) + "'" +
                                 path + "' >/dev/fd/" + std::to_string(fileno(out)) + " 2>/dev/null";
     if (std::system(command.c_str()) != 0) return "the program failed: " + command;
-    std::string listing = stream_bytes(out);
+    std::string listing = slurp(out);
     std::fclose(out);
     return listing;
 #endif

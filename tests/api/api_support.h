@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quarvel/quarvel.h"
+#include "support/scratch_stream.h"  // slurp: the bytes a stream holds, from its start
 
 // The bytes of a file; empty when it cannot be read.
 std::string read_file(const std::string& path);
@@ -14,9 +15,6 @@ std::vector<std::string> test_inputs();
 // The four layouts, and the program's options for each.
 extern const unsigned all_layouts[4];
 const char* options_of(unsigned layout);
-
-// The bytes a stream holds, from its start.
-std::string stream_bytes(std::FILE* stream);
 
 // quarvel_list of `input` (from memory) in `layout`; *status gets its result when not null.
 std::string listing_of(const std::string& input, unsigned layout, int* status = nullptr,

@@ -510,7 +510,7 @@ TEST(Listing, ReportsGoToTheCallersStreamNamingTheInput) {
     EXPECT_EQ(listing_of(input, QUARVEL_NUMBERED, &status, "page.html", messages), "1/2001:a b \n2/1000:<a >\n");
     EXPECT_EQ(status, QUARVEL_OK);
     listing_of(input, QUARVEL_TERSE, &status, nullptr, messages);
-    EXPECT_EQ(stream_bytes(messages),
+    EXPECT_EQ(slurp(messages),
               "ERROR: zero-byte on or near line 1 of page.html\n"
               "ERROR: zero-byte on or near line 1 of -\n");
     std::fclose(messages);
@@ -523,7 +523,7 @@ TEST(Listing, GoesOnFromWhereTheLexerStands) {
     ASSERT_EQ(quarvel_next(lexer, &token), QUARVEL_TOKEN);
     std::FILE* out = temporary_stream();
     EXPECT_EQ(quarvel_list(lexer, out, QUARVEL_TERSE, "-", nullptr), QUARVEL_OK);
-    EXPECT_EQ(stream_bytes(out), "2000:b\n1000:<c>\n");
+    EXPECT_EQ(slurp(out), "2000:b\n1000:<c>\n");
     EXPECT_EQ(quarvel_next(lexer, &token), QUARVEL_END);
     EXPECT_EQ(quarvel_mend(lexer), 0);
     std::fclose(out);
@@ -546,7 +546,7 @@ TEST(Listing, AFailingInputIsAReadErrorAfterTheRecordsOfWhatWasRead) {
     ASSERT_EQ(quarvel_open_function(&lexer, feed, &f), QUARVEL_OK);
     std::FILE* out = temporary_stream();
     EXPECT_EQ(quarvel_list(lexer, out, QUARVEL_VERBOSE, "-", nullptr), QUARVEL_ERROR_READ);
-    EXPECT_EQ(stream_bytes(out), "/Tag: '<p>'\n/Txt: 'x'\n");
+    EXPECT_EQ(slurp(out), "/Tag: '<p>'\n/Txt: 'x'\n");
     std::fclose(out);
     quarvel_close(lexer);
 }
@@ -565,7 +565,7 @@ TEST(Listing, IntoADescriptorThatStaysOpen) {
         EXPECT_EQ(quarvel_list_fd(lexer, fd, layout, "-", nullptr), QUARVEL_OK);
         quarvel_close(lexer);
         EXPECT_EQ(std::fputc('!', out), '!') << "the caller's descriptor still works";
-        EXPECT_EQ(stream_bytes(out), listing_of(input, layout) + "!") << "layout " << layout;
+        EXPECT_EQ(slurp(out), listing_of(input, layout) + "!") << "layout " << layout;
         std::fclose(out);
     }
 }

@@ -31,7 +31,7 @@ std::string listing_by(int way, const std::string& input, unsigned layout) {
         quarvel_lexer* lexer = nullptr;
         if (quarvel_open_stream(&lexer, in) == QUARVEL_OK &&
             quarvel_list(lexer, out, layout, "-", nullptr) == QUARVEL_OK) {
-            listing = stream_bytes(out);
+            listing = slurp(out);
         }
         quarvel_close(lexer);
     }
