@@ -45,7 +45,10 @@ for arch in i686 x86_64; do
     [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || { echo "unexpected DLLs: $dlls" >&2; exit 1; }
 
     echo "== Windows $arch: tests under wine"
-    if ! ctest --test-dir "$dir" -V --timeout 60 -j 4 >"$dir/ctest.log" 2>&1; then
+    # A test that fails is run once more: now and then wine cannot start a program at all
+    # under parallel load ("ShellExecuteEx failed: Internal error"), which says nothing of
+    # the program. A real failure fails twice.
+    if ! ctest --test-dir "$dir" -V --timeout 60 -j 4 --repeat until-pass:2 >"$dir/ctest.log" 2>&1; then
         grep -E 'FAIL|Failed|differs' "$dir/ctest.log" | head -40 >&2 || true
         tail -20 "$dir/ctest.log" >&2
         exit 1
