@@ -51,7 +51,6 @@ void reset(ByteInput& input) {
     input.read = nullptr;
     input.context = nullptr;
     input.fd = -1;
-    input.stream = nullptr;
     input.at_end = false;
     input.failed = false;
     input.last_read_short = false;
@@ -101,7 +100,7 @@ bool refill_from_thread(ByteInput& input) {
     input.data = block;
     input.next = 0;
     input.end = static_cast<std::size_t>(got);
-    input.readable = (std::size_t{1} << 16) + read_ahead_slack;
+    input.readable = read_ahead_block_bytes + read_ahead_slack;
     input.last_read_short = false;
     return true;
 }
@@ -125,7 +124,6 @@ void byte_input_over_descriptor(ByteInput& input, int fd) {
 
 void byte_input_over_stream(ByteInput& input, std::FILE* stream) {
     reset(input);
-    input.stream = stream;
     input.read = read_stream;
     input.context = stream;
 }

@@ -20,7 +20,6 @@ struct ByteInput {
     ByteReadFunction read = nullptr;  // null for a memory source
     void* context = nullptr;
     int fd = -1;                     // the descriptor of a descriptor source
-    std::FILE* stream = nullptr;     // the stream of a stream source
     bool at_end = false;             // the end was met: like a stream's, it stays
     bool failed = false;             // a read failed (and so ended the input)
     bool last_read_short = false;    // the last refill got less than it asked for

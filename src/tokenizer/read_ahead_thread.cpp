@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int block_count = 3;
-constexpr std::size_t block_bytes = 1 << 16;
+constexpr std::size_t block_bytes = read_ahead_block_bytes;
 
 struct Block {
     std::ptrdiff_t size = 0;  // what the read gave: bytes, 0 at the end, -1 on a failure

@@ -32,5 +32,7 @@ std::ptrdiff_t read_ahead_next(ReadAheadThread* thread, const unsigned char** da
 // Stops the thread, waits for it, and frees everything. A null thread is ignored.
 void read_ahead_stop(ReadAheadThread* thread);
 
-// The bytes behind each block that may be read (zero): block scans read whole 64-byte blocks.
+// The bytes of each block the thread reads, and those behind it that may be read (zero):
+// block scans read whole 64-byte blocks.
+inline constexpr std::size_t read_ahead_block_bytes = std::size_t{1} << 16;
 inline constexpr std::size_t read_ahead_slack = 64;

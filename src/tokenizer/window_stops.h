@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // window_stops.h - where, among the bytes a window holds, a simple token may stop.
-// Worked out once per window, in 16-byte blocks, and then asked once per token: a token's
+// Worked out once per window, 64 bytes at a time, and then asked once per token: a token's
 // end is then one bit scan away, with no loop whose length depends on the token.
 #pragma once
 #include <cstdint>
 
-#include "common/simd.h"
+#include "tokenizer/stop_masks.h"
 #include "tokenizer/xml_file.h"
 
 struct WindowStops {
@@ -18,30 +18,11 @@ struct WindowStops {
 };
 
 inline void compute_window_stops(WindowStops& stops, const XML_FILE* file) {
-    const unsigned char* window = file->area + xml_pushback_room;
-    std::uint64_t text[2] = {0, 0};
-    std::uint64_t tag[2] = {0, 0};
-#if QUARVEL_SSE2
-    for (int b = 0; b < xml_window_bytes / 16; ++b) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * b));
-        const __m128i common = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
-            _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-        const auto t = static_cast<std::uint64_t>(static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(common, _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))))));
-        const auto g = static_cast<std::uint64_t>(static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(common, _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))))));
-        text[b >> 2] |= t << (16 * (b & 3));
-        tag[b >> 2] |= g << (16 * (b & 3));
-    }
-#else
-    for (int i = 0; i < xml_window_bytes; ++i) {
-        const unsigned char c = window[i];
-        const bool common = c == '\r' || c == '\n' || c == 0;
-        text[i >> 6] |= std::uint64_t{common || c == '<'} << (i & 63);
-        tag[i >> 6] |= std::uint64_t{common || c == '>'} << (i & 63);
-    }
-#endif
+    // The window is two 64-byte blocks, classified as the bulk path classifies its blocks.
+    static_assert(xml_window_bytes == 2 * 64, "a window is two stop-mask blocks");
+    std::uint64_t text[2];
+    std::uint64_t tag[2];
+    stop_mask_function()(file->area + xml_pushback_room, 2, text, tag);
     // Only the bytes up to the limit are the window's.
     const int valid = file->limit - xml_pushback_room;
     for (int w = 0; w < 2; ++w) {
