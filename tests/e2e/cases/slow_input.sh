@@ -50,7 +50,9 @@ feed_and_check() {
         if [ -n "${QUARVEL_EMULATOR_LOGS:-}" ]; then
             quarvel="exec 200>$(printf %q "$QUARVEL_EMULATOR_LOGS/run.terminal.$layout.$lines.log"); $quarvel"
         fi
-        timeout 60 script -q -e -f -c "$quarvel 2>err" /dev/null </dev/null >got &
+        # script runs the command with $SHELL, which may be a shell that cannot open a
+        # descriptor above 9; the command line above is bash's.
+        SHELL=$BASH timeout 60 script -q -e -f -c "$quarvel 2>err" /dev/null </dev/null >got &
     fi
     pid=$!
     # Opened for reading and writing, which does not wait for the program to open it, and the
