@@ -47,8 +47,11 @@ void OutputSink::hand_committed() {
     written_ = used_;
 }
 
-// The block is full. The first time, it is written here and the writer thread starts, with
-// blocks of its own; from then on a full block goes to the writer and the next is filled.
+// The block is full. The first few times it is written here; then the writer thread starts,
+// with blocks of its own, and from then on a full block goes to the writer and the next is
+// filled. A thread costs more to start than it gains on a listing that ends soon after.
+constexpr int blocks_before_writer = 2;
+
 void OutputSink::make_room() {
 #if QUARVEL_WRITER_THREAD
     if (writer_ != nullptr) {
@@ -60,7 +63,7 @@ void OutputSink::make_room() {
         return;
     }
     flush();
-    if (gather_ && !writer_tried_ && !failed_) {
+    if (gather_ && !writer_tried_ && !failed_ && ++full_blocks_ >= blocks_before_writer) {
         writer_tried_ = true;
         writer_ = BlockWriter::start(stream_);
         if (writer_ != nullptr) {

@@ -66,12 +66,17 @@ void reset(ByteInput& input) {
     input.ahead_considered = false;
 }
 
-// After the first full block of a descriptor: a regular file gets a read-ahead thread.
+// After the first full block of a descriptor: a regular file with a few of the thread's
+// blocks still to come gets a read-ahead thread. Starting one costs more than it gains on a
+// file that the lexer is through with soon after.
 void consider_read_ahead(ByteInput& input) {
     input.ahead_considered = true;
 #if !defined(_WIN32)
+    constexpr off_t read_ahead_least_left = 4 * static_cast<off_t>(read_ahead_block_bytes);
     struct stat status;
     if (input.fd < 0 || fstat(input.fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+    const off_t at = lseek(input.fd, 0, SEEK_CUR);
+    if (at < 0 || status.st_size - at < read_ahead_least_left) return;
     input.ahead = read_ahead_start(input.fd);
 #endif
 }

@@ -34,5 +34,5 @@ void read_ahead_stop(ReadAheadThread* thread);
 
 // The bytes of each block the thread reads, and those behind it that may be read (zero):
 // block scans read whole 64-byte blocks.
-inline constexpr std::size_t read_ahead_block_bytes = std::size_t{1} << 16;
+inline constexpr std::size_t read_ahead_block_bytes = std::size_t{1} << 18;
 inline constexpr std::size_t read_ahead_slack = 64;

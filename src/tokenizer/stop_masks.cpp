@@ -3,6 +3,16 @@
 
 #include "common/simd.h"
 
+#if defined(QUARVEL_HAVE_AVX2) && defined(__GLIBC__) && defined(__has_include)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define QUARVEL_GLIBC_CPU_FEATURES 1
+#endif
+#endif
+#ifndef QUARVEL_GLIBC_CPU_FEATURES
+#define QUARVEL_GLIBC_CPU_FEATURES 0
+#endif
+
 void stop_masks_portable(const unsigned char* bytes, std::size_t blocks, std::uint64_t* text_masks, std::uint64_t* tag_masks) {
     for (std::size_t b = 0; b < blocks; ++b, bytes += 64) {
         std::uint64_t text = 0;
@@ -56,14 +66,27 @@ constexpr bool same(const char* a, const char* b) {
 }
 constexpr const char* pinned_level = QUARVEL_STRINGIFY(QUARVEL_SCAN_LEVEL);
 
+#if defined(QUARVEL_HAVE_AVX2)
+// The C library has asked the CPU already, at start-up; asking again costs a few CPUID
+// instructions, which a virtual machine traps: a listing per small file would pay that each
+// time it starts.
+bool cpu_has_avx2() {
+#if QUARVEL_GLIBC_CPU_FEATURES
+    return CPU_FEATURE_ACTIVE(AVX2);
+#else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#endif
+}
+#endif
+
 ScanLevel best_level() {
     if (same(pinned_level, "portable")) return ScanLevel::portable;
 #if QUARVEL_SSE2
     if (same(pinned_level, "sse2")) return ScanLevel::sse2;
 #if defined(QUARVEL_HAVE_AVX2)
-    __builtin_cpu_init();
-    // Pinned or not, AVX2 only where the CPU has it.
-    if (__builtin_cpu_supports("avx2")) return ScanLevel::avx2;
+    // Pinned or not, AVX2 only where the CPU and the system have it.
+    if (cpu_has_avx2()) return ScanLevel::avx2;
 #endif
     return ScanLevel::sse2;
 #else

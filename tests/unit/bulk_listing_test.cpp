@@ -89,10 +89,11 @@ TEST_P(BulkListing, SameRecordsAsOneTokenAtATime) {
 INSTANTIATE_TEST_SUITE_P(Table, BulkListing, ::testing::ValuesIn(kBulkCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A file of many blocks is read on by a thread of its own; its records are the same, and so
-// are the reports of a zero byte and a line end far into it.
+// A file of many blocks (two megabytes, well past where a read-ahead thread starts) is read
+// on by a thread of its own; its records are the same, and so are the reports of a zero byte
+// and a line end far into it.
 TEST(BulkListing, LargeFileReadAheadGivesTheSameListing) {
-    std::string input = repeat("<p class=\"a\">text and <b>more</b>\r\n<!-- a\ncomment -->\n", 9000);
+    std::string input = repeat("<p class=\"a\">text and <b>more</b>\r\n<!-- a\ncomment -->\n", 40000);
     input[input.size() * 2 / 3] = '\0';
     for (bool verbose_layout : {false, true}) {
         for (bool numbered : {false, true}) {
