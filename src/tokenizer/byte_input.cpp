@@ -47,6 +47,23 @@ std::ptrdiff_t read_stream(void* context, unsigned char* into, std::size_t most)
     return static_cast<std::ptrdiff_t>(got);
 }
 
+// What of the read-ahead the block scans may read: as far as it holds read or zeroed
+// bytes, and the slack behind it once all of it does.
+std::size_t readable_bytes(const ByteInput& input) {
+    return input.bytes_ready == sizeof input.bytes ? sizeof input.bytes + sizeof input.slack : input.bytes_ready;
+}
+
+// After a read of `got` bytes into the read-ahead: zero bytes behind them, as far as a block
+// scan of the last of them may look (two 64-byte blocks past their last whole block).
+void make_ready(ByteInput& input, std::size_t got) {
+    if (input.bytes_ready == sizeof input.bytes) return;
+    const std::size_t want = std::min(sizeof input.bytes, (got + 63) / 64 * 64 + 128);
+    if (want <= input.bytes_ready) return;
+    const std::size_t from = std::max(got, input.bytes_ready);
+    std::memset(input.bytes + from, 0, want - from);
+    input.bytes_ready = want;
+}
+
 void reset(ByteInput& input) {
     input.read = nullptr;
     input.context = nullptr;
@@ -60,7 +77,7 @@ void reset(ByteInput& input) {
     input.data = input.bytes;
     input.next = 0;
     input.end = 0;
-    input.readable = sizeof input.bytes + sizeof input.slack;
+    input.readable = readable_bytes(input);
     input.read_most = sizeof input.bytes;
     input.ahead = nullptr;
     input.ahead_considered = false;
@@ -170,6 +187,8 @@ bool byte_input_refill(ByteInput& input) {
     }
     input.next = 0;
     input.end = static_cast<std::size_t>(got);
+    make_ready(input, input.end);
+    input.readable = readable_bytes(input);
     input.last_read_short = input.end < most;
     if (!input.ahead_considered && input.fd >= 0 && most == sizeof input.bytes && !input.last_read_short) {
         consider_read_ahead(input);

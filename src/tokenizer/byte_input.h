@@ -42,6 +42,10 @@ struct ByteInput {
     // (read_ahead_thread.h); from then on its blocks are the bytes at hand.
     ReadAheadThread* ahead = nullptr;
     bool ahead_considered = false;
+    // bytes[0..bytes_ready) hold what reads put there or zero; the rest has never been
+    // written, and is zeroed as reads come near it, so that a small input touches few of
+    // the pages of `bytes`. Kept across a new origin.
+    std::size_t bytes_ready = 0;
     unsigned char bytes[1 << 16];
     unsigned char slack[byte_input_slack];  // stays zero
 };
