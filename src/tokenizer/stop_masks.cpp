@@ -3,14 +3,8 @@
 
 #include "common/simd.h"
 
-#if defined(QUARVEL_HAVE_AVX2) && defined(__GLIBC__) && defined(__has_include)
-#if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#define QUARVEL_GLIBC_CPU_FEATURES 1
-#endif
-#endif
-#ifndef QUARVEL_GLIBC_CPU_FEATURES
-#define QUARVEL_GLIBC_CPU_FEATURES 0
+#if defined(QUARVEL_HAVE_AVX2)
+#include <cpuid.h>
 #endif
 
 void stop_masks_portable(const unsigned char* bytes, std::size_t blocks, std::uint64_t* text_masks, std::uint64_t* tag_masks) {
@@ -67,16 +61,21 @@ constexpr bool same(const char* a, const char* b) {
 constexpr const char* pinned_level = QUARVEL_STRINGIFY(QUARVEL_SCAN_LEVEL);
 
 #if defined(QUARVEL_HAVE_AVX2)
-// The C library has asked the CPU already, at start-up; asking again costs a few CPUID
-// instructions, which a virtual machine traps: a listing per small file would pay that each
-// time it starts.
+// AVX2 is there when the CPU has it and the system saves the vector registers (OSXSAVE, and
+// XCR0 with the SSE and AVX state). Asked with two CPUID instructions, not with the compiler's
+// CPU model, whose set-up at start-up runs a dozen: a virtual machine traps each one, and a
+// listing per small file would pay that every time it starts.
 bool cpu_has_avx2() {
-#if QUARVEL_GLIBC_CPU_FEATURES
-    return CPU_FEATURE_ACTIVE(AVX2);
-#else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#endif
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    const bool osxsave = (c & (1u << 27)) != 0;
+    const bool avx = (c & (1u << 28)) != 0;
+    if (!osxsave || !avx) return false;
+    unsigned xcr0_low = 0, xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    if ((xcr0_low & 6u) != 6u) return false;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return (b & (1u << 5)) != 0;
 }
 #endif
 
