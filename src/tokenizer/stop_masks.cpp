@@ -63,7 +63,7 @@ constexpr const char* pinned_level = QUARVEL_STRINGIFY(QUARVEL_SCAN_LEVEL);
 #if defined(QUARVEL_HAVE_AVX2)
 // AVX2 is there when the CPU has it and the system saves the vector registers (OSXSAVE, and
 // XCR0 with the SSE and AVX state). Asked with two CPUID instructions, not with the compiler's
-// CPU model, whose set-up at start-up runs a dozen: a virtual machine traps each one, and a
+// CPU model, whose set-up at start-up runs several more: a virtual machine traps each one, and a
 // listing per small file would pay that every time it starts.
 bool cpu_has_avx2() {
     unsigned a = 0, b = 0, c = 0, d = 0;
