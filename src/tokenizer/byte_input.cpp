@@ -54,14 +54,16 @@ std::size_t readable_bytes(const ByteInput& input) {
 }
 
 // After a read of `got` bytes into the read-ahead: zero bytes behind them, as far as a block
-// scan of the last of them may look (two 64-byte blocks past their last whole block).
+// scan of the last of them may look (two 64-byte blocks past their last whole block), and
+// let the scans read that far.
 void make_ready(ByteInput& input, std::size_t got) {
-    if (input.bytes_ready == sizeof input.bytes) return;
     const std::size_t want = std::min(sizeof input.bytes, (got + 63) / 64 * 64 + 128);
-    if (want <= input.bytes_ready) return;
-    const std::size_t from = std::max(got, input.bytes_ready);
-    std::memset(input.bytes + from, 0, want - from);
-    input.bytes_ready = want;
+    if (want > input.bytes_ready) {
+        const std::size_t from = std::max(got, input.bytes_ready);
+        std::memset(input.bytes + from, 0, want - from);
+        input.bytes_ready = want;
+    }
+    input.readable = readable_bytes(input);
 }
 
 void reset(ByteInput& input) {
@@ -188,7 +190,6 @@ bool byte_input_refill(ByteInput& input) {
     input.next = 0;
     input.end = static_cast<std::size_t>(got);
     make_ready(input, input.end);
-    input.readable = readable_bytes(input);
     input.last_read_short = input.end < most;
     if (!input.ahead_considered && input.fd >= 0 && most == sizeof input.bytes && !input.last_read_short) {
         consider_read_ahead(input);
