@@ -63,8 +63,8 @@ void OutputSink::make_room() {
         return;
     }
     flush();
-    if (gather_ && !writer_tried_ && !failed_ && ++full_blocks_ >= blocks_before_writer) {
-        writer_tried_ = true;
+    // Counted only up to the one block at which the writer is tried, once.
+    if (gather_ && !failed_ && full_blocks_ < blocks_before_writer && ++full_blocks_ == blocks_before_writer) {
         writer_ = BlockWriter::start(stream_);
         if (writer_ != nullptr) {
             block_ = writer_->current_block();

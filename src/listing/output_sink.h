@@ -88,7 +88,6 @@ private:
     char* used_;     // the end of the committed bytes
     char* written_;  // the end of those already handed to the stream or the writer
     std::unique_ptr<BlockWriter> writer_;
-    bool writer_tried_ = false;
-    int full_blocks_ = 0;  // of buffer_, written here before the writer starts
+    int full_blocks_ = 0;  // of buffer_, written here before the writer was tried
     char buffer_[1 << 16];
 };

@@ -15,12 +15,11 @@
 namespace {
 
 constexpr int block_count = 3;
-constexpr std::size_t block_bytes = read_ahead_block_bytes;
 
 struct Block {
     std::ptrdiff_t size = 0;  // what the read gave: bytes, 0 at the end, -1 on a failure
     bool filled = false;      // read, and not yet handed back by the lexer
-    alignas(64) unsigned char bytes[block_bytes + read_ahead_slack] = {};
+    alignas(64) unsigned char bytes[read_ahead_block_bytes + read_ahead_slack] = {};
 };
 
 }  // namespace
@@ -74,7 +73,7 @@ private:
             Block& block = blocks_[at];
             ssize_t got;
             do {
-                got = read(fd_, block.bytes, block_bytes);
+                got = read(fd_, block.bytes, read_ahead_block_bytes);
             } while (got < 0 && errno == EINTR);
             std::lock_guard<std::mutex> lock(mutex_);
             block.size = got < 0 ? -1 : static_cast<std::ptrdiff_t>(got);
