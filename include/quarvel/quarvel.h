@@ -205,6 +205,80 @@ QUARVEL_API int quarvel_next(quarvel_lexer* lexer, quarvel_token* token);
  * or QUARVEL_ERROR_NULL_ARGUMENT for a null lexer. */
 QUARVEL_API int quarvel_mend(quarvel_lexer* lexer);
 
+/* ---- Positions ---------------------------------------------------------------------- */
+
+/* Byte offsets and columns are 64-bit, so that no input outgrows them. */
+typedef quarvel_line_number quarvel_offset;
+
+/* quarvel_position: where the token that `lexer` handed out last (by quarvel_next or
+ * quarvel_next_batch) begins: at *offset the byte offset in the input of the first input byte
+ * it covers, from 0, every input byte counted (a CR too); at *column the column of that byte
+ * within its line, from 1, in bytes. A line feed made of CR LF begins at its CR; an empty token
+ * takes the position of the byte that follows it, and so does the end of the input. Before the
+ * first token: offset 0, column 1. Either pointer may be null. Returns QUARVEL_OK, or
+ * QUARVEL_ERROR_NULL_ARGUMENT for a null lexer. */
+QUARVEL_API int quarvel_position(const quarvel_lexer* lexer, quarvel_offset* offset,
+                                 quarvel_offset* column);
+
+/* ---- Batches ----------------------------------------------------------------------- */
+
+/* One token of a batch: what quarvel_next tells about it, and where it begins. */
+typedef struct quarvel_span {
+    /* The token's bytes, NOT followed by a zero byte. They point into the caller's memory
+     * where they are the input's own bytes (a lexer over memory), and into the lexer's
+     * buffers otherwise; valid until the next call on that lexer (any quarvel_next*,
+     * quarvel_feed, quarvel_finish, quarvel_list* or quarvel_close). Zero bytes stay raw. */
+    const char* bytes;
+    size_t length;             /* 0 .. QUARVEL_TOKEN_MAX */
+    int kind;                  /* QUARVEL_TAG, QUARVEL_TEXT or QUARVEL_COMMENT */
+    unsigned flags;            /* QUARVEL_TRUNCATED | QUARVEL_CONTINUED | QUARVEL_LINE_FEED */
+    quarvel_line_number line;  /* the input line the token began on, from 1 */
+    quarvel_offset offset;     /* as quarvel_position tells: the byte offset, from 0 */
+    quarvel_offset column;     /* and the byte column, from 1 */
+} quarvel_span;
+
+/* quarvel_next_batch: reads up to `most` tokens of `lexer` into spans[0..count) and returns
+ * count, at least 1 when most is at least 1; each token has the bytes, kind, flags, line and
+ * position that quarvel_next would give it, in the same order, and the two calls may be mixed.
+ * Returns QUARVEL_END at the end of the input (and on every later call), QUARVEL_ERROR_READ in
+ * its place when reading the input failed, QUARVEL_MORE from a push lexer that needs more
+ * bytes first. QUARVEL_ERROR_NULL_ARGUMENT for a null lexer, or null spans with most above 0;
+ * QUARVEL_ERROR_BAD_ARGUMENT for most 0. Counts above INT_MAX are taken as INT_MAX. */
+QUARVEL_API int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most);
+
+/* ---- Push lexers ------------------------------------------------------------------- */
+
+/* quarvel_next and quarvel_next_batch of a push lexer: it needs more bytes (quarvel_feed) or
+ * the end of the input (quarvel_finish) before it can tell the next token. */
+#define QUARVEL_MORE 2
+
+/* quarvel_open_push: a new lexer that the caller feeds: quarvel_feed hands it chunks of the
+ * input, of any size, and quarvel_finish says that no more will come. Its tokens are the same,
+ * in the same order, with the same positions, whichever way the input is cut into chunks.
+ * Fails with QUARVEL_ERROR_NULL_ARGUMENT when `lexer` is null and QUARVEL_ERROR_NO_MEMORY;
+ * *lexer is then null. */
+QUARVEL_API int quarvel_open_push(quarvel_lexer** lexer);
+
+/* quarvel_feed: the next `size` bytes of a push lexer's input, copied (the caller may reuse
+ * them at once). Returns QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null lexer or null bytes
+ * with a size above 0; QUARVEL_ERROR_BAD_ARGUMENT for a lexer that is no push lexer or whose
+ * input was finished; QUARVEL_ERROR_NO_MEMORY. */
+QUARVEL_API int quarvel_feed(quarvel_lexer* lexer, const void* bytes, size_t size);
+
+/* quarvel_finish: the end of a push lexer's input; the tokens still held come out, then
+ * QUARVEL_END. A second call changes nothing. Returns QUARVEL_OK, QUARVEL_ERROR_NULL_ARGUMENT
+ * or QUARVEL_ERROR_BAD_ARGUMENT (no push lexer). */
+QUARVEL_API int quarvel_finish(quarvel_lexer* lexer);
+
+/* ---- Threads ----------------------------------------------------------------------- */
+
+/* quarvel_set_threads: whether `lexer` may start threads of its own (the default is yes):
+ * a read-ahead thread for a large regular file, and the writer thread of quarvel_list. A
+ * caller that must not have a thread started (one that forks, or runs in a sandbox) says 0
+ * before the first token is read; the tokens and records are the same either way. Returns
+ * QUARVEL_OK or QUARVEL_ERROR_NULL_ARGUMENT. */
+QUARVEL_API int quarvel_set_threads(quarvel_lexer* lexer, int allowed);
+
 /* ---- Records ----------------------------------------------------------------------- */
 
 /* Record layouts, or-ed together. Terse: "abcd:TOKEN", a = 1 tag, 2 text, 3 comment, 0 empty
