@@ -13,6 +13,8 @@
 #                               (install(TARGETS ... LIBRARY COMPONENT lib NAMELINK_COMPONENT dev))
 #   dev       libquarvel-dev    headers, the static library, the libquarvel.so namelink, the
 #                               CMake package, quarvel.pc and the section-3 man page
+#   python    python3-quarvel   the Python package quarvel (bindings/python), for Debian's
+#                               python3: configure with the prefix /usr
 # A component without install rules makes no package, so each part of the project brings
 # its package along with its install rules. Each package gets share/doc/PACKAGE/copyright
 # and changelog.gz from packaging/debian/, and its man pages gzipped, from this file.
@@ -50,11 +52,12 @@ endif()
 
 # --- The components ---------------------------------------------------------------------
 
-set(quarvel_known_components program cluster lib dev)
+set(quarvel_known_components program cluster lib dev python)
 set(quarvel_package_program quarvel)
 set(quarvel_package_cluster quarvel-cluster)
 set(quarvel_package_lib libquarvel1)
 set(quarvel_package_dev libquarvel-dev)
+set(quarvel_package_python python3-quarvel)
 
 get_cmake_property(quarvel_components COMPONENTS)
 set(CPACK_COMPONENTS_ALL "")
@@ -174,6 +177,24 @@ string(JOIN "\n" CPACK_DEBIAN_DEV_DESCRIPTION
   ${quarvel_about}
   "This package holds the headers, the static library, the CMake package,"
   "the pkg-config file and the manual page quarvel(3).")
+
+# The Python package: the extension module is built for one Python version (its file name
+# says which), hence the bounds on python3. The shared library's dependency is named here:
+# dpkg-shlibdeps is told the build folder holds a library of ours, and gives libc's only.
+if(python IN_LIST CPACK_COMPONENTS_ALL)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quarvel)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
+  math(EXPR quarvel_python_next "${quarvel_python_minor} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "libquarvel1 (= ${PROJECT_VERSION}), python3 (>= 3.${quarvel_python_minor}~), python3 (<< 3.${quarvel_python_next})")
+  string(JOIN "\n" CPACK_DEBIAN_PYTHON_DESCRIPTION
+    "XML and HTML token reader for Python 3"
+    ${quarvel_about}
+    "This package holds the Python module quarvel: an iterator of tokens with their"
+    "lines, byte offsets and columns, and the listings of the quarvel program.")
+endif()
 
 # --- The source tarball: quarvel-1.42.tar.gz and quarvel-1.42.tar.gz.sha256 --------------
 

@@ -1,0 +1,321 @@
+/* SPDX-License-Identifier: MIT */
+/* Whole listings. The library writes through a stream of ours (fopencookie) whose write
+ * function either writes the output path's descriptor, noting errno, or calls the output
+ * file object's write() with the GIL taken; so a listing runs with the GIL released, and the
+ * error raised is the one that happened. The data reports go to a memory stream and come
+ * back as warnings once the listing is over. */
+#define _GNU_SOURCE
+#include "listing.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "source.h"
+
+/* ---- Where the records go ----------------------------------------------------------- */
+
+typedef struct {
+    PyObject* name;   /* the output path as str or bytes, for filename=; NULL for a file object */
+    int fd;           /* the output path's descriptor, or -1 */
+    int write_errno;  /* the errno of the write that failed, or 0 */
+    PyObject* write;  /* the file object's bound write(), or NULL */
+    PyObject* error;  /* the exception that write() raised, or NULL */
+} sink;
+
+static ssize_t write_descriptor(sink* out, const char* bytes, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t put = write(out->fd, bytes + done, size - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            out->write_errno = put < 0 ? errno : EIO;
+            return -1;
+        }
+        done += (size_t)put;
+    }
+    return (ssize_t)size;
+}
+
+/* Hands `size` bytes to write(), as many times as it takes (a raw file may take fewer). */
+static ssize_t write_file_object(sink* out, const char* bytes, size_t size) {
+    PyGILState_STATE gil = PyGILState_Ensure();
+    size_t done = 0;
+    while (done < size && out->error == NULL) {
+        /* A copy: the object may keep what it is given, and our bytes are gone after this. */
+        PyObject* block = PyBytes_FromStringAndSize(bytes + done, (Py_ssize_t)(size - done));
+        PyObject* result = block == NULL ? NULL : PyObject_CallOneArg(out->write, block);
+        Py_XDECREF(block);
+        Py_ssize_t put = (Py_ssize_t)(size - done);
+        if (result != NULL && result != Py_None) put = PyNumber_AsSsize_t(result, PyExc_OverflowError);
+        if (result == Py_None) {
+            /* None: a non-blocking raw file that took nothing. */
+            PyErr_SetString(PyExc_BlockingIOError, "the output file object took no bytes (it is non-blocking)");
+        } else if (result != NULL && !PyErr_Occurred() && (put <= 0 || (size_t)put > size - done)) {
+            PyErr_Format(PyExc_OSError, "write() returned %zd for %zu bytes", put, size - done);
+        }
+        Py_XDECREF(result);
+        if (PyErr_Occurred()) {
+            PyObject *type, *value, *traceback;
+            PyErr_Fetch(&type, &value, &traceback);
+            PyErr_NormalizeException(&type, &value, &traceback);
+            if (traceback != NULL && value != NULL) PyException_SetTraceback(value, traceback);
+            out->error = value;
+            Py_XDECREF(type);
+            Py_XDECREF(traceback);
+            break;
+        }
+        done += (size_t)put;
+    }
+    PyGILState_Release(gil);
+    return out->error == NULL ? (ssize_t)size : -1;
+}
+
+static ssize_t sink_write(void* cookie, const char* bytes, size_t size) {
+    sink* out = (sink*)cookie;
+    return out->write != NULL ? write_file_object(out, bytes, size) : write_descriptor(out, bytes, size);
+}
+
+/* A stream over the sink, unbuffered: the listing hands over its records in large blocks. */
+static FILE* sink_stream(sink* out) {
+    cookie_io_functions_t functions = {NULL, sink_write, NULL, NULL};
+    FILE* stream = fopencookie(out, "w", functions);
+    if (stream != NULL) setvbuf(stream, NULL, _IONBF, 0);
+    return stream;
+}
+
+/* The exception for a failed write: the file object's own, or OSError from errno. */
+static void sink_raise(sink* out) {
+    if (out->error != NULL) {
+        PyObject* error = out->error;
+        out->error = NULL;
+        Py_INCREF(Py_TYPE(error));
+        PyErr_Restore((PyObject*)Py_TYPE(error), error, PyException_GetTraceback(error));
+    } else {
+        errno = out->write_errno != 0 ? out->write_errno : EIO;
+        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, out->name);
+    }
+}
+
+/* ---- Data reports --------------------------------------------------------------------- */
+
+/* Each line of `reports` as a warning of `category`, through warnings.warn, so that the
+ * caller's filters apply. -1 when a warning was turned into an exception (a filter of
+ * "error"); the lines after it are not warned about. */
+static int warn_reports(PyObject* category, const char* reports, size_t size) {
+    if (size == 0) return 0;
+    PyObject* warnings = PyImport_ImportModule("warnings");
+    if (warnings == NULL) return -1;
+    size_t at = 0;
+    int failed = 0;
+    while (at < size && !failed) {
+        const char* end = memchr(reports + at, '\n', size - at);
+        size_t length = end != NULL ? (size_t)(end - (reports + at)) : size - at;
+        /* The path in a report is the file system's bytes: decoded as os.fsdecode does. */
+        PyObject* text = PyUnicode_DecodeFSDefaultAndSize(reports + at, (Py_ssize_t)length);
+        PyObject* result = text == NULL ? NULL : PyObject_CallMethod(warnings, "warn", "OOi", text, category, 1);
+        failed = result == NULL ? -1 : 0;
+        Py_XDECREF(result);
+        Py_XDECREF(text);
+        at += length + 1;
+    }
+    Py_DECREF(warnings);
+    return failed;
+}
+
+/* ---- One listing ---------------------------------------------------------------------- */
+
+static const char* const listing_words[] = {"source", "verbose", "numbered", NULL};
+static const char* const list_file_words[] = {"source", "output", "verbose", "numbered", NULL};
+
+/* Lists `src` into `out` with the GIL released; the reports are warned about after it.
+ * Returns 0, or -1 with the first error set: the warnings come first, so that none is lost. */
+static int list_source(PyObject* category, source* src, FILE* out, sink* through, unsigned layout) {
+    quarvel_lexer* lexer;
+    if (source_lexer(src, &lexer) != 0) return -1;
+    char* reports = NULL;
+    size_t reports_size = 0;
+    FILE* messages = open_memstream(&reports, &reports_size);
+    if (messages == NULL) {
+        quarvel_close(lexer);
+        PyErr_NoMemory();
+        return -1;
+    }
+    int status;
+    Py_BEGIN_ALLOW_THREADS
+    status = quarvel_list(lexer, out, layout, source_display_name(src), messages);
+    quarvel_close(lexer);
+    Py_END_ALLOW_THREADS
+    int reported = fclose(messages);
+    int failed = reported != 0 ? (PyErr_NoMemory(), -1) : warn_reports(category, reports, reports_size);
+    free(reports);
+    if (status == QUARVEL_OK) return failed;
+    /* The listing's error is raised; a warning turned into an error before it is its context. */
+    PyObject *type = NULL, *value = NULL, *traceback = NULL;
+    if (failed) {
+        PyErr_Fetch(&type, &value, &traceback);
+        PyErr_NormalizeException(&type, &value, &traceback);
+    }
+    if (status == QUARVEL_ERROR_WRITE && through != NULL) {
+        sink_raise(through);
+    } else {
+        source_raise(src, status);
+    }
+    if (value != NULL) {
+        PyObject *now_type, *now, *now_traceback;
+        PyErr_Fetch(&now_type, &now, &now_traceback);
+        PyErr_NormalizeException(&now_type, &now, &now_traceback);
+        if (traceback != NULL) PyException_SetTraceback(value, traceback);
+        PyException_SetContext(now, value); /* steals value */
+        PyErr_Restore(now_type, now, now_traceback);
+        value = NULL;
+    }
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+    return -1;
+}
+
+static int layout_of(int verbose, int numbered) {
+    return (verbose ? QUARVEL_VERBOSE : 0u) | (numbered ? QUARVEL_NUMBERED : 0u);
+}
+
+PyObject* listing_to_bytes(PyObject* category, PyObject* args, PyObject* kwargs) {
+    PyObject* object;
+    int verbose = 0, numbered = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$pp:listing", (char**)listing_words, &object, &verbose,
+                                     &numbered)) {
+        return NULL;
+    }
+    source src;
+    if (source_open(&src, object) != 0) return NULL;
+    char* records = NULL;
+    size_t size = 0;
+    FILE* out = open_memstream(&records, &size);
+    if (out == NULL) {
+        source_close(&src);
+        return PyErr_NoMemory();
+    }
+    int failed = list_source(category, &src, out, NULL, layout_of(verbose, numbered));
+    source_close(&src);
+    if (fclose(out) != 0 && !failed) {
+        PyErr_NoMemory();
+        failed = -1;
+    }
+    PyObject* result = failed ? NULL : PyBytes_FromStringAndSize(records, (Py_ssize_t)size);
+    free(records);
+    return result;
+}
+
+/* Opens the output path for writing, unless it is the input itself, which the listing would
+ * empty before reading it. */
+static int open_output(sink* out, PyObject* object, const source* src) {
+    PyObject* name = PyOS_FSPath(object);
+    if (name == NULL) return -1;
+    PyObject* name_fs = NULL;
+    if (!PyUnicode_FSConverter(name, &name_fs)) {
+        Py_DECREF(name);
+        return -1;
+    }
+    int fd = -1, error = 0, is_input = 0;
+    Py_BEGIN_ALLOW_THREADS
+    struct stat input, output;
+    if (src->fd >= 0 && fstat(src->fd, &input) == 0 && S_ISREG(input.st_mode) &&
+        stat(PyBytes_AS_STRING(name_fs), &output) == 0 && input.st_dev == output.st_dev &&
+        input.st_ino == output.st_ino) {
+        is_input = 1;
+    } else {
+        fd = open(PyBytes_AS_STRING(name_fs), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) error = errno;
+    }
+    Py_END_ALLOW_THREADS
+    Py_DECREF(name_fs);
+    if (is_input) {
+        PyObject* exception = PyObject_CallFunction(PyExc_OSError, "isO", EINVAL,
+                                                    "the output is the input itself", name);
+        if (exception != NULL) {
+            PyErr_SetObject(PyExc_OSError, exception);
+            Py_DECREF(exception);
+        }
+        Py_DECREF(name);
+        return -1;
+    }
+    if (fd < 0) {
+        errno = error;
+        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name);
+        Py_DECREF(name);
+        return -1;
+    }
+    out->name = name;
+    out->fd = fd;
+    return 0;
+}
+
+PyObject* listing_to_output(PyObject* category, PyObject* args, PyObject* kwargs) {
+    PyObject *object, *output;
+    int verbose = 0, numbered = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|$pp:list_file", (char**)list_file_words, &object, &output,
+                                     &verbose, &numbered)) {
+        return NULL;
+    }
+    sink out = {NULL, -1, 0, NULL, NULL};
+    int is_path = PyUnicode_Check(output) || PyObject_HasAttrString((PyObject*)Py_TYPE(output), "__fspath__");
+    if (!is_path) {
+        out.write = PyObject_GetAttrString(output, "write");
+        if (out.write == NULL) {
+            if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return NULL;
+            PyErr_Clear();
+            return PyErr_Format(PyExc_TypeError,
+                                "the output must be a path (str or os.PathLike) or a binary file object "
+                                "(with write), not %.200s",
+                                Py_TYPE(output)->tp_name);
+        }
+    }
+    source src;
+    if (source_open(&src, object) != 0) {
+        Py_XDECREF(out.write);
+        return NULL;
+    }
+    if (is_path && open_output(&out, output, &src) != 0) {
+        source_close(&src);
+        return NULL;
+    }
+    int failed = -1;
+    FILE* stream = sink_stream(&out);
+    if (stream == NULL) {
+        PyErr_NoMemory();
+    } else {
+        failed = list_source(category, &src, stream, &out, layout_of(verbose, numbered));
+        fclose(stream);  /* unbuffered: nothing is left to write */
+    }
+    source_close(&src);
+    if (out.fd >= 0) {
+        int closed;
+        Py_BEGIN_ALLOW_THREADS
+        closed = close(out.fd);
+        Py_END_ALLOW_THREADS
+        if (closed != 0 && !failed) {
+            /* A file system may only tell at close that the bytes could not be stored. */
+            PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, out.name);
+            failed = -1;
+        }
+    } else if (!failed) {
+        /* The program flushes its output at the end; so does a file object's listing. */
+        PyObject* result = PyObject_CallMethod(output, "flush", NULL);
+        if (result == NULL && PyErr_ExceptionMatches(PyExc_AttributeError)) {
+            PyErr_Clear();
+        } else if (result == NULL) {
+            failed = -1;
+        }
+        Py_XDECREF(result);
+    }
+    Py_XDECREF(out.name);
+    Py_XDECREF(out.write);
+    Py_XDECREF(out.error);
+    if (failed) return NULL;
+    Py_RETURN_NONE;
+}

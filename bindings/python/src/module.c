@@ -1,0 +1,115 @@
+/* SPDX-License-Identifier: MIT */
+/* quarvel._quarvel: the module's functions, its types and its warning category. */
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "listing.h"
+#include "quarvel/quarvel.h"
+#include "token.h"
+#include "token_iterator.h"
+
+/* What the module keeps: its warning category, for the listings' data reports. */
+typedef struct {
+    PyObject* data_warning;
+} module_state;
+
+static module_state* state_of(PyObject* module) { return (module_state*)PyModule_GetState(module); }
+
+static PyObject* tokens(PyObject* module, PyObject* source) {
+    (void)module;
+    return token_iterator_new(source);
+}
+
+static PyObject* listing(PyObject* module, PyObject* args, PyObject* kwargs) {
+    return listing_to_bytes(state_of(module)->data_warning, args, kwargs);
+}
+
+static PyObject* list_file(PyObject* module, PyObject* args, PyObject* kwargs) {
+    return listing_to_output(state_of(module)->data_warning, args, kwargs);
+}
+
+static PyMethodDef module_functions[] = {
+    {"tokens", (PyCFunction)tokens, METH_O,
+     "tokens(source, /)\n--\n\n"
+     "Iterates the tokens of `source` as Token objects, in input order.\n\n"
+     "`source` is a path (str or os.PathLike), the content itself (bytes, bytearray,\n"
+     "memoryview or another bytes-like object; all but bytes are copied first) or a binary\n"
+     "file object (anything with readinto or read, sys.stdin.buffer included), read from\n"
+     "where it stands. A path is opened at once: FileNotFoundError, IsADirectoryError,\n"
+     "PermissionError and the other OSError subclasses are raised here, with filename set.\n"
+     "A failed read raises OSError (or what the file object raised) from the iteration,\n"
+     "after the tokens read before it. TypeError for any other kind of source.\n\n"
+     "The tokens are taken from the library in batches; each token's data stays valid and\n"
+     "unchanged after later tokens are read."},
+    {"listing", (PyCFunction)(void (*)(void))listing, METH_VARARGS | METH_KEYWORDS,
+     "listing(source, *, verbose=False, numbered=False)\n--\n\n"
+     "The listing of `source` as bytes: byte for byte what the quarvel program writes for\n"
+     "the same bytes, in the terse layout, or verbose (-v) and/or numbered (-n).\n\n"
+     "`source` is as for tokens(). The data reports (zero bytes, line ends inside a terse\n"
+     "record) are issued as warnings of category DataWarning, one per report, after the\n"
+     "listing. Errors as for tokens()."},
+    {"list_file", (PyCFunction)(void (*)(void))list_file, METH_VARARGS | METH_KEYWORDS,
+     "list_file(source, output, *, verbose=False, numbered=False)\n--\n\n"
+     "Writes the listing of `source` to `output`, a path (created or emptied; never the\n"
+     "input itself) or a binary file object (anything with write; flushed at the end).\n\n"
+     "The GIL is released while the listing runs: threads list files in parallel (a file\n"
+     "object's read() and write() take the GIL for each block). The data reports are\n"
+     "issued as warnings of category DataWarning after the listing. An output that cannot\n"
+     "be created raises the OSError subclass with filename set; a failed write raises\n"
+     "OSError with the output's filename (or what the file object raised). Errors of the\n"
+     "source as for tokens()."},
+    {NULL, NULL, 0, NULL},
+};
+
+static int module_exec(PyObject* module) {
+    module_state* state = state_of(module);
+    if (token_kind_names() != 0) return -1;
+    if (PyType_Ready(&token_type) != 0 || PyType_Ready(&token_iterator_type) != 0) return -1;
+    if (PyModule_AddObjectRef(module, "Token", (PyObject*)&token_type) != 0) return -1;
+    if (PyModule_AddObjectRef(module, "TokenIterator", (PyObject*)&token_iterator_type) != 0) return -1;
+    state->data_warning = PyErr_NewExceptionWithDoc(
+        "quarvel.DataWarning",
+        "The category of the data reports of a listing: a zero byte written as a blank, a line end\n"
+        "inside a terse record. The message is the program's report, naming the line and the input.",
+        PyExc_UserWarning, NULL);
+    if (state->data_warning == NULL) return -1;
+    if (PyModule_AddObjectRef(module, "DataWarning", state->data_warning) != 0) return -1;
+    if (PyModule_AddStringConstant(module, "__version__", QUARVEL_VERSION_STRING) != 0) return -1;
+    if (PyModule_AddStringConstant(module, "library_version", quarvel_version_string()) != 0) return -1;
+    if (PyModule_AddIntConstant(module, "TOKEN_MAX", QUARVEL_TOKEN_MAX) != 0) return -1;
+    return 0;
+}
+
+static int module_traverse(PyObject* module, visitproc visit, void* arg) {
+    Py_VISIT(state_of(module)->data_warning);
+    return 0;
+}
+
+static int module_clear(PyObject* module) {
+    Py_CLEAR(state_of(module)->data_warning);
+    return 0;
+}
+
+static void module_free(void* module) { module_clear((PyObject*)module); }
+
+static PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    .m_name = "quarvel._quarvel",
+    .m_doc = "The C part of the quarvel package: see the package's docstring.",
+    .m_size = sizeof(module_state),
+    .m_methods = module_functions,
+    .m_traverse = module_traverse,
+    .m_clear = module_clear,
+    .m_free = module_free,
+};
+
+PyMODINIT_FUNC PyInit__quarvel(void) {
+    /* Static types: one interpreter at a time, so single-phase initialisation. */
+    PyObject* module = PyModule_Create(&module_def);
+    if (module == NULL) return NULL;
+    if (module_exec(module) != 0) {
+        Py_DECREF(module);
+        return NULL;
+    }
+    return module;
+}

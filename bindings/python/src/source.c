@@ -1,0 +1,275 @@
+/* SPDX-License-Identifier: MIT */
+/* Python inputs turned into lexers: paths, bytes-like content and binary file objects. */
+#include "source.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+/* ---- Paths ------------------------------------------------------------------------- */
+
+/* The lexer's read function over the source's descriptor. It runs with the GIL released,
+ * so it touches nothing of Python; an interrupted read is simply tried again. */
+static ptrdiff_t read_descriptor(void* context, unsigned char* into, size_t most) {
+    source* src = (source*)context;
+    for (;;) {
+        ssize_t got = read(src->fd, into, most);
+        if (got >= 0) return (ptrdiff_t)got;
+        if (errno != EINTR) {
+            src->read_errno = errno;
+            return -1;
+        }
+    }
+}
+
+/* Opens the path `object` (a str, or what os.fspath makes of an os.PathLike) for reading. */
+static int open_path(source* src, PyObject* object) {
+    PyObject* name = PyOS_FSPath(object);
+    if (name == NULL) return -1;
+    PyObject* name_fs = NULL;
+    if (!PyUnicode_FSConverter(name, &name_fs)) {
+        Py_DECREF(name);
+        return -1;
+    }
+    int fd;
+    int error = 0;
+    Py_BEGIN_ALLOW_THREADS
+    fd = open(PyBytes_AS_STRING(name_fs), O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    if (fd < 0) {
+        error = errno;
+    } else if (fstat(fd, &status) != 0) {
+        error = errno;
+    } else if (S_ISDIR(status.st_mode)) {
+        /* open() takes a folder for reading; its first read() would fail instead. */
+        error = EISDIR;
+    }
+    if (error != 0 && fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+    Py_END_ALLOW_THREADS
+    if (fd < 0) {
+        errno = error;
+        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name);
+        Py_DECREF(name);
+        Py_DECREF(name_fs);
+        return -1;
+    }
+    src->kind = SOURCE_PATH;
+    src->name = name;
+    src->name_fs = name_fs;
+    src->fd = fd;
+    return 0;
+}
+
+/* ---- File objects ------------------------------------------------------------------ */
+
+/* Calls readinto() on a bytearray of ours and copies what came: the file object never
+ * sees the lexer's memory, so a view of it that the object kept could do no harm. */
+static ptrdiff_t read_into(source* src, unsigned char* into, size_t most) {
+    Py_ssize_t size = most > (size_t)PY_SSIZE_T_MAX ? PY_SSIZE_T_MAX : (Py_ssize_t)most;
+    if (src->buffer == NULL || PyByteArray_GET_SIZE(src->buffer) != size) {
+        Py_CLEAR(src->buffer);
+        src->buffer = PyByteArray_FromStringAndSize(NULL, size);
+        if (src->buffer == NULL) return -1;
+    }
+    PyObject* result = PyObject_CallOneArg(src->method, src->buffer);
+    if (result == NULL) return -1;
+    if (result == Py_None) {
+        Py_DECREF(result);
+        PyErr_SetString(PyExc_BlockingIOError, "the file object had no bytes ready (it is non-blocking)");
+        return -1;
+    }
+    Py_ssize_t got = PyNumber_AsSsize_t(result, PyExc_OverflowError);
+    Py_DECREF(result);
+    if (got == -1 && PyErr_Occurred()) return -1;
+    /* The bytearray may have been resized by the callee: take what it still holds. */
+    if (got < 0 || got > size || got > PyByteArray_GET_SIZE(src->buffer)) {
+        PyErr_Format(PyExc_OSError, "readinto() returned %zd for a buffer of %zd bytes", got, size);
+        return -1;
+    }
+    memcpy(into, PyByteArray_AS_STRING(src->buffer), (size_t)got);
+    return (ptrdiff_t)got;
+}
+
+/* Calls read(most) and copies the bytes-like object it returns. */
+static ptrdiff_t read_bytes(source* src, unsigned char* into, size_t most) {
+    Py_ssize_t size = most > (size_t)PY_SSIZE_T_MAX ? PY_SSIZE_T_MAX : (Py_ssize_t)most;
+    PyObject* result = PyObject_CallFunction(src->method, "n", size);
+    if (result == NULL) return -1;
+    if (result == Py_None) {
+        Py_DECREF(result);
+        PyErr_SetString(PyExc_BlockingIOError, "the file object had no bytes ready (it is non-blocking)");
+        return -1;
+    }
+    if (PyUnicode_Check(result)) {
+        Py_DECREF(result);
+        PyErr_SetString(PyExc_TypeError, "the file object's read() returned str: open it in binary mode");
+        return -1;
+    }
+    Py_buffer view;
+    if (PyObject_GetBuffer(result, &view, PyBUF_SIMPLE) != 0) {
+        Py_DECREF(result);
+        return -1;
+    }
+    ptrdiff_t got = -1;
+    if (view.len > size) {
+        PyErr_Format(PyExc_OSError, "read(%zd) returned %zd bytes", size, view.len);
+    } else {
+        memcpy(into, view.buf, (size_t)view.len);
+        got = (ptrdiff_t)view.len;
+    }
+    PyBuffer_Release(&view);
+    Py_DECREF(result);
+    return got;
+}
+
+/* The lexer's read function over a file object. It may be called from a thread that does
+ * not hold the GIL (a listing runs with it released), so it takes the GIL itself. A
+ * failure keeps the exception for source_raise: it is raised, never dropped. */
+static ptrdiff_t read_file_object(void* context, unsigned char* into, size_t most) {
+    source* src = (source*)context;
+    PyGILState_STATE gil = PyGILState_Ensure();
+    ptrdiff_t got = src->into ? read_into(src, into, most) : read_bytes(src, into, most);
+    if (got < 0 && src->error == NULL) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_OSError, "reading the file object failed");
+        PyObject *type, *value, *traceback;
+        PyErr_Fetch(&type, &value, &traceback);
+        PyErr_NormalizeException(&type, &value, &traceback);
+        if (traceback != NULL && value != NULL) PyException_SetTraceback(value, traceback);
+        src->error = value;
+        Py_XDECREF(type);
+        Py_XDECREF(traceback);
+    }
+    PyGILState_Release(gil);
+    return got;
+}
+
+static int open_file_object(source* src, PyObject* object, PyObject* method, int into) {
+    src->kind = SOURCE_FILE;
+    Py_INCREF(object);
+    src->file = object;
+    src->method = method;
+    src->into = into;
+    return 0;
+}
+
+/* The attribute `name` of `object` at *method, or NULL when it has none; -1 on another error. */
+static int lookup_method(PyObject* object, const char* name, PyObject** method) {
+    *method = PyObject_GetAttrString(object, name);
+    if (*method != NULL) return 0;
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+    PyErr_Clear();
+    return 0;
+}
+
+/* ---- Sources ------------------------------------------------------------------------ */
+
+int source_open(source* src, PyObject* object) {
+    memset(src, 0, sizeof *src);
+    src->fd = -1;
+    if (PyBytes_Check(object)) {
+        /* Immutable: read in place. */
+        src->kind = SOURCE_MEMORY;
+        Py_INCREF(object);
+        src->bytes = object;
+        return 0;
+    }
+    if (PyObject_CheckBuffer(object)) {
+        /* A bytearray or memoryview may change under the lexer: read a copy. */
+        src->bytes = PyBytes_FromObject(object);
+        if (src->bytes == NULL) return -1;
+        src->kind = SOURCE_MEMORY;
+        return 0;
+    }
+    if (PyUnicode_Check(object) || PyObject_HasAttrString((PyObject*)Py_TYPE(object), "__fspath__")) {
+        return open_path(src, object);
+    }
+    PyObject* method;
+    if (lookup_method(object, "readinto", &method) < 0) return -1;
+    if (method != NULL) return open_file_object(src, object, method, 1);
+    if (lookup_method(object, "read", &method) < 0) return -1;
+    if (method != NULL) return open_file_object(src, object, method, 0);
+    PyErr_Format(PyExc_TypeError,
+                 "the source must be a path (str or os.PathLike), bytes-like content or a binary "
+                 "file object (with readinto or read), not %.200s",
+                 Py_TYPE(object)->tp_name);
+    return -1;
+}
+
+int source_lexer(source* src, quarvel_lexer** lexer) {
+    int status = QUARVEL_ERROR_INTERNAL;
+    switch (src->kind) {
+    case SOURCE_MEMORY:
+        status = quarvel_open_memory(lexer, PyBytes_AS_STRING(src->bytes), (size_t)PyBytes_GET_SIZE(src->bytes));
+        break;
+    case SOURCE_PATH:
+        status = quarvel_open_function(lexer, read_descriptor, src);
+        break;
+    case SOURCE_FILE:
+        status = quarvel_open_function(lexer, read_file_object, src);
+        break;
+    case SOURCE_NONE:
+        break;
+    }
+    return status == QUARVEL_OK ? 0 : raise_library_error(status);
+}
+
+int source_needs_gil(const source* src) { return src->kind == SOURCE_FILE; }
+
+int raise_library_error(int status) {
+    if (status == QUARVEL_ERROR_NO_MEMORY) {
+        PyErr_NoMemory();
+    } else {
+        PyErr_Format(PyExc_SystemError, "the quarvel library failed: %s (%d)", quarvel_error_message(status), status);
+    }
+    return -1;
+}
+
+int source_raise(source* src, int status) {
+    if (status != QUARVEL_ERROR_READ) return raise_library_error(status);
+    if (src->error != NULL) {
+        /* The file object's own exception, with its traceback. */
+        PyObject* error = src->error;
+        src->error = NULL;
+        Py_INCREF(Py_TYPE(error));
+        PyErr_Restore((PyObject*)Py_TYPE(error), error, PyException_GetTraceback(error));
+        return -1;
+    }
+    if (src->kind == SOURCE_PATH && src->read_errno != 0) {
+        errno = src->read_errno;
+        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, src->name);
+        return -1;
+    }
+    PyErr_SetString(PyExc_OSError, quarvel_error_message(status));
+    return -1;
+}
+
+const char* source_display_name(const source* src) {
+    return src->name_fs != NULL ? PyBytes_AS_STRING(src->name_fs) : "-";
+}
+
+void source_close(source* src) {
+    if (src->fd >= 0) {
+        close(src->fd);
+        src->fd = -1;
+    }
+    Py_CLEAR(src->name);
+    Py_CLEAR(src->name_fs);
+    Py_CLEAR(src->bytes);
+    Py_CLEAR(src->file);
+    Py_CLEAR(src->method);
+    Py_CLEAR(src->buffer);
+    Py_CLEAR(src->error);
+    src->kind = SOURCE_NONE;
+}
+
+int source_traverse(source* src, visitproc visit, void* arg) {
+    Py_VISIT(src->file);
+    Py_VISIT(src->method);
+    Py_VISIT(src->error);
+    return 0;
+}
