@@ -3,6 +3,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include "attributes.h"
 #include "listing.h"
 #include "quarvel/quarvel.h"
 #include "token.h"
@@ -26,6 +27,11 @@ static PyObject* listing(PyObject* module, PyObject* args, PyObject* kwargs) {
 
 static PyObject* list_file(PyObject* module, PyObject* args, PyObject* kwargs) {
     return listing_to_output(state_of(module)->data_warning, args, kwargs);
+}
+
+static PyObject* attributes(PyObject* module, PyObject* args, PyObject* kwargs) {
+    (void)module;
+    return tag_attributes(args, kwargs);
 }
 
 static PyMethodDef module_functions[] = {
@@ -58,6 +64,17 @@ static PyMethodDef module_functions[] = {
      "be created raises the OSError subclass with filename set; a failed write raises\n"
      "OSError with the output's filename (or what the file object raised). Errors of the\n"
      "source as for tokens()."},
+    {"attributes", (PyCFunction)(void (*)(void))attributes, METH_VARARGS | METH_KEYWORDS,
+     "attributes(tag, *, decode=False)\n--\n\n"
+     "The attributes of the start tag `tag` (bytes-like, the whole tag from '<' to '>') as a\n"
+     "list of (name, value) pairs of bytes, in order, duplicates included; value is None for\n"
+     "an attribute written without one (b'' for an empty one). Names keep their case.\n\n"
+     "The library's attribute reader splits the tag as HTML does, in constant memory. An end\n"
+     "tag, a comment, a declaration or text has no attributes: []. A line end inside a value\n"
+     "comes as one blank. With decode=True the character references of each value are decoded\n"
+     "(numeric and named, as in an HTML attribute value) and the value is UTF-8 bytes; other\n"
+     "bytes stay as they are. A tag that the reader cut into tokens must be joined first:\n"
+     "b''.join(t.data for t in the tag's tokens)."},
     {NULL, NULL, 0, NULL},
 };
 
