@@ -75,9 +75,12 @@ static ssize_t write_file_object(sink* out, const char* bytes, size_t size) {
     return out->error == NULL ? (ssize_t)size : -1;
 }
 
+/* The stream's write function: the count written, or 0 for a failure (a stream of
+ * fopencookie must not be given a negative count). */
 static ssize_t sink_write(void* cookie, const char* bytes, size_t size) {
     sink* out = (sink*)cookie;
-    return out->write != NULL ? write_file_object(out, bytes, size) : write_descriptor(out, bytes, size);
+    ssize_t put = out->write != NULL ? write_file_object(out, bytes, size) : write_descriptor(out, bytes, size);
+    return put < 0 ? 0 : put;
 }
 
 /* A stream over the sink, unbuffered: the listing hands over its records in large blocks. */
