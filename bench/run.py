@@ -234,6 +234,51 @@ def speed_targets(timed, adversarial, per_file, rss_cmds):
     return out
 
 
+def real_xml_files(scratch):
+    """The real XML files that make_corpus.sh joins into xml.xml, each a file of its own: the
+    regular .xml and .xsl files of the XML packages it names, in its order. Writes their
+    names, one a line, to a list file; returns its path and the files' count and bytes."""
+    packages = ['docbook-xsl', 'docbook-xsl-ns', 'docbook-xml', 'docbook5-xml', 'shared-mime-info',
+                'unicode-cldr-core']
+    files = []
+    for p in packages:
+        listed = subprocess.run(['dpkg', '-L', p], capture_output=True).stdout.split(b'\n')
+        files += sorted(n for n in listed if n.endswith((b'.xml', b'.xsl')) and os.path.isfile(n)
+                        and not os.path.islink(n))
+    list_path = os.path.join(scratch, 'real-xml-files.list')
+    with open(list_path, 'wb') as f:
+        f.write(b''.join(n + b'\n' for n in files))
+    return list_path, len(files), sum(os.path.getsize(n) for n in files)
+
+
+def python_module_cmds(py, quarvel, corpus, scratch):
+    """The rows of the Python module beside the standard library's parsers, one process per
+    run: counting tokens against html.parser's events on the HTML corpus, and over the real
+    XML files one by one against ElementTree.iterparse. None when the module is not built
+    beside the program (build/bindings/python)."""
+    package = os.path.join(os.path.dirname(quarvel), 'bindings', 'python')
+    if not os.path.exists(os.path.join(package, 'quarvel', '__init__.py')):
+        return None
+    events = os.path.join(HERE, 'refs', 'py_events.py')
+    html = os.path.join(corpus, 'html.html')
+    size = os.path.getsize(html)
+    list_path, n_files, xml_bytes = real_xml_files(scratch)
+    return [Cmd('python: quarvel.tokens count', [py, events, 'quarvel', package, html], size),
+            Cmd('python: html.parser events', [py, events, 'html.parser', html], size),
+            Cmd(f'python: quarvel.tokens count, {n_files} XML files', [py, events, 'quarvel-files', package, list_path],
+                xml_bytes),
+            Cmd(f'python: iterparse events, {n_files} XML files', [py, events, 'iterparse', list_path], xml_bytes)]
+
+
+def python_module_targets(cmds):
+    """The Python module's speed targets as rows of the targets table: time ratios."""
+    med = [statistics.median(c.times) for c in cmds]
+    return [('python: quarvel.tokens / html.parser, HTML corpus (s)', f'{med[0] / med[1]:.3f}', '<= 0.100',
+             med[0] / med[1] <= 0.1),
+            ('python: quarvel.tokens / iterparse, real XML files (s)', f'{med[2] / med[3]:.3f}', '<= 0.333',
+             med[2] / med[3] <= 1 / 3)]
+
+
 def tool_version(argv):
     try:
         p = subprocess.run(argv, capture_output=True, text=True, timeout=10)
@@ -578,7 +623,17 @@ def main():
                      f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note])
     print('\n'.join(lines[-len(rss_cmds) - 3:]), flush=True)
 
+    # The Python module beside the standard library's parsers.
+    py_cmds = python_module_cmds(py, quarvel, corpus, scratch)
+    if py_cmds:
+        runner.measure(py_cmds, reps, 'python module', log)
+        table('== python module: counting tokens in one process, beside the standard library\'s parsers ==',
+              py_cmds, py_cmds[0], lines, rows, 'python')
+        print('\n'.join(lines[-len(py_cmds) - 3:]), flush=True)
+
     goals = speed_targets(timed, pairs, per_file, rss_cmds)
+    if py_cmds:
+        goals += python_module_targets(py_cmds)
     lines.append('')
     lines.append(f'== speed targets: {sum(g[3] for g in goals)} of {len(goals)} met ==')
     lines.append(f'  {"target":<64} {"value":>8} {"goal":>9}  status')
