@@ -5,7 +5,7 @@
 # program run on the sample and through the many-files recipes, and the source tarball
 # unpacked, built and tested. Installs what a fresh machine lacks.
 . "$(dirname "$0")/lib.sh"
-need_packages cmake make g++ libgtest-dev dpkg-dev file lintian mandoc groff-base man-db parallel
+need_packages cmake make g++ libgtest-dev dpkg-dev file lintian mandoc groff-base man-db parallel python3-dev
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -85,6 +85,11 @@ for pkg in "${debs[@]}"; do
             fail "$name: no ldconfig trigger" ;;
     libquarvel-dev)
         [ "$(field "$pkg" Depends)" = "libquarvel1 (= $version)" ] || fail "$name: Depends $(field "$pkg" Depends)" ;;
+    python3-quarvel)
+        field "$pkg" Depends | grep -q "libquarvel1 (= $version), python3 (>= 3\.[0-9]*~), python3 (<< 3\.[0-9]*)" ||
+            fail "$name: Depends $(field "$pkg" Depends)"
+        dpkg-deb -c "$pkg" | grep -q ' \./usr/lib/python3/dist-packages/quarvel/_quarvel\.cpython-.*\.so$' ||
+            fail "$name: no extension module in Debian's folder" ;;
     *) fail "a package that cmake/packaging.cmake does not describe: $name" ;;
     esac
 done
@@ -96,7 +101,7 @@ echo "== the unpacked packages"
 # and the gzipped man pages aside.
 (cd "$work/prefix" && find . ! -type d | sed 's|^\./share/man/\(.*\)|./share/man/\1.gz|' | sort) |
     sed 's|^\./|./usr/|' >"$work/expected-all"
-(cd "$work/root" && find . ! -type d | sort) | grep -vE '^\./usr/share/doc/(quarvel-cluster|libquarvel1|libquarvel-dev)/' \
+(cd "$work/root" && find . ! -type d | sort) | grep -vE '^\./usr/share/doc/(quarvel-cluster|libquarvel1|libquarvel-dev|python3-quarvel)/' \
     >"$work/packaged" || true
 diff "$work/expected-all" "$work/packaged" || fail "the packages do not hold what an install holds"
 "$work/root/usr/bin/quarvel" samples/hello.html | cmp - tests/data/hello.terse ||
@@ -110,6 +115,22 @@ QUARVEL_SOURCE_DIR=$PWD bash tests/e2e/run_case.sh tests/e2e/cases/many_files.sh
     "$work/root/usr/bin/quarvel" "$PWD/tests/data"
 QUARVEL_SOURCE_DIR=$PWD bash tests/e2e/run_case.sh tests/e2e/cases/golden_listings.sh \
     "$work/root/usr/bin/quarvel" "$PWD/tests/data"
+
+echo "== python3-quarvel: installed with the library package, imported by Debian's python3"
+# Removed again at the end, whatever happens, so that the machine is left as it was.
+py_debs=("build/libquarvel1_${version}_${arch}.deb" "build/python3-quarvel_${version}_${arch}.deb")
+for installed in python3-quarvel libquarvel1; do
+    ! dpkg-query -W -f='${Status}' "$installed" 2>/dev/null | grep -q 'ok installed' ||
+        fail "$installed is installed on this machine already: this check would remove it"
+done
+trap 'apt-get purge -y -qq python3-quarvel libquarvel1 >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+apt-get install -y -qq "./${py_debs[0]}" "./${py_debs[1]}" >/dev/null || fail "python3-quarvel does not install"
+(cd / && /usr/bin/python3 -c 'import quarvel, sys
+assert quarvel.__file__.startswith("/usr/lib/python3/dist-packages/"), quarvel.__file__
+assert quarvel.listing(open(sys.argv[1], "rb")) == open(sys.argv[2], "rb").read()
+print("imported", quarvel.__file__, quarvel.__version__)' "$PWD/samples/hello.html" "$PWD/tests/data/hello.terse") ||
+    fail "the installed python3-quarvel does not import or list"
+apt-get purge -y -qq python3-quarvel libquarvel1 >/dev/null
 
 echo "== source tarball: unpacked, built and tested"
 tarball=build/quarvel-$version.tar.gz

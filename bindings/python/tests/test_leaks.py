@@ -21,6 +21,7 @@ def rss_bytes():
 
 
 class Leaks(unittest.TestCase):
+    @unittest.skipIf(os.environ.get("QUARVEL_SANITIZED"), "the address sanitizer keeps freed memory in quarantine")
     def test_rss_flat_over_100_mb(self):
         lines = 100 * 10**6 // len(LINE)
         path = Scratch(self).path("big.html")
