@@ -83,10 +83,14 @@ AttributeReader::Step AttributeReader::next(AttributePart* part) {
         value_start_ = value_end_ = at_;
         return Step::part;
     }
-    if (state_ == State::ignored) return Step::end;
+    if (state_ == State::ignored) {
+        piece_used_up_ = true;  // the rest of an ignored tag may still be fed
+        return Step::end;
+    }
     if (piece_used_up_) return piece_truncated_ ? Step::more : Step::end;
     if (step_bytes(part)) return Step::part;
     piece_used_up_ = true;
+    if (state_ == State::ignored) return Step::end;  // the tag turned out to have none
     if (piece_truncated_) {
         if (in_attribute() && changed_) {
             emit(part, true);
