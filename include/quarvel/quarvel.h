@@ -435,8 +435,8 @@ QUARVEL_API void quarvel_attributes_close(quarvel_attributes* reader);
  * the attributes until quarvel_attributes_next asks for more. A whole tag is fed with flags 0
  * and may be of any length. Returns QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null reader
  * or null bytes with a length above 0; QUARVEL_ERROR_BAD_ARGUMENT, with nothing changed, for
- * a piece flagged QUARVEL_CONTINUED that does not follow a piece that quarvel_attributes_next
- * has finished with (returned QUARVEL_MORE for). */
+ * a piece flagged QUARVEL_CONTINUED that does not follow a piece flagged QUARVEL_TRUNCATED
+ * which quarvel_attributes_next has finished with (returned QUARVEL_MORE or QUARVEL_END for). */
 QUARVEL_API int quarvel_attributes_feed(quarvel_attributes* reader, const void* bytes,
                                         size_t length, unsigned flags);
 
