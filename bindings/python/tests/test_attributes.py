@@ -20,7 +20,7 @@ CASES = [
     ("open_quote_runs_to_the_end", b"<a x=\"open>", [(b"x", b"open")], None),
     ("duplicates_kept_in_order", b"<a x=1 x=2>", [(b"x", b"1"), (b"x", b"2")], None),
     ("case_kept", b"<A HREF=X>", [(b"HREF", b"X")], None),
-    ("line_end_in_a_value_is_a_blank", b"<a t=\"1\r\n2\">", [(b"t", b"1 2")], None),
+    ("line_end_in_a_value_is_a_blank", b"<a t=\"1\n2\" u=\"3\r4\">", [(b"t", b"1 2"), (b"u", b"3 4")], None),
     ("directive_in_a_value_is_whole", b"<a href=<!--#echo var=\"X\" -->>", [(b"href", b"<!--#echo var=\"X\" -->")],
      None),
     ("references", b"<a t=\"&amp;&lt;&#65;&#x42;&copy\" u=\"&ampx\" v=\"&#0;\">",
