@@ -19,12 +19,24 @@ int token_kind_names(void) {
     return 0;
 }
 
+/* Tokens freed lately, to be made again without the allocator: a loop over tokens frees
+ * one for each it makes. Guarded by the GIL, like every object. */
+enum { spare_tokens_most = 256 };
+static token_object* spare_tokens[spare_tokens_most];
+static int spare_token_count;
+
 token_object* token_new(PyObject* chunk, Py_ssize_t start, Py_ssize_t length, int kind, unsigned flags,
                         long long line, long long offset, long long column) {
     /* Not tracked by the collector: a token refers to bytes objects only, so no cycle can
      * pass through it. */
-    token_object* token = PyObject_New(token_object, &token_type);
-    if (token == NULL) return NULL;
+    token_object* token;
+    if (spare_token_count > 0) {
+        token = spare_tokens[--spare_token_count];
+        PyObject_Init((PyObject*)token, &token_type);
+    } else {
+        token = PyObject_New(token_object, &token_type);
+        if (token == NULL) return NULL;
+    }
     Py_INCREF(chunk);
     token->chunk = chunk;
     token->data = NULL;
@@ -41,7 +53,11 @@ token_object* token_new(PyObject* chunk, Py_ssize_t start, Py_ssize_t length, in
 static void token_dealloc(token_object* token) {
     Py_XDECREF(token->chunk);
     Py_XDECREF(token->data);
-    PyObject_Free(token);
+    if (spare_token_count < spare_tokens_most) {
+        spare_tokens[spare_token_count++] = token;
+    } else {
+        PyObject_Free(token);
+    }
 }
 
 /* The token's bytes wherever they are now. */
