@@ -105,14 +105,14 @@ line_number=0
 : >"$work/list"
 : >"$work/good"
 put() {   # ENTRY: one line of the list, with a bad path first when its turn has come
-    local share entry normalised message
+    local share entry normalised what reason
     while [ ${#bad_queue[@]} -gt 0 ]; do
         share=$(((line_number + 1) % 5))
         [ $share = 1 ] || [ $share = 3 ] || break
-        IFS='|' read -r entry normalised message <<<"${bad_queue[0]}"
+        IFS='|' read -r entry normalised what reason <<<"${bad_queue[0]}"
         printf '%s\n' "$entry" >>"$work/list"
         line_number=$((line_number + 1))
-        printf 'exit 2\t%s\tERROR: %s '\''%s'\''\n' "$normalised" "${message:-could not open}" "$normalised" \
+        printf 'exit 2\t%s\tERROR: %s '\''%s'\''%s\n' "$normalised" "$what" "$normalised" "${reason:+: $reason}" \
             >>"$work/bad.$share"
         bad_queue=("${bad_queue[@]:1}")
     done
@@ -124,14 +124,15 @@ good() {   # ENTRY NORMALISED
     printf '%s\n' "$2" >>"$work/good"
 }
 # A missing folder, and a file that opens but cannot be read, must leave no mirror folder.
-bad_queue=(   # ENTRY|NORMALISED[|MESSAGE when not "could not open"]
-    "missing.html|$tree/missing.html"
-    "gen|$tree/gen"
-    "odd/no such page.html|$tree/odd/no such page.html"
-    "-missing.html|$tree/-missing.html"
-    "gen/d0/../../docs/../missing-too.html|$tree/missing-too.html"
-    "nonexistent/deeper/page.html|$tree/nonexistent/deeper/page.html"
-    "/proc/self/mem|/proc/self/mem|could not read"
+missing='could not open|No such file or directory'
+bad_queue=(   # ENTRY|NORMALISED|WHAT|REASON: quarvel's message is "ERROR: WHAT 'NORMALISED': REASON"
+    "missing.html|$tree/missing.html|$missing"
+    "gen|$tree/gen|could not open|Is a directory"
+    "odd/no such page.html|$tree/odd/no such page.html|$missing"
+    "-missing.html|$tree/-missing.html|$missing"
+    "gen/d0/../../docs/../missing-too.html|$tree/missing-too.html|$missing"
+    "nonexistent/deeper/page.html|$tree/nonexistent/deeper/page.html|$missing"
+    "/proc/self/mem|/proc/self/mem|could not read|"
 )
 for ((i = 0; i < 300; i++)); do
     d=d$((i % 4))
