@@ -86,7 +86,7 @@ status=$?
 set -e
 expect_status 123
 expect_err <<'TEXT'
-ERROR: could not create 'site/bad.html.lst'
+ERROR: could not create 'site/bad.html.lst': Is a directory
 TEXT
 check_tree "find | xargs -P, with a failure"
 if command -v parallel >/dev/null; then
