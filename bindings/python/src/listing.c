@@ -106,38 +106,45 @@ static void sink_raise(sink* out) {
 
 /* ---- Data reports --------------------------------------------------------------------- */
 
-/* Each line of `reports` as a warning of `category`, through warnings.warn, so that the
- * caller's filters apply. -1 when a warning was turned into an exception (a filter of
- * "error"); the lines after it are not warned about. */
-static int warn_reports(PyObject* category, const char* reports, size_t size) {
+/* Each line of `reports`, decoded as os.fsdecode does (the path in a report is the file
+ * system's bytes): appended to the list `into` when one was given, else issued as a warning
+ * of `category` through warnings.warn, so that the caller's filters apply. -1 when a
+ * warning was turned into an exception (a filter of "error"); the lines after it are then
+ * not warned about. */
+static int hand_reports(PyObject* category, PyObject* into, const char* reports, size_t size) {
     if (size == 0) return 0;
-    PyObject* warnings = PyImport_ImportModule("warnings");
-    if (warnings == NULL) return -1;
+    PyObject* warnings = into != NULL ? NULL : PyImport_ImportModule("warnings");
+    if (into == NULL && warnings == NULL) return -1;
     size_t at = 0;
     int failed = 0;
     while (at < size && !failed) {
         const char* end = memchr(reports + at, '\n', size - at);
         size_t length = end != NULL ? (size_t)(end - (reports + at)) : size - at;
-        /* The path in a report is the file system's bytes: decoded as os.fsdecode does. */
         PyObject* text = PyUnicode_DecodeFSDefaultAndSize(reports + at, (Py_ssize_t)length);
-        PyObject* result = text == NULL ? NULL : PyObject_CallMethod(warnings, "warn", "OOi", text, category, 1);
-        failed = result == NULL ? -1 : 0;
-        Py_XDECREF(result);
+        if (text == NULL) {
+            failed = -1;
+        } else if (into != NULL) {
+            failed = PyList_Append(into, text);
+        } else {
+            PyObject* result = PyObject_CallMethod(warnings, "warn", "OOi", text, category, 1);
+            failed = result == NULL ? -1 : 0;
+            Py_XDECREF(result);
+        }
         Py_XDECREF(text);
         at += length + 1;
     }
-    Py_DECREF(warnings);
+    Py_XDECREF(warnings);
     return failed;
 }
 
 /* ---- One listing ---------------------------------------------------------------------- */
 
-static const char* const listing_words[] = {"source", "verbose", "numbered", NULL};
-static const char* const list_file_words[] = {"source", "output", "verbose", "numbered", NULL};
+static const char* const listing_words[] = {"source", "verbose", "numbered", "reports", NULL};
+static const char* const list_file_words[] = {"source", "output", "verbose", "numbered", "reports", NULL};
 
 /* Lists `src` into `out` with the GIL released; the reports are warned about after it.
  * Returns 0, or -1 with the first error set: the warnings come first, so that none is lost. */
-static int list_source(PyObject* category, source* src, FILE* out, sink* through, unsigned layout) {
+static int list_source(PyObject* category, PyObject* into, source* src, FILE* out, sink* through, unsigned layout) {
     quarvel_lexer* lexer;
     if (source_lexer(src, &lexer) != 0) return -1;
     char* reports = NULL;
@@ -154,7 +161,7 @@ static int list_source(PyObject* category, source* src, FILE* out, sink* through
     quarvel_close(lexer);
     Py_END_ALLOW_THREADS
     int reported = fclose(messages);
-    int failed = reported != 0 ? (PyErr_NoMemory(), -1) : warn_reports(category, reports, reports_size);
+    int failed = reported != 0 ? (PyErr_NoMemory(), -1) : hand_reports(category, into, reports, reports_size);
     free(reports);
     if (status == QUARVEL_OK) return failed;
     /* The listing's error is raised; a warning turned into an error before it is its context. */
@@ -183,15 +190,23 @@ static int list_source(PyObject* category, source* src, FILE* out, sink* through
     return -1;
 }
 
+/* reports= is None or a list. */
+static int check_reports(PyObject* into) {
+    if (into == Py_None || PyList_Check(into)) return 0;
+    PyErr_Format(PyExc_TypeError, "reports must be a list or None, not %.200s", Py_TYPE(into)->tp_name);
+    return -1;
+}
+
 static int layout_of(int verbose, int numbered) {
     return (verbose ? QUARVEL_VERBOSE : 0u) | (numbered ? QUARVEL_NUMBERED : 0u);
 }
 
 PyObject* listing_to_bytes(PyObject* category, PyObject* args, PyObject* kwargs) {
-    PyObject* object;
+    PyObject *object, *into = Py_None;
     int verbose = 0, numbered = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$pp:listing", (char**)listing_words, &object, &verbose,
-                                     &numbered)) {
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$ppO:listing", (char**)listing_words, &object, &verbose,
+                                     &numbered, &into) ||
+        check_reports(into) != 0) {
         return NULL;
     }
     source src;
@@ -203,7 +218,7 @@ PyObject* listing_to_bytes(PyObject* category, PyObject* args, PyObject* kwargs)
         source_close(&src);
         return PyErr_NoMemory();
     }
-    int failed = list_source(category, &src, out, NULL, layout_of(verbose, numbered));
+    int failed = list_source(category, into == Py_None ? NULL : into, &src, out, NULL, layout_of(verbose, numbered));
     source_close(&src);
     if (fclose(out) != 0 && !failed) {
         PyErr_NoMemory();
@@ -259,10 +274,11 @@ static int open_output(sink* out, PyObject* object, const source* src) {
 }
 
 PyObject* listing_to_output(PyObject* category, PyObject* args, PyObject* kwargs) {
-    PyObject *object, *output;
+    PyObject *object, *output, *into = Py_None;
     int verbose = 0, numbered = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|$pp:list_file", (char**)list_file_words, &object, &output,
-                                     &verbose, &numbered)) {
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|$ppO:list_file", (char**)list_file_words, &object, &output,
+                                     &verbose, &numbered, &into) ||
+        check_reports(into) != 0) {
         return NULL;
     }
     sink out = {NULL, -1, 0, NULL, NULL};
@@ -292,7 +308,7 @@ PyObject* listing_to_output(PyObject* category, PyObject* args, PyObject* kwargs
     if (stream == NULL) {
         PyErr_NoMemory();
     } else {
-        failed = list_source(category, &src, stream, &out, layout_of(verbose, numbered));
+        failed = list_source(category, into == Py_None ? NULL : into, &src, stream, &out, layout_of(verbose, numbered));
         fclose(stream);  /* unbuffered: nothing is left to write */
     }
     source_close(&src);

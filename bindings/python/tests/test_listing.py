@@ -72,6 +72,19 @@ class Listings(unittest.TestCase):
         self.assertEqual([str(w.message) for w in caught], [f"ERROR: zero-byte on or near line 2 of {path}"])
         self.assertTrue(issubclass(quarvel.DataWarning, UserWarning))
 
+    def test_reports_into_a_list_instead_of_warnings(self):
+        reports = ["kept"]
+        listing, caught = quiet(quarvel.listing, b"\0<p>\n\0", reports=reports)
+        self.assertEqual(listing, b"2000: \n1000:<p>\n2001:\n2000: \n")
+        self.assertEqual(caught, [])
+        self.assertEqual(reports, ["kept", "ERROR: zero-byte on or near line 1 of -"])
+        out = io.BytesIO()
+        reports = []
+        _, caught = quiet(quarvel.list_file, b"a\0", out, reports=reports)
+        self.assertEqual((out.getvalue(), reports, caught), (b"2000:a \n", ["ERROR: zero-byte on or near line 1 of -"], []))
+        with self.assertRaises(TypeError):
+            quarvel.listing(b"", reports=())
+
     def test_a_warning_filter_of_error_raises_after_the_listing(self):
         out = io.BytesIO()
         with warnings.catch_warnings():
