@@ -6,7 +6,7 @@
 # with other options and the files outside the listing tree are checked too. Runs on its
 # own as well (bash .ci/cluster.sh): it builds quarvel when no build is there.
 . "$(dirname "$0")/lib.sh"
-need_packages cmake g++ slurmctld slurmd slurm-client munge python3-distributed iproute2
+need_packages cmake g++ slurmctld slurmd slurm-client munge python3-distributed iproute2 python3-dev
 
 fail() {
     echo "FAIL: $*" >&2
@@ -22,6 +22,10 @@ else
 fi
 cmake --build "$bin" -j --target quarvel >/dev/null
 export QUARVEL=$PWD/$bin/quarvel
+# The Python module, for the Dask script's in-process listing.
+cmake --build "$bin" -j --target quarvel_python >/dev/null
+python_package=$PWD/$bin/bindings/python
+[ -f "$python_package/quarvel/__init__.py" ] || fail "the Python module was not built (python3-dev missing?)"
 slurm_script=$PWD/cluster/slurm/quarvel-array.sh
 dask_script=$PWD/cluster/dask/quarvel_dask.py
 
@@ -390,6 +394,10 @@ with Client(scheduler_file=sys.argv[1], timeout=30) as c: c.wait_for_workers(2, 
     fail "the two workers did not join"
 listening_only_on_loopback "${dask_pids[@]}"
 
+# How the Dask script is run: the environment it gets (and its local cluster's workers with
+# it), and a tag for the names of its listing folders.
+dask_env=(env)
+dask_tag=
 # dask_run OUTDIR ENGINE-WORDS -- WORDS...: the Dask script from the tree, bounded; sets
 # status, and its standard error is in $work/dask.err.
 dask_run() {
@@ -398,7 +406,7 @@ dask_run() {
     while [ "$1" != -- ]; do engine+=("$1"); shift; done
     shift
     status=0
-    (cd "$tree" && timeout 120 "$dask_script" "${engine[@]}" gen/../../list "$out" "$@") \
+    (cd "$tree" && timeout 120 "${dask_env[@]}" "$dask_script" "${engine[@]}" gen/../../list "$out" "$@") \
         </dev/null >"$work/dask.out" 2>"$work/dask.err" || status=$?
     [ $status -ne 124 ] || fail "the Dask script ran for more than 120 s"
     [ ! -s "$work/dask.out" ] || fail "the Dask script wrote to standard output"
@@ -421,7 +429,7 @@ check_dask() {
     local engine=() out
     while [ "$1" != -- ]; do engine+=("$1"); shift; done
     shift
-    out=$work/listings-dask-${engine[0]#--}
+    out=$work/listings-dask-${engine[0]#--}$dask_tag
     echo "-- first run: quarvel_dask.py ${engine[*]} LIST OUTDIR $*"
     touch "$work/dask.stamp"; sleep 0.01
     dask_run "$out" "${engine[@]}" -- "$@"
@@ -456,6 +464,18 @@ echo "== Dask: the script on the scheduler, through --scheduler-file"
 check_dask --scheduler-file "$work/sched.json" -- -n -v
 echo "== Dask: the script on a cluster of its own, --local 2"
 check_dask --local 2 -- -n
+echo "== Dask: in-process, \$QUARVEL unset and the module quarvel on the workers, --local 2"
+dask_env=(env -u QUARVEL PATH=/usr/bin:/bin PYTHONPATH="$python_package")
+dask_tag=-in-process
+check_dask --local 2 -- -n
+dask_tag=-in-process-verbose
+check_dask --local 2 -- -n -v
+echo "== Dask: \$QUARVEL unset, no module: quarvel from the PATH, --local 2"
+dask_env=(env -u QUARVEL PATH="$(dirname "$QUARVEL"):/usr/bin:/bin" PYTHONPATH=/nonexistent)
+dask_tag=-path
+check_dask --local 2 -- -n
+dask_env=(env)
+dask_tag=
 
 echo "== nothing changed outside the listing folders"
 outside | diff "$work/outside.before" - >&2 || fail "files appeared or changed outside the listing folders"

@@ -15,8 +15,11 @@ temporaries of earlier runs are removed first. The options of the first run are 
 OUTDIR/.quarvel-options, and a run with other options is refused.
 
 --scheduler-file F joins a running scheduler; --local W starts a cluster of W worker processes
-on 127.0.0.1 for this run. The program is $QUARVEL if set, else quarvel on the PATH, and must
-be found at the same place by the workers.
+on 127.0.0.1 for this run. With $QUARVEL set, each input is listed by that program, which
+the workers must find at the same place. Without it, a worker that can import the Python
+module quarvel (Debian's python3-quarvel, or PYTHONPATH) lists in its own process, with the
+module's list_file; one that cannot runs quarvel from the PATH. Both ways make the same
+listings, temporaries and renames, and report the same failures with the same messages.
 
 A path that fails is reported as "exit STATUS<TAB>PATH<TAB>quarvel's message" on standard
 error and in OUTDIR/failed-dask-<UTC time>.txt, and the run then exits 1. Exit 2 means the run
@@ -142,10 +145,77 @@ def sweep(folders, pattern):
 def list_batch(pairs, task, options, program, job, outdir):
     """Runs on a worker: lists each (input, listing) pair of bytes paths. Returns the counts
     listed and skipped, and (status, input, message) for every path that failed; status 0 is
-    a listing that succeeded with a report on standard error (a zero byte, say)."""
+    a listing that succeeded with a report on standard error (a zero byte, say). PROGRAM is
+    the program to run, or None: then the module quarvel lists in this process when it can
+    be imported here, and quarvel from the PATH runs when it cannot."""
     import os
     import stat
     import subprocess
+
+    lister = None
+    if program is None:
+        try:
+            import quarvel as lister
+        except ImportError:
+            program = b"quarvel"
+
+    def list_here(source, temporary):
+        """Lists SOURCE into TEMPORARY in this process as quarvel does: the same opens in the
+        same order, the same exit status and the same messages on what would be its standard
+        error. Returns (status, message)."""
+        def failed(what, name, error=None):
+            reason = b": " + os.strerror(error.errno).encode() if error is not None and error.errno else b""
+            return 2, b"ERROR: %s '%s'%s\n" % (what.encode(), name, reason)
+
+        try:
+            source_fd = os.open(source, os.O_RDONLY | os.O_CLOEXEC)
+        except OSError as error:
+            return failed("could not open", source, error)
+        if stat.S_ISDIR(os.fstat(source_fd).st_mode):  # read() would fail instead
+            os.close(source_fd)
+            return failed("could not open", source, IsADirectoryError(21, ""))
+        with open(source_fd, "rb", buffering=0) as source_file:
+            try:
+                output_fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_CLOEXEC, 0o666)
+            except OSError as error:
+                return failed("could not create", temporary, error)
+            with open(output_fd, "wb", buffering=0) as output_file:
+                # The side that failed, for the program's words: a read or a write.
+                side = []
+
+                def read_into(buffer):
+                    try:
+                        return source_file.readinto(buffer)
+                    except OSError:
+                        side.append("read")
+                        raise
+
+                def write(data):
+                    try:
+                        return output_file.write(data)
+                    except OSError:
+                        side.append("write")
+                        raise
+
+                reader, writer = type("Reader", (), {})(), type("Writer", (), {})()
+                reader.readinto, writer.write = read_into, write
+                reports = []
+                try:
+                    lister.list_file(reader, writer, verbose="-v" in options, numbered="-n" in options,
+                                     reports=reports, name=source)
+                    outcome = 0, b""
+                except MemoryError:
+                    outcome = 2, b"ERROR: not enough memory to read '%s'\n" % source
+                except OSError:
+                    outcome = failed("could not read", source) if side == ["read"] else \
+                        failed("could not write", temporary)
+                message = b"".join(os.fsencode(report) + b"\n" for report in reports) + outcome[1]
+                try:
+                    output_file.close()
+                except OSError:
+                    if outcome[0] == 0:
+                        return 2, message + b"ERROR: could not close '%s'\n" % temporary
+                return outcome[0], message
 
     def remove_empty_folders(folder):
         """FOLDER and those above it inside OUTDIR, while they are empty: a path that failed
@@ -179,13 +249,16 @@ def list_batch(pairs, task, options, program, job, outdir):
         except OSError:
             pass
         temporary = os.path.join(folder, b"." + name + suffix)
-        try:
-            run = subprocess.run([program, *options, source, temporary], stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            status = run.returncode if run.returncode >= 0 else 128 - run.returncode
-            message = run.stderr
-        except OSError as error:
-            status, message = 127, f"cannot run {os.fsdecode(program)}: {error.strerror}".encode()
+        if lister is not None:
+            status, message = list_here(source, temporary)
+        else:
+            try:
+                run = subprocess.run([program, *options, source, temporary], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                status = run.returncode if run.returncode >= 0 else 128 - run.returncode
+                message = run.stderr
+            except OSError as error:
+                status, message = 127, f"cannot run {os.fsdecode(program)}: {error.strerror}".encode()
         if status == 0:
             try:
                 os.replace(temporary, listing)
@@ -202,6 +275,15 @@ def list_batch(pairs, task, options, program, job, outdir):
         remove_empty_folders(folder)
         reports.append((status, source, message))
     return listed, skipped, reports
+
+
+def module_imports():
+    """Whether the Python module quarvel can be imported by this interpreter."""
+    try:
+        import quarvel  # noqa: F401
+    except ImportError:
+        return False
+    return True
 
 
 def report_line(status, path, message):
@@ -257,7 +339,10 @@ def run(words):
     program = os.environ.get("QUARVEL") or "quarvel"
     if "/" in program:
         program = os.path.abspath(program)
-    if shutil.which(program) is None:
+    # Without $QUARVEL the workers list in-process where the module imports; here, one of
+    # the two ways must be open.
+    in_process = not os.environ.get("QUARVEL") and module_imports()
+    if not in_process and shutil.which(program) is None:
         raise Refused(f"cannot run '{program}': put quarvel on the PATH or name it in QUARVEL")
     options = [o for o, on in (("-v", got["verbose"]), ("-n", got["numbered"])) if on]
     base = os.getcwdb()
@@ -303,7 +388,8 @@ def run(words):
         try:
             # One map, not a submit per batch: each call costs the client a look at its caller.
             futures = client.map(list_batch, batches, range(len(batches)), options=options,
-                                 program=os.fsencode(program), job=job.encode(), outdir=outdir,
+                                 program=None if not os.environ.get("QUARVEL") else os.fsencode(program),
+                                 job=job.encode(), outdir=outdir,
                                  key=[f"quarvel-{job}-{task}" for task in range(len(batches))])
             pending = as_completed(futures, loop=client.loop, with_results=True, raise_errors=False)
             progress.show()

@@ -18,6 +18,7 @@ class _Write(Protocol):
     def write(self, data: bytes, /) -> Optional[int]: ...
 
 _Path = Union[str, "os.PathLike[str]", "os.PathLike[bytes]"]
+_Name = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 Source = Union[_Path, _Buffer, _ReadInto, _Read]
 Output = Union[_Path, _Write]
 
@@ -69,7 +70,12 @@ class TokenIterator(Iterator[Token]):
 
 def tokens(source: Source, /) -> TokenIterator: ...
 def listing(
-    source: Source, *, verbose: bool = False, numbered: bool = False, reports: Optional[List[str]] = None
+    source: Source,
+    *,
+    verbose: bool = False,
+    numbered: bool = False,
+    reports: Optional[List[str]] = None,
+    name: Optional[_Name] = None,
 ) -> bytes: ...
 def list_file(
     source: Source,
@@ -78,5 +84,6 @@ def list_file(
     verbose: bool = False,
     numbered: bool = False,
     reports: Optional[List[str]] = None,
+    name: Optional[_Name] = None,
 ) -> None: ...
 def attributes(tag: _Buffer, *, decode: bool = False) -> List[Tuple[bytes, Optional[bytes]]]: ...

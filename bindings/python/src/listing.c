@@ -139,12 +139,13 @@ static int hand_reports(PyObject* category, PyObject* into, const char* reports,
 
 /* ---- One listing ---------------------------------------------------------------------- */
 
-static const char* const listing_words[] = {"source", "verbose", "numbered", "reports", NULL};
-static const char* const list_file_words[] = {"source", "output", "verbose", "numbered", "reports", NULL};
+static const char* const listing_words[] = {"source", "verbose", "numbered", "reports", "name", NULL};
+static const char* const list_file_words[] = {"source", "output", "verbose", "numbered", "reports", "name", NULL};
 
 /* Lists `src` into `out` with the GIL released; the reports are warned about after it.
  * Returns 0, or -1 with the first error set: the warnings come first, so that none is lost. */
-static int list_source(PyObject* category, PyObject* into, source* src, FILE* out, sink* through, unsigned layout) {
+static int list_source(PyObject* category, PyObject* into, PyObject* name, source* src, FILE* out, sink* through,
+                       unsigned layout) {
     quarvel_lexer* lexer;
     if (source_lexer(src, &lexer) != 0) return -1;
     char* reports = NULL;
@@ -157,7 +158,8 @@ static int list_source(PyObject* category, PyObject* into, source* src, FILE* ou
     }
     int status;
     Py_BEGIN_ALLOW_THREADS
-    status = quarvel_list(lexer, out, layout, source_display_name(src), messages);
+    status = quarvel_list(lexer, out, layout, name != NULL ? PyBytes_AS_STRING(name) : source_display_name(src),
+                          messages);
     quarvel_close(lexer);
     Py_END_ALLOW_THREADS
     int reported = fclose(messages);
@@ -190,6 +192,15 @@ static int list_source(PyObject* category, PyObject* into, source* src, FILE* ou
     return -1;
 }
 
+/* name=: None, or a str, bytes or os.PathLike made bytes as the file system spells it. */
+static int report_name(PyObject* object, void* into) {
+    if (object == Py_None) {
+        *(PyObject**)into = NULL;
+        return 1;
+    }
+    return PyUnicode_FSConverter(object, into);
+}
+
 /* reports= is None or a list. */
 static int check_reports(PyObject* into) {
     if (into == Py_None || PyList_Check(into)) return 0;
@@ -202,23 +213,32 @@ static int layout_of(int verbose, int numbered) {
 }
 
 PyObject* listing_to_bytes(PyObject* category, PyObject* args, PyObject* kwargs) {
-    PyObject *object, *into = Py_None;
+    PyObject *object, *into = Py_None, *name = NULL;
     int verbose = 0, numbered = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$ppO:listing", (char**)listing_words, &object, &verbose,
-                                     &numbered, &into) ||
-        check_reports(into) != 0) {
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$ppOO&:listing", (char**)listing_words, &object, &verbose,
+                                     &numbered, &into, report_name, &name)) {
+        return NULL;
+    }
+    if (check_reports(into) != 0) {
+        Py_XDECREF(name);
         return NULL;
     }
     source src;
-    if (source_open(&src, object) != 0) return NULL;
+    if (source_open(&src, object) != 0) {
+        Py_XDECREF(name);
+        return NULL;
+    }
     char* records = NULL;
     size_t size = 0;
     FILE* out = open_memstream(&records, &size);
     if (out == NULL) {
         source_close(&src);
+        Py_XDECREF(name);
         return PyErr_NoMemory();
     }
-    int failed = list_source(category, into == Py_None ? NULL : into, &src, out, NULL, layout_of(verbose, numbered));
+    int failed = list_source(category, into == Py_None ? NULL : into, name, &src, out, NULL,
+                             layout_of(verbose, numbered));
+    Py_XDECREF(name);
     source_close(&src);
     if (fclose(out) != 0 && !failed) {
         PyErr_NoMemory();
@@ -273,14 +293,24 @@ static int open_output(sink* out, PyObject* object, const source* src) {
     return 0;
 }
 
+static PyObject* list_to_output(PyObject* category, PyObject* object, PyObject* output, PyObject* into, PyObject* name,
+                                int verbose, int numbered);
+
 PyObject* listing_to_output(PyObject* category, PyObject* args, PyObject* kwargs) {
-    PyObject *object, *output, *into = Py_None;
+    PyObject *object, *output, *into = Py_None, *name = NULL;
     int verbose = 0, numbered = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|$ppO:list_file", (char**)list_file_words, &object, &output,
-                                     &verbose, &numbered, &into) ||
-        check_reports(into) != 0) {
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|$ppOO&:list_file", (char**)list_file_words, &object, &output,
+                                     &verbose, &numbered, &into, report_name, &name)) {
         return NULL;
     }
+    PyObject* result = check_reports(into) != 0 ? NULL : list_to_output(category, object, output, into, name, verbose, numbered);
+    Py_XDECREF(name);
+    return result;
+}
+
+/* list_file() once its words are read. */
+static PyObject* list_to_output(PyObject* category, PyObject* object, PyObject* output, PyObject* into, PyObject* name,
+                                int verbose, int numbered) {
     sink out = {NULL, -1, 0, NULL, NULL};
     int is_path = PyUnicode_Check(output) || PyObject_HasAttrString((PyObject*)Py_TYPE(output), "__fspath__");
     if (!is_path) {
@@ -308,7 +338,8 @@ PyObject* listing_to_output(PyObject* category, PyObject* args, PyObject* kwargs
     if (stream == NULL) {
         PyErr_NoMemory();
     } else {
-        failed = list_source(category, into == Py_None ? NULL : into, &src, stream, &out, layout_of(verbose, numbered));
+        failed = list_source(category, into == Py_None ? NULL : into, name, &src, stream, &out,
+                             layout_of(verbose, numbered));
         fclose(stream);  /* unbuffered: nothing is left to write */
     }
     source_close(&src);

@@ -48,21 +48,23 @@ static PyMethodDef module_functions[] = {
      "The tokens are taken from the library in batches; each token's data stays valid and\n"
      "unchanged after later tokens are read."},
     {"listing", (PyCFunction)(void (*)(void))listing, METH_VARARGS | METH_KEYWORDS,
-     "listing(source, *, verbose=False, numbered=False, reports=None)\n--\n\n"
+     "listing(source, *, verbose=False, numbered=False, reports=None, name=None)\n--\n\n"
      "The listing of `source` as bytes: byte for byte what the quarvel program writes for\n"
      "the same bytes, in the terse layout, or verbose (-v) and/or numbered (-n).\n\n"
      "`source` is as for tokens(). The data reports (zero bytes, line ends inside a terse\n"
      "record) are issued as warnings of category DataWarning, one per report, after the\n"
      "listing; given a list as `reports`, they are appended to it as str instead (which,\n"
-     "unlike warnings.catch_warnings, is safe in threads). Errors as for tokens()."},
+     "unlike warnings.catch_warnings, is safe in threads). The reports name the input as\n"
+     "`name` when it is given, else as the path, or '-' for content and file objects.\n"
+     "Errors as for tokens()."},
     {"list_file", (PyCFunction)(void (*)(void))list_file, METH_VARARGS | METH_KEYWORDS,
-     "list_file(source, output, *, verbose=False, numbered=False, reports=None)\n--\n\n"
+     "list_file(source, output, *, verbose=False, numbered=False, reports=None, name=None)\n--\n\n"
      "Writes the listing of `source` to `output`, a path (created or emptied; never the\n"
      "input itself) or a binary file object (anything with write; flushed at the end).\n\n"
      "The GIL is released while the listing runs: threads list files in parallel (a file\n"
      "object's read() and write() take the GIL for each block). The data reports are\n"
      "issued as warnings of category DataWarning after the listing, or appended to the list\n"
-     "`reports` as str when one is given. An output that cannot\n"
+     "`reports` as str when one is given; `name` as for listing(). An output that cannot\n"
      "be created raises the OSError subclass with filename set; a failed write raises\n"
      "OSError with the output's filename (or what the file object raised). Errors of the\n"
      "source as for tokens()."},

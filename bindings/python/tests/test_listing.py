@@ -85,6 +85,15 @@ class Listings(unittest.TestCase):
         with self.assertRaises(TypeError):
             quarvel.listing(b"", reports=())
 
+    def test_reports_name_the_input_as_told(self):
+        for name, shown in (("page.html", "page.html"), (b"\xffpage", "\udcffpage"), (None, "-")):
+            with self.subTest(name=name):
+                reports = []
+                quarvel.listing(io.BytesIO(b"\0"), reports=reports, name=name)
+                self.assertEqual(reports, [f"ERROR: zero-byte on or near line 1 of {shown}"])
+        with self.assertRaises(ValueError):
+            quarvel.listing(b"", name="a\0b")
+
     def test_a_warning_filter_of_error_raises_after_the_listing(self):
         out = io.BytesIO()
         with warnings.catch_warnings():
