@@ -32,7 +32,12 @@ cmake --build build-python-asan "${targets[@]}"
 ctest --test-dir build-python-asan -L python --output-on-failure -j 4
 
 echo "== installed into a prefix, imported through PYTHONPATH"
-cmake --install build-python --prefix "$work/prefix" >/dev/null
+# The library and the package: the components a user of the module needs (with the Debian
+# files that every component carries).
+cmake --build build-python --target quarvel_debian_changelog
+for component in lib python; do
+    cmake --install build-python --prefix "$work/prefix" --component $component >/dev/null
+done
 site=$(cd "$work/prefix" && find . -path '*/site-packages/quarvel/__init__.py' | sed 's|^\./||; s|/quarvel/__init__.py$||')
 [ -n "$site" ] || fail "no site-packages/quarvel under the prefix"
 for file in __init__.py __init__.pyi py.typed; do
