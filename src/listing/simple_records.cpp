@@ -45,7 +45,7 @@ public:
         std::memcpy(at_, frame.head, sizeof frame.head);
         at_ += verbose_layout ? frame.head_length : terse_head_length;
         // A final line feed is shown by the frame, not written.
-        const std::size_t shown = token.length - ((token.flags & token_line_feed) != 0 ? 1 : 0);
+        const std::size_t shown = token.length - ((token.shape & token_line_feed) >> 2);
         copy_four_blocks(at_, reinterpret_cast<const unsigned char*>(token.bytes), static_cast<int>(shown));
         at_ += shown;
         std::memcpy(at_, frame.tail, sizeof frame.tail);

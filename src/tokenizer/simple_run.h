@@ -69,7 +69,9 @@ bool lex_simple_run(Lexer& lexer, Taker& taker) {
     // A token is taken here only when 64 bytes behind its stop byte may be read, so that a
     // taker may copy it in whole blocks; the last bytes of a memory source go to the reader.
     const std::size_t stop_end = input.readable >= end + 64 ? end : input.readable > 64 ? input.readable - 64 : 0;
-    while (pos < end && taker.has_room()) {
+    // The end of the bytes at hand needs no test of its own: no stop found from there on lies
+    // before stop_end.
+    while (taker.has_room()) {
         std::uint64_t bits;
         if (!blocks.window(pos, (start & start_in_tag) != 0, bits)) break;
         std::size_t stop = bits != 0 ? pos + static_cast<std::size_t>(__builtin_ctzll(bits))
