@@ -70,7 +70,8 @@ static int read_batch(token_iterator* it) {
     it->state = ITERATOR_OPEN;
     if (status == QUARVEL_END) return 0;
     if (status < 0) return source_raise(&it->src, status);
-    if (status == QUARVEL_MORE || status > batch_tokens) return raise_library_error(QUARVEL_ERROR_INTERNAL);
+    /* A count (QUARVEL_MORE is only a push lexer's, and the same number as a count of 2). */
+    if (status > batch_tokens) return raise_library_error(QUARVEL_ERROR_INTERNAL);
     /* The spans' bytes last only until the next call on the lexer: copy them, all at once. */
     Py_ssize_t total = 0;
     for (int i = 0; i < status; i++) total += (Py_ssize_t)it->spans[i].length;
