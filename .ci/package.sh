@@ -125,10 +125,11 @@ for installed in python3-quarvel libquarvel1; do
 done
 trap 'apt-get purge -y -qq python3-quarvel libquarvel1 >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 apt-get install -y -qq "./${py_debs[0]}" "./${py_debs[1]}" >/dev/null || fail "python3-quarvel does not install"
+here=$PWD
 (cd / && /usr/bin/python3 -c 'import quarvel, sys
 assert quarvel.__file__.startswith("/usr/lib/python3/dist-packages/"), quarvel.__file__
 assert quarvel.listing(open(sys.argv[1], "rb")) == open(sys.argv[2], "rb").read()
-print("imported", quarvel.__file__, quarvel.__version__)' "$PWD/samples/hello.html" "$PWD/tests/data/hello.terse") ||
+print("imported", quarvel.__file__, quarvel.__version__)' "$here/samples/hello.html" "$here/tests/data/hello.terse") ||
     fail "the installed python3-quarvel does not import or list"
 apt-get purge -y -qq python3-quarvel libquarvel1 >/dev/null
 
