@@ -158,6 +158,25 @@ class ListFile(unittest.TestCase):
             with open(output, "rb") as f:
                 self.assertEqual(f.read(), b"1000:<p>\n2000:a\n1000:</p>\n2001:\n" * pages)
 
+    def test_other_threads_run_while_a_path_is_listed(self):
+        # A listing that holds the GIL would stop the loop below for its whole length.
+        source = Scratch(self).path("big.html", PAGE * 4_000_000)
+        started, done = threading.Event(), threading.Event()
+
+        def run():
+            started.set()
+            quarvel.list_file(source, os.devnull)
+            done.set()
+
+        worker = threading.Thread(target=run)
+        worker.start()
+        started.wait()
+        turns = 0
+        while not done.is_set():
+            turns += 1
+        worker.join()
+        self.assertGreater(turns, 200_000)
+
     def test_output_errors(self):
         scratch = Scratch(self)
         source = scratch.path("in.html", PAGE)
