@@ -27,7 +27,7 @@ int list_checked(quarvel_lexer& handle, std::FILE* out, unsigned layout, const c
     // The tokens quarvel_next has read ahead and not handed out come first.
     TokenSpan ahead[quarvel_lexer::ahead_most];
     const std::size_t ahead_count = take_ahead(handle, ahead, quarvel_lexer::ahead_most);
-    handle.ahead_count = handle.ahead_next = 0;
+    handle.ahead_end = handle.ahead_next = handle.ahead;
     const ListingEnd end = write_listing(*handle.lexer, out, options, input_name ? input_name : "-",
                                          messages ? messages : stderr, ahead, ahead_count);
     handle.offset = handle.lexer->token->offset;
