@@ -22,7 +22,7 @@ struct AheadTaker {
     // Tokens of the input's bytes at hand get their zero byte written in place, unless those
     // are a caller's memory (the only source without a read of its own).
     AheadToken::Zero in_input = handle.lexer->source.input.read != nullptr ? AheadToken::written : AheadToken::copied;
-    bool has_room() const { return handle.ahead_end < handle.ahead + quarvel_lexer::ahead_most; }
+    bool has_room() const { return handle.ahead_end < handle.ahead + handle.ahead_room; }
     void add(const TokenSpan& token, AheadToken::Zero zero) {
         AheadToken& ahead = *handle.ahead_end++;
         ahead.token.bytes = token.bytes;

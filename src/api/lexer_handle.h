@@ -43,6 +43,9 @@ struct quarvel_lexer {
     AheadToken ahead[ahead_most];
     AheadToken* ahead_next = ahead;  // the next to hand out
     AheadToken* ahead_end = ahead;   // behind the last one read
+    // How many a batch of quarvel_next may hold: one over a stream, whose caller may read on
+    // from where the lexer leaves it.
+    int ahead_room = ahead_most;
     TokenBuffers buffers;
     // The token quarvel_next handed out last, among `ahead`; null before the first, at the end,
     // and after a batch or a listing. Its bytes (token.bytes) are those quarvel_mend mends.

@@ -62,7 +62,10 @@ int null_out(quarvel_lexer** out) {
 int quarvel_open_stream(quarvel_lexer** lexer, FILE* stream) {
     return guarded([&] {
         if (null_out(lexer) != QUARVEL_OK || stream == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        return open_with(lexer, [&](quarvel_lexer&, ByteInput& input) { byte_input_over_stream(input, stream); });
+        return open_with(lexer, [&](quarvel_lexer& handle, ByteInput& input) {
+            handle.ahead_room = 1;
+            byte_input_over_stream(input, stream);
+        });
     });
 }
 
