@@ -24,6 +24,16 @@ tr ' ' '\n' <many.html >many_lines.html
 run many_lines.html
 expect_bytes stdout out want
 
+# An element name longer than the 4095 bytes kept is listed by those, with a message.
+element=$(head -c 5000 /dev/zero | tr '\0' e)
+printf '<%s a=b>' "$element" >long_element.html
+run long_element.html
+expect_status 0
+expect_out_printf '1\t%s\ta\tb\n' "${element:0:4095}"
+expect_err <<'TEXT'
+quarvel-attrs: long_element.html:1: element name longer than 4095 bytes, listed by its first 4095
+TEXT
+
 case ${QUARVEL_EMULATOR:-} in
     '' | *qemu-*) ;;
     *)
