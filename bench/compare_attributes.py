@@ -103,7 +103,7 @@ def main():
             paths.append(item)
     paths.sort()
     ours = quarvel_attributes(args.quarvel_attrs, paths)
-    total = found = same_line = 0
+    total = found = same_line = extra = 0
     missed = []
     for path in paths:
         listed = collections.Counter(key_of(e, n, v) for e, n, v, _ in ours.get(path, []))
@@ -119,10 +119,13 @@ def main():
                 same_line += line in lines[k]
             else:
                 missed.append((path, line, tag, name, value))
+        # Listed by quarvel-attrs only: tags inside script and style text, which html.parser
+        # reads as text, and the pieces of a quoted '>' that html.parser keeps in its tag.
+        extra += sum(listed.values())
     share = 100.0 * found / total if total else 100.0
     print(f'{len(paths)} files: html.parser reports {total} start-tag attributes; '
           f'quarvel-attrs lists {found} of them ({share:.4f} %), {same_line} on the same line; '
-          f'{len(missed)} missed')
+          f'{len(missed)} missed; {extra} more listed by quarvel-attrs alone')
     for path, line, tag, name, value in missed[:args.show]:
         print(f'  {path}:{line}: <{tag}> {name}={value!r}')
         print(f'      {guess_reason(path, line)!r}')
