@@ -44,7 +44,7 @@ esac
 # One attribute of a 100 MB value: its line holds every byte, and the peak memory stays that
 # of a small tag (within 2 MB).
 peak_kb() {  # FILE: the program's peak resident size in KB, listing FILE into ./out
-    /usr/bin/time -f %M -o peak "$QUARVEL" "$1" >out 2>err
+    /usr/bin/time -f %M -o peak ${QUARVEL_EMULATOR:+$QUARVEL_EMULATOR} "$QUARVEL" "$1" >out 2>err
     cat peak
 }
 { printf '<a href="'; head -c 100000000 /dev/zero | tr '\0' x; printf '" b=c>'; } >big.html
