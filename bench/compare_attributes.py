@@ -14,6 +14,7 @@ Exit status 0 when every attribute was found, 1 otherwise.
 """
 import argparse
 import collections
+import functools
 import html
 import html.parser
 import os
@@ -81,9 +82,14 @@ def key_of(element, name, value):
     return (element.lower(), name.lower(), None if value is None else blanks_for_line_ends(html.unescape(value)))
 
 
-def guess_reason(path, line):
+@functools.lru_cache(maxsize=4)
+def lines_of(path):
     with open(path, 'rb') as f:
-        lines = f.read().decode('latin-1').split('\n')
+        return f.read().decode('latin-1').split('\n')
+
+
+def guess_reason(path, line):
+    lines = lines_of(path)
     text = lines[line - 1] if 0 < line <= len(lines) else ''
     return text.strip()[:160]
 
@@ -107,16 +113,16 @@ def main():
     missed = []
     for path in paths:
         listed = collections.Counter(key_of(e, n, v) for e, n, v, _ in ours.get(path, []))
-        lines = collections.defaultdict(list)
-        for e, n, v, line in ours.get(path, []):
-            lines[key_of(e, n, v)].append(line)
+        on_line = collections.Counter((key_of(e, n, v), line) for e, n, v, line in ours.get(path, []))
         for tag, name, value, line in parser_attributes(path):
             total += 1
             k = (tag, name, value)
             if listed[k] > 0:
                 listed[k] -= 1
                 found += 1
-                same_line += line in lines[k]
+                if on_line[k, line] > 0:
+                    on_line[k, line] -= 1
+                    same_line += 1
             else:
                 missed.append((path, line, tag, name, value))
         # Listed by quarvel-attrs only: tags inside script and style text, which html.parser
