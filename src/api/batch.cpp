@@ -1,31 +1,146 @@
 // SPDX-License-Identifier: MIT
-// Batches of tokens, positions, push lexers and the thread switch of the C interface.
-// First cut: a batch is served one token at a time through quarvel_next.
+// Batches of tokens, positions and the thread switch of the C interface.
 #include <climits>
 #include <cstring>
 
 #include "api/lexer_handle.h"
+#include "tokenizer/token_batch.h"
+#include "tokenizer/xml_file.h"
+
+static_assert(QUARVEL_TEXT == token_text && QUARVEL_TAG == token_tag && QUARVEL_COMMENT == token_comment,
+              "one set of kinds");
+static_assert(QUARVEL_TRUNCATED == token_truncated && QUARVEL_CONTINUED == token_continued &&
+                  QUARVEL_LINE_FEED == token_line_feed,
+              "one set of flags");
+
+namespace {
+
+// Takes tokens into the handle's own batch, for quarvel_next.
+struct AheadTaker {
+    static constexpr bool wants_positions = true;
+    quarvel_lexer& handle;
+    // Tokens of the input's bytes at hand get their zero byte written in place, unless those
+    // are a caller's memory (the only source without a read of its own).
+    AheadToken::Zero in_input = handle.lexer->source.input.read != nullptr ? AheadToken::written : AheadToken::copied;
+    bool has_room() const { return handle.ahead_end < handle.ahead + quarvel_lexer::ahead_most; }
+    void add(const TokenSpan& token, AheadToken::Zero zero) {
+        AheadToken& ahead = *handle.ahead_end++;
+        ahead.token.bytes = token.bytes;
+        ahead.token.length = token.length;
+        ahead.token.kind = token.kind;
+        ahead.token.flags = token.flags;
+        ahead.token.line = token.line;
+        ahead.offset = token.offset;
+        ahead.column = token.column;
+        ahead.zero = zero;
+    }
+    void take(const TokenSpan& token) { add(token, in_input); }
+    void take_buffered(const TokenSpan& token) { add(token, AheadToken::stored); }
+};
+
+// Takes tokens into a caller's array, for quarvel_next_batch.
+struct SpanTaker {
+    static constexpr bool wants_positions = true;
+    quarvel_span* spans;
+    int most;
+    int count = 0;
+    bool has_room() const { return count < most; }
+    void take(const TokenSpan& token) {
+        quarvel_span& span = spans[count++];
+        span.bytes = token.bytes;
+        span.length = token.length;
+        span.kind = token.kind;
+        span.flags = token.flags;
+        span.line = token.line;
+        span.offset = token.offset;
+        span.column = token.column;
+    }
+    void take_buffered(const TokenSpan& token) { take(token); }
+};
+
+template <class Taker>
+BatchEnd fill(quarvel_lexer& handle, Taker& taker) {
+    return fill_token_batch(*handle.lexer, taker, handle.buffers, handle.may_read_on, handle.push);
+}
+
+}  // namespace
+
+int end_of_tokens(quarvel_lexer& handle, BatchEnd end) {
+    if (end == BatchEnd::held) return QUARVEL_MORE;
+    const TokenState& state = *handle.lexer->token;
+    handle.offset = state.offset;
+    handle.column = state.column;
+    if (end == BatchEnd::room_out) return QUARVEL_ERROR_INTERNAL;  // a batch of no token
+    return XML_read_failed(&handle.lexer->source) ? QUARVEL_ERROR_READ : QUARVEL_END;
+}
+
+void forget_last(quarvel_lexer& handle) {
+    if (handle.last == nullptr) return;
+    handle.offset = handle.last->offset;
+    handle.column = handle.last->column;
+    handle.last = nullptr;
+}
+
+std::size_t take_ahead(quarvel_lexer& handle, TokenSpan* spans, std::size_t most) {
+    forget_last(handle);
+    std::size_t count = 0;
+    while (count < most && handle.ahead_next < handle.ahead_end) {
+        const AheadToken& ahead = *handle.ahead_next++;
+        const quarvel_token& token = ahead.token;
+        spans[count++] = TokenSpan{token.bytes, token.length, token.kind, token.flags, token.line,
+                                   ahead.offset, ahead.column, token_shape(token.kind, token.flags)};
+    }
+    return count;
+}
+
+int read_ahead_batch(quarvel_lexer& handle) {
+    forget_last(handle);
+    handle.ahead_end = handle.ahead_next = handle.ahead;
+    AheadTaker taker{handle};
+    const BatchEnd end = fill(handle, taker);
+    const auto count = static_cast<int>(handle.ahead_end - handle.ahead);
+    return count > 0 ? count : end_of_tokens(handle, end);
+}
 
 int quarvel_position(const quarvel_lexer* lexer, quarvel_offset* offset, quarvel_offset* column) {
-    if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-    if (offset != nullptr) *offset = 0;
-    if (column != nullptr) *column = 1;
-    return QUARVEL_OK;
+    return guarded([&] {
+        if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+        const bool last = lexer->last != nullptr;
+        if (offset != nullptr) *offset = last ? lexer->last->offset : lexer->offset;
+        if (column != nullptr) *column = last ? lexer->last->column : lexer->column;
+        return QUARVEL_OK;
+    });
 }
 
 int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most) {
-    if (lexer == nullptr || (spans == nullptr && most > 0)) return QUARVEL_ERROR_NULL_ARGUMENT;
-    if (most == 0) return QUARVEL_ERROR_BAD_ARGUMENT;
-    quarvel_token token;
-    const int status = quarvel_next(lexer, &token);
-    if (status != QUARVEL_TOKEN) return status;
-    spans[0].bytes = token.bytes;
-    spans[0].length = token.length;
-    spans[0].kind = token.kind;
-    spans[0].flags = token.flags;
-    spans[0].line = token.line;
-    quarvel_position(lexer, &spans[0].offset, &spans[0].column);
-    return 1;
+    return guarded([&] {
+        if (lexer == nullptr || (spans == nullptr && most > 0)) return QUARVEL_ERROR_NULL_ARGUMENT;
+        if (most == 0) return QUARVEL_ERROR_BAD_ARGUMENT;
+        restore_terminated(*lexer);
+        SpanTaker taker{spans, most > INT_MAX ? INT_MAX : static_cast<int>(most)};
+        if (lexer->ahead_next < lexer->ahead_end) {
+            // Those quarvel_next read ahead come first; their bytes are still where they were.
+            TokenSpan ahead[quarvel_lexer::ahead_most];
+            const std::size_t count = take_ahead(*lexer, ahead, static_cast<std::size_t>(taker.most));
+            for (std::size_t i = 0; i < count; ++i) taker.take(ahead[i]);
+        } else {
+            forget_last(*lexer);
+            const BatchEnd end = fill(*lexer, taker);
+            if (taker.count == 0) return end_of_tokens(*lexer, end);
+        }
+        lexer->offset = spans[taker.count - 1].offset;
+        lexer->column = spans[taker.count - 1].column;
+        return taker.count;
+    });
+}
+
+int quarvel_set_threads(quarvel_lexer* lexer, int allowed) {
+    return guarded([&] {
+        if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+        lexer->threads = allowed != 0;
+        lexer->lexer->source.input.threads_allowed = allowed != 0;
+        return QUARVEL_OK;
+    });
 }
 
 int quarvel_open_push(quarvel_lexer** lexer) {
@@ -40,8 +155,4 @@ int quarvel_feed(quarvel_lexer* lexer, const void*, size_t) {
 
 int quarvel_finish(quarvel_lexer* lexer) {
     return lexer == nullptr ? QUARVEL_ERROR_NULL_ARGUMENT : QUARVEL_ERROR_BAD_ARGUMENT;
-}
-
-int quarvel_set_threads(quarvel_lexer* lexer, int) {
-    return lexer == nullptr ? QUARVEL_ERROR_NULL_ARGUMENT : QUARVEL_OK;
 }

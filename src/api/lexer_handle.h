@@ -1,19 +1,71 @@
 // SPDX-License-Identifier: MIT
 // lexer_handle.h - what a quarvel_lexer of the C interface holds: the lexer, the caller's
-// read function when there is one, and the bytes of the token it handed out last.
+// read function when there is one, the batch that quarvel_next hands out one token at a
+// time, and the bytes of the token it handed out last.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+
 #include "listing/token_listing.h"
 #include "quarvel/quarvel.h"
 #include "tokenizer/lexer.h"
+#include "tokenizer/token.h"
+#include "tokenizer/token_batch.h"
+
+struct PushInput;
+
+// A token that quarvel_next has read ahead: what the caller gets, where it begins, and how it
+// gets the zero byte behind its bytes.
+struct AheadToken {
+    quarvel_token token;
+    std::int64_t offset;
+    std::int64_t column;
+    enum Zero : int {
+        stored,   // in a token buffer of the batch, where the reader stored one
+        written,  // in the lexer's own input bytes: written there when handed out, and undone
+        copied,   // in a caller's memory: the bytes are copied into the handle's own buffer
+    } zero;
+};
 
 struct quarvel_lexer {
     Lexer* lexer = nullptr;
     quarvel_read_function read = nullptr;  // the caller's, for a lexer over a read function
     void* read_context = nullptr;
-    int length = 0;  // of the last token in `token`; 0 before the first and after a listing
-    // The reader reads the whole capacity in blocks, so the token's own room is its buffer.
-    char token[listing_token_capacity];
+    // Of a push lexer: the bytes fed and not yet read (push_lexer.cpp); null for the others.
+    PushInput* push = nullptr;
+    // Asked before the general reader takes a token (fill_token_batch): a push lexer says
+    // no while the bytes fed may not hold all of it. Null: always yes.
+    bool (*may_read_on)(void* context, std::int64_t offset) = nullptr;
+    bool threads = true;  // quarvel_set_threads
+    // Tokens read ahead by quarvel_next and not handed out yet, and where the general
+    // reader's among them lie.
+    static constexpr int ahead_most = 256;
+    AheadToken ahead[ahead_most];
+    AheadToken* ahead_next = ahead;  // the next to hand out
+    AheadToken* ahead_end = ahead;   // behind the last one read
+    TokenBuffers buffers;
+    // The token quarvel_next handed out last, among `ahead`; null before the first, at the end,
+    // and after a batch or a listing. Its bytes (token.bytes) are those quarvel_mend mends.
+    AheadToken* last = nullptr;
+    // Where the token handed out last begins when `last` is null (quarvel_position).
+    std::int64_t offset = 0;
+    std::int64_t column = 1;
+    // Where quarvel_next wrote the zero byte behind a token into the lexer's own input bytes,
+    // and the byte that stood there, which goes back before the lexer reads on; null if none.
+    char* terminated = nullptr;
+    char replaced = 0;
+    // quarvel_next's copy of a token that lies in a caller's memory, then a zero byte; copied
+    // in whole 64-byte blocks. Also the empty token at the end.
+    char token[token_buffer_bytes + 64];
 };
+
+// Puts back the input byte that quarvel_next made the zero byte behind its last token. Every
+// call that reads the lexer on, or hands out its tokens, comes here first.
+inline void restore_terminated(quarvel_lexer& handle) {
+    if (handle.terminated == nullptr) return;
+    *handle.terminated = handle.replaced;
+    handle.terminated = nullptr;
+}
 
 // Runs `body` and gives what it returns; an exception, which nothing in the library throws,
 // becomes QUARVEL_ERROR_INTERNAL instead of crossing into a C caller.
@@ -28,3 +80,17 @@ int guarded(Body&& body) noexcept {
 
 // Whether `fd` is an open descriptor.
 bool descriptor_is_open(int fd);
+
+// Reads the lexer's next batch into handle.ahead. Returns the number of tokens, or, when
+// there are none, QUARVEL_END, QUARVEL_ERROR_READ or QUARVEL_MORE.
+int read_ahead_batch(quarvel_lexer& handle);
+
+// The status at the end of the input, and the position there becomes the last one.
+int end_of_tokens(quarvel_lexer& handle, BatchEnd end);
+
+// Forgets the token quarvel_next handed out last, keeping its position.
+void forget_last(quarvel_lexer& handle);
+
+// The tokens quarvel_next has read ahead and not handed out, as spans, into `spans` (room for
+// ahead_most); returns how many. They are handed out from then on.
+std::size_t take_ahead(quarvel_lexer& handle, TokenSpan* spans, std::size_t most);

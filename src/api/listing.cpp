@@ -19,12 +19,19 @@ constexpr unsigned known_layouts = QUARVEL_VERBOSE | QUARVEL_NUMBERED;
 
 int list_checked(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char* input_name,
                  std::FILE* messages) {
+    restore_terminated(handle);
     ListingOptions options;
     options.verbose = (layout & QUARVEL_VERBOSE) != 0;
     options.number_lines = (layout & QUARVEL_NUMBERED) != 0;
-    const ListingEnd end = list_lexer_tokens(*handle.lexer, out, options, input_name ? input_name : "-",
-                                             messages ? messages : stderr);
-    handle.length = 0;  // the listing read the tokens into buffers of its own
+    options.threads = handle.threads;
+    // The tokens quarvel_next has read ahead and not handed out come first.
+    TokenSpan ahead[quarvel_lexer::ahead_most];
+    const std::size_t ahead_count = take_ahead(handle, ahead, quarvel_lexer::ahead_most);
+    handle.ahead_end = handle.ahead_next = handle.ahead;
+    const ListingEnd end = write_listing(*handle.lexer, out, options, input_name ? input_name : "-",
+                                         messages ? messages : stderr, ahead, ahead_count);
+    handle.offset = handle.lexer->token->offset;
+    handle.column = handle.lexer->token->column;
     const bool flushed = std::fflush(out) == 0;
     if (end == ListingEnd::write_failed || !flushed) return QUARVEL_ERROR_WRITE;
     if (end != ListingEnd::complete) return QUARVEL_ERROR_INTERNAL;
