@@ -43,7 +43,7 @@ public:
         for (const std::string& a : options.attributes) name_most_ = std::max(name_most_, a.size());
     }
 
-    void tag_piece(const quarvel_token& token);
+    void tag_piece(const quarvel_span& token);
 
 private:
     void part(const quarvel_attribute& a);
@@ -161,7 +161,7 @@ void AttrsRun::part(const quarvel_attribute& a) {
     if (last) out_.raw('\n');
 }
 
-void AttrsRun::tag_piece(const quarvel_token& token) {
+void AttrsRun::tag_piece(const quarvel_span& token) {
     unsigned flags = token.flags;
     if ((flags & QUARVEL_CONTINUED) == 0) {
         tag_line_ = token.line;
@@ -192,11 +192,13 @@ ListingResult list_attributes(std::FILE* in, const char* name, const char* shown
         return ListingResult::read_failed;
     }
     AttrsRun run(name, shown_name, options, out, reader);
-    quarvel_token token;
+    // Tokens in batches: their bytes stay where the lexer has them until the next call.
+    std::vector<quarvel_span> spans(256);
     int status;
-    while ((status = quarvel_next(lexer, &token)) == QUARVEL_TOKEN) {
-        if (token.kind != QUARVEL_TAG) continue;
-        run.tag_piece(token);
+    while ((status = quarvel_next_batch(lexer, spans.data(), spans.size())) > 0) {
+        for (int i = 0; i < status; ++i) {
+            if (spans[i].kind == QUARVEL_TAG) run.tag_piece(spans[i]);
+        }
         if (out.failed()) break;
     }
     const int read_error = std::ferror(in) ? errno : 0;
