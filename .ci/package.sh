@@ -24,9 +24,9 @@ echo "== install into a prefix"
 # The program's own files, exactly; the whole install is compared with the packages below.
 cmake --install build --component program --prefix "$work/program" >/dev/null
 (cd "$work/program" && find . -type f | sort) >"$work/installed"
-printf '%s\n' ./bin/quarvel ./bin/quarvel-join ./share/doc/quarvel/README.md \
-    ./share/doc/quarvel/changelog.gz ./share/doc/quarvel/copyright \
-    ./share/man/man1/quarvel-join.1 ./share/man/man1/quarvel.1 >"$work/expected"
+printf '%s\n' ./bin/quarvel ./bin/quarvel-attrs ./bin/quarvel-join ./share/doc/quarvel/README.md \
+    ./share/doc/quarvel/attributes.md ./share/doc/quarvel/changelog.gz ./share/doc/quarvel/copyright \
+    ./share/man/man1/quarvel-attrs.1 ./share/man/man1/quarvel-join.1 ./share/man/man1/quarvel.1 >"$work/expected"
 diff "$work/expected" "$work/installed" || fail "installed files differ"
 cmake --install build --prefix "$work/prefix" >/dev/null
 "$work/prefix/bin/quarvel" samples/hello.html | cmp - tests/data/hello.terse ||
