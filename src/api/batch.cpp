@@ -22,9 +22,9 @@ struct AheadTaker {
     // Tokens of the input's bytes at hand get their zero byte written in place, unless those
     // are a caller's memory (the only source without a read of its own).
     AheadToken::Zero in_input = handle.lexer->source.input.read != nullptr ? AheadToken::written : AheadToken::copied;
-    bool has_room() const { return handle.ahead_count < quarvel_lexer::ahead_most; }
+    bool has_room() const { return handle.ahead_end < handle.ahead + handle.ahead_room; }
     void add(const TokenSpan& token, AheadToken::Zero zero) {
-        AheadToken& ahead = handle.ahead[handle.ahead_count++];
+        AheadToken& ahead = *handle.ahead_end++;
         ahead.token.bytes = token.bytes;
         ahead.token.length = token.length;
         ahead.token.kind = token.kind;
@@ -84,8 +84,8 @@ void forget_last(quarvel_lexer& handle) {
 std::size_t take_ahead(quarvel_lexer& handle, TokenSpan* spans, std::size_t most) {
     forget_last(handle);
     std::size_t count = 0;
-    while (count < most && handle.ahead_next < handle.ahead_count) {
-        const AheadToken& ahead = handle.ahead[handle.ahead_next++];
+    while (count < most && handle.ahead_next < handle.ahead_end) {
+        const AheadToken& ahead = *handle.ahead_next++;
         const quarvel_token& token = ahead.token;
         spans[count++] = TokenSpan{token.bytes, token.length, token.kind, token.flags, token.line,
                                    ahead.offset, ahead.column, token_shape(token.kind, token.flags)};
@@ -95,11 +95,11 @@ std::size_t take_ahead(quarvel_lexer& handle, TokenSpan* spans, std::size_t most
 
 int read_ahead_batch(quarvel_lexer& handle) {
     forget_last(handle);
-    handle.ahead_count = 0;
-    handle.ahead_next = 0;
+    handle.ahead_end = handle.ahead_next = handle.ahead;
     AheadTaker taker{handle};
     const BatchEnd end = fill(handle, taker);
-    return handle.ahead_count > 0 ? handle.ahead_count : end_of_tokens(handle, end);
+    const auto count = static_cast<int>(handle.ahead_end - handle.ahead);
+    return count > 0 ? count : end_of_tokens(handle, end);
 }
 
 int quarvel_position(const quarvel_lexer* lexer, quarvel_offset* offset, quarvel_offset* column) {
@@ -118,7 +118,7 @@ int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most) {
         if (most == 0) return QUARVEL_ERROR_BAD_ARGUMENT;
         restore_terminated(*lexer);
         SpanTaker taker{spans, most > INT_MAX ? INT_MAX : static_cast<int>(most)};
-        if (lexer->ahead_next < lexer->ahead_count) {
+        if (lexer->ahead_next < lexer->ahead_end) {
             // Those quarvel_next read ahead come first; their bytes are still where they were.
             TokenSpan ahead[quarvel_lexer::ahead_most];
             const std::size_t count = take_ahead(*lexer, ahead, static_cast<std::size_t>(taker.most));

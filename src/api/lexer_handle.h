@@ -41,8 +41,11 @@ struct quarvel_lexer {
     // reader's among them lie.
     static constexpr int ahead_most = 256;
     AheadToken ahead[ahead_most];
-    int ahead_count = 0;
-    int ahead_next = 0;
+    AheadToken* ahead_next = ahead;  // the next to hand out
+    AheadToken* ahead_end = ahead;   // behind the last one read
+    // How many a batch of quarvel_next may hold: one over a stream, whose caller may read on
+    // from where the lexer leaves it.
+    int ahead_room = ahead_most;
     TokenBuffers buffers;
     // The token quarvel_next handed out last, among `ahead`; null before the first, at the end,
     // and after a batch or a listing. Its bytes (token.bytes) are those quarvel_mend mends.

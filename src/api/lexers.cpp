@@ -62,7 +62,10 @@ int null_out(quarvel_lexer** out) {
 int quarvel_open_stream(quarvel_lexer** lexer, FILE* stream) {
     return guarded([&] {
         if (null_out(lexer) != QUARVEL_OK || stream == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        return open_with(lexer, [&](quarvel_lexer&, ByteInput& input) { byte_input_over_stream(input, stream); });
+        return open_with(lexer, [&](quarvel_lexer& handle, ByteInput& input) {
+            handle.ahead_room = 1;
+            byte_input_over_stream(input, stream);
+        });
     });
 }
 
@@ -105,9 +108,9 @@ int quarvel_next(quarvel_lexer* lexer, quarvel_token* token) {
     return guarded([&] {
         if (lexer == nullptr || token == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
         restore_terminated(*lexer);
-        if (lexer->ahead_next == lexer->ahead_count) {
+        if (lexer->ahead_next == lexer->ahead_end) {
             const int read = read_ahead_batch(*lexer);
-            if (lexer->ahead_count == 0) {
+            if (lexer->ahead_end == lexer->ahead) {
                 lexer->token[0] = 0;
                 token->bytes = lexer->token;
                 token->length = 0;
@@ -117,22 +120,24 @@ int quarvel_next(quarvel_lexer* lexer, quarvel_token* token) {
                 return read;
             }
         }
-        AheadToken& next = lexer->ahead[lexer->ahead_next++];
+        AheadToken& next = *lexer->ahead_next++;
         lexer->last = &next;
+        // Taken whole first: read back right after a store to a part of it, it would wait.
+        quarvel_token out = next.token;
         if (next.zero == AheadToken::written) {
-            char* const behind = const_cast<char*>(next.token.bytes) + next.token.length;
+            char* const behind = const_cast<char*>(out.bytes) + out.length;
             lexer->terminated = behind;
             lexer->replaced = *behind;
             *behind = 0;
         } else if (next.zero == AheadToken::copied) {
             // 64 bytes may be read behind a batch's token (token_batch.h), and the copy has room
             // for as many.
-            copy_four_blocks(lexer->token, reinterpret_cast<const unsigned char*>(next.token.bytes),
-                             static_cast<int>(next.token.length));
-            lexer->token[next.token.length] = 0;
+            copy_four_blocks(lexer->token, reinterpret_cast<const unsigned char*>(out.bytes), static_cast<int>(out.length));
+            lexer->token[out.length] = 0;
+            out.bytes = lexer->token;
             next.token.bytes = lexer->token;
         }
-        *token = next.token;
+        *token = out;
         return QUARVEL_TOKEN;
     });
 }

@@ -12,6 +12,10 @@ expect_out_printf 'one.html\t1\ta\thref\t1\ntwo\\tfiles.html\t1\tb\tc\t2\ntwo\\t
 STDIN=one.html run - one.html
 expect_out_printf '(standard input)\t1\ta\thref\t1\none.html\t1\ta\thref\t1\n'
 
+# The man page's recipe: /dev/null in front makes even one file's lines carry its name.
+run /dev/null one.html
+expect_out_printf 'one.html\t1\ta\thref\t1\n'
+
 mkdir folder
 run missing.html one.html folder
 expect_status 2

@@ -24,6 +24,16 @@ tr ' ' '\n' <many.html >many_lines.html
 run many_lines.html
 expect_bytes stdout out want
 
+# An element name longer than the 4095 bytes kept is listed by those, with a message.
+element=$(head -c 5000 /dev/zero | tr '\0' e)
+printf '<%s a=b>' "$element" >long_element.html
+run long_element.html
+expect_status 0
+expect_out_printf '1\t%s\ta\tb\n' "${element:0:4095}"
+expect_err <<'TEXT'
+quarvel-attrs: long_element.html:1: element name longer than 4095 bytes, listed by its first 4095
+TEXT
+
 case ${QUARVEL_EMULATOR:-} in
     '' | *qemu-*) ;;
     *)
@@ -34,7 +44,7 @@ esac
 # One attribute of a 100 MB value: its line holds every byte, and the peak memory stays that
 # of a small tag (within 2 MB).
 peak_kb() {  # FILE: the program's peak resident size in KB, listing FILE into ./out
-    /usr/bin/time -f %M -o peak "$QUARVEL" "$1" >out 2>err
+    /usr/bin/time -f %M -o peak ${QUARVEL_EMULATOR:+$QUARVEL_EMULATOR} "$QUARVEL" "$1" >out 2>err
     cat peak
 }
 { printf '<a href="'; head -c 100000000 /dev/zero | tr '\0' x; printf '" b=c>'; } >big.html

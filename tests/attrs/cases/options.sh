@@ -49,6 +49,13 @@ expect_out_printf '1\tq\tcite\tc\n'
 run -e q -- -a page.html
 expect_out_printf -- '-a\t1\tq\tcite\tc\n'
 
+# Long options may be shortened while only one begins so.
+run --attr=src --el img --dec page.html
+expect_status 0
+expect_out_printf '1\timg\tsrc\ti.png\n'
+run --e=img --a alt page.html
+expect_out_printf '1\timg\talt\tA &amp; B\n'
+
 run --bogus page.html
 expect_status 1
 expect_no_out
