@@ -3,10 +3,10 @@
 # CI stage: the Python module. Built for Debian's python3 with warnings as errors, with g++
 # and with clang; its tests run by CTest; then built and tested once more under
 # AddressSanitizer and UBSan, the sanitizer's run-time preloaded into the interpreter
-# (bindings/python/tests/CMakeLists.txt); then installed into a prefix and imported from it
+# (bindings/python/tests/CMakeLists.txt); the type stubs checked against the module; then installed into a prefix and imported from it
 # through PYTHONPATH alone, as bindings/python/README.md says.
 . "$(dirname "$0")/lib.sh"
-need_packages cmake g++ clang ninja-build python3 python3-dev
+need_packages cmake g++ clang ninja-build python3 python3-dev python3-mypy
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -19,6 +19,9 @@ cmake -S . -B build-python -G Ninja -DQUARVEL_WERROR=ON -DPython3_EXECUTABLE=$py
 cmake --build build-python "${targets[@]}"
 [ "$(ctest --test-dir build-python -N -L python | grep -c 'Test *#')" -ge 5 ] || fail "the Python tests are not registered"
 ctest --test-dir build-python -L python --output-on-failure -j 4
+
+echo "== the type stubs agree with the module (mypy's stubtest)"
+(cd build-python/bindings/python && PYTHONPATH=. $py -m mypy.stubtest quarvel)
 
 echo "== clang: the module with warnings as errors"
 CC=clang CXX=clang++ cmake -S . -B build-python-clang -G Ninja -DQUARVEL_WERROR=ON -DPython3_EXECUTABLE=$py >/dev/null

@@ -19,8 +19,8 @@ class _Write(Protocol):
 
 _Path = Union[str, "os.PathLike[str]", "os.PathLike[bytes]"]
 _Name = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
-Source = Union[_Path, _Buffer, _ReadInto, _Read]
-Output = Union[_Path, _Write]
+_Source = Union[_Path, _Buffer, _ReadInto, _Read]
+_Output = Union[_Path, _Write]
 
 __version__: str
 library_version: str
@@ -68,9 +68,9 @@ class TokenIterator(Iterator[Token]):
     def __enter__(self) -> "TokenIterator": ...
     def __exit__(self, *args: object) -> None: ...
 
-def tokens(source: Source, /) -> TokenIterator: ...
+def tokens(source: _Source, /) -> TokenIterator: ...
 def listing(
-    source: Source,
+    source: _Source,
     *,
     verbose: bool = False,
     numbered: bool = False,
@@ -78,8 +78,8 @@ def listing(
     name: Optional[_Name] = None,
 ) -> bytes: ...
 def list_file(
-    source: Source,
-    output: Output,
+    source: _Source,
+    output: _Output,
     *,
     verbose: bool = False,
     numbered: bool = False,

@@ -148,7 +148,7 @@ static int iterator_clear(token_iterator* it) {
 
 static PyMethodDef iterator_methods[] = {
     {"close", (PyCFunction)iterator_close, METH_NOARGS,
-     "close()\n--\n\nEnds the iteration early: frees the reader and closes the file it opened."},
+     "close($self, /)\n--\n\nEnds the iteration early: frees the reader and closes the file it opened."},
     {"__enter__", (PyCFunction)iterator_enter, METH_NOARGS, "Returns the iterator itself."},
     {"__exit__", (PyCFunction)iterator_exit, METH_VARARGS, "Calls close()."},
     {NULL, NULL, 0, NULL},
