@@ -2,6 +2,7 @@
 """Tokens: hand-worked tables of inputs and tokens, given as every kind of source."""
 import io
 import os
+import shutil
 import subprocess
 import sys
 import unittest
@@ -112,20 +113,31 @@ class Errors(unittest.TestCase):
         self.assertEqual(caught.exception.filename, folder)
 
     def test_unreadable_file(self):
-        path = Scratch(self).path("secret.html", b"<p>")
+        scratch = Scratch(self)
+        path = scratch.path("secret.html", b"<p>")
         os.chmod(path, 0)
-        os.chmod(os.path.dirname(path), 0o755)
         script = ("import quarvel, sys\n"
                   "try: quarvel.tokens(sys.argv[1])\n"
                   "except PermissionError as e: print(e.filename)\n")
-        # root reads any file: the check runs as nobody then.
-        user = {"user": 65534} if os.geteuid() == 0 else {}
+        env = dict(os.environ)
+        user = {}
+        if os.geteuid() == 0:
+            # root reads any file: the check runs as nobody, with copies of the package and
+            # the library where nobody can read them.
+            user = {"user": 65534}
+            shutil.copytree(os.path.dirname(quarvel.__file__), scratch.path("package/quarvel"))
+            os.makedirs(scratch.path("lib"))
+            with open("/proc/self/maps") as maps:
+                for library in {line.split()[-1] for line in maps if "/libquarvel.so" in line}:
+                    shutil.copy(library, scratch.path("lib"))
+            for folder, _, files in os.walk(scratch.dir.name):
+                os.chmod(folder, 0o755)
+            env["PYTHONPATH"] = scratch.path("package") + os.pathsep + env.get("PYTHONPATH", "")
+            env["LD_LIBRARY_PATH"] = scratch.path("lib")
         try:
-            got = subprocess.run([sys.executable, "-c", script, path], capture_output=True, env=os.environ, **user)
+            got = subprocess.run([sys.executable, "-c", script, path], capture_output=True, env=env, **user)
         except PermissionError:
             self.skipTest(f"the unprivileged user cannot run {sys.executable}")
-        if got.returncode != 0 and b"Error" in got.stderr and b"quarvel" not in got.stdout:
-            self.skipTest(f"the unprivileged user cannot import the module: {got.stderr.decode()[-200:]}")
         self.assertEqual(got.stdout.decode(), path + "\n", got.stderr.decode())
 
     def test_read_failure_of_a_path(self):
