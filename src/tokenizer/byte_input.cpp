@@ -77,6 +77,7 @@ void reset(ByteInput& input) {
     input.before_wait = nullptr;
     input.wait_context = nullptr;
     input.data = input.bytes;
+    input.base = 0;
     input.next = 0;
     input.end = 0;
     input.readable = readable_bytes(input);
@@ -90,6 +91,7 @@ void reset(ByteInput& input) {
 // file that the lexer is through with soon after.
 void consider_read_ahead(ByteInput& input) {
     input.ahead_considered = true;
+    if (!input.threads_allowed) return;
 #if !defined(_WIN32)
     constexpr off_t read_ahead_least_left = 4 * static_cast<off_t>(read_ahead_block_bytes);
     struct stat status;
@@ -121,6 +123,7 @@ bool refill_from_thread(ByteInput& input) {
         input.failed = got != 0;
         return false;
     }
+    input.base += input.end;  // every byte of the block before was handed out
     input.data = block;
     input.next = 0;
     input.end = static_cast<std::size_t>(got);
@@ -187,6 +190,7 @@ bool byte_input_refill(ByteInput& input) {
         input.failed = got != 0;  // a failed read is the end of input too, but reported
         return false;
     }
+    input.base += input.end;  // every byte of the block before was handed out
     input.next = 0;
     input.end = static_cast<std::size_t>(got);
     make_ready(input, input.end);

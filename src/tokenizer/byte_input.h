@@ -5,6 +5,7 @@
 // ends the input too but is remembered). Nothing here closes what it reads from.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 class ReadAheadThread;
@@ -32,6 +33,7 @@ struct ByteInput {
     // The bytes at hand: data[next..end) are still to be handed out, and data[0..readable)
     // may be read. They are the read-ahead buffer, or a memory source's own bytes.
     const unsigned char* data = nullptr;
+    std::uint64_t base = 0;  // the offset in the input of data[0]
     std::size_t next = 0;
     std::size_t end = 0;
     std::size_t readable = 0;
@@ -42,6 +44,7 @@ struct ByteInput {
     // (read_ahead_thread.h); from then on its blocks are the bytes at hand.
     ReadAheadThread* ahead = nullptr;
     bool ahead_considered = false;
+    bool threads_allowed = true;  // false: no read-ahead thread, whatever the file's size
     // bytes[0..bytes_ready) hold what reads put there or zero; the rest has never been
     // written, and is zeroed as reads come near it, so that a small input touches few of
     // the pages of `bytes`. Kept across a new origin.
