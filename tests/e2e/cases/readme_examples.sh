@@ -8,9 +8,15 @@
 src=${QUARVEL_SOURCE_DIR:?set QUARVEL_SOURCE_DIR to the source tree}
 
 if ! skip_on_windows "the documents' examples (their shell sessions are POSIX ones)"; then
+# The programs on the PATH run as launch runs them: through the emulator, each run with a log
+# file of its own on descriptor 200 when the emulator keeps logs (valgrind).
 mkdir bin
 for program in quarvel quarvel-join; do
-    printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${QUARVEL_EMULATOR}" "$(dirname "$QUARVEL")/$program" >"bin/$program"
+    {
+        echo '#!/usr/bin/env bash'
+        [ -z "${QUARVEL_EMULATOR_LOGS:-}" ] || echo "exec 200>\"$QUARVEL_EMULATOR_LOGS/run.\$\$.log\""
+        echo "exec ${QUARVEL_EMULATOR} \"$(dirname "$QUARVEL")/$program\" \"\$@\""
+    } >"bin/$program"
     chmod +x "bin/$program"
 done
 export PATH=$PWD/bin:$PATH LC_ALL=C
