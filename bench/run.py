@@ -205,6 +205,13 @@ def speed_targets(timed, adversarial, per_file, rss_cmds):
             at_least(f'{name}: {short} >/dev/null / ideal lister (MB/s)',
                      rate(section, f'quarvel {layout} >/dev/null') / ideal, 2.0 if layout == 'terse' else 1.5)
     for section, name in corpora:
+        if (section, 'library: quarvel_next over a descriptor') in timed:
+            own = median(section, 'quarvel terse >/dev/null')
+            at_most(f'{name}: library quarvel_next over a descriptor / quarvel >/dev/null (s)',
+                    median(section, 'library: quarvel_next over a descriptor') / own, 1.0)
+            at_most(f'{name}: library quarvel_next over memory / quarvel >/dev/null (s)',
+                    median(section, 'library: quarvel_next over memory') / own, 1 / 0.9)
+    for section, name in corpora:
         for sink in ('to a file', '| cat'):
             for layout, short in layouts:
                 floor = max(median(section, f'quarvel {layout} >/dev/null'),
@@ -232,6 +239,49 @@ def speed_targets(timed, adversarial, per_file, rss_cmds):
             at_least(f'{name}: terse >/dev/null / AVX2 limit lister (MB/s; aim)',
                      rate(section, 'quarvel terse >/dev/null') / rate(section, 'AVX2 limit lister >/dev/null'), 0.9)
     return out
+
+
+def attribute_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, rows, log):
+    """quarvel-attrs over the HTML corpus, beside quarvel itself and a Python html.parser script
+    doing the same job (bench/refs/py_attrs.py, on the first py_bytes); then its peak RSS on
+    the adversarial long tags beside a 1 MB page of real HTML. Left out when the build has no
+    quarvel-attrs beside quarvel."""
+    attrs = os.path.join(os.path.dirname(quarvel), 'quarvel-attrs')
+    if not os.path.exists(attrs):
+        log(f'  no {attrs}: attribute rows left out')
+        return
+    path = os.path.join(corpus, 'html.html')
+    size = os.path.getsize(path)
+    sl = slice_of(path, py_bytes, os.path.join(scratch, 'html-slice.html'))
+    sl_size = os.path.getsize(sl)
+    cmds = [Cmd('quarvel terse >/dev/null', [quarvel, path], size),
+            Cmd('quarvel-attrs >/dev/null', [attrs, path], size),
+            Cmd('quarvel-attrs --decode >/dev/null', [attrs, '--decode', path], size),
+            Cmd('quarvel-attrs -e a -a href | cat', [attrs, '-e', 'a', '-a', 'href', path], size, 'pipe'),
+            Cmd('python html.parser attributes' + ('' if sl == path else f' (first {sl_size / MB:.0f} MB)'),
+                [sys.executable, os.path.join(HERE, 'refs', 'py_attrs.py'), sl], sl_size)]
+    runner.measure(cmds, reps, 'attributes', log)
+    table(f'== attributes of the HTML corpus: {os.path.relpath(path, ROOT)}, {size / MB:.1f} MB ==',
+          cmds, cmds[0], lines, rows, 'attributes')
+    print('\n'.join(lines[-len(cmds) - 3:]), flush=True)
+    # Memory stays flat on a tag of tens of MB: no tag or value is held whole.
+    mem = []
+    for name in ('html-1m.html', 'adversarial/quote_blanks.html', 'adversarial/directives.html'):
+        p = os.path.join(corpus, name)
+        if os.path.exists(p):
+            mem.append(Cmd(f'quarvel-attrs {os.path.basename(p)}', [attrs, p], os.path.getsize(p)))
+    runner.measure(mem, reps, 'attributes: peak RSS on long tags', log)
+    lines.append('')
+    lines.append('== quarvel-attrs peak RSS: a 1 MB page of real HTML, then the adversarial long tags (one tag each) ==')
+    lines.append(f'  {"command":<40} {"MB":>7} {"median s":>9} {"MB/s":>9} {"peak RSS MiB":>13} {"over the page MiB":>18}')
+    base_rss = statistics.median(mem[0].rss_kb) / 1024 if mem else 0
+    for c in mem:
+        med, lo, hi, rate, rss = stats(c)
+        lines.append(f'  {c.label:<40} {c.size / MB:7.1f} {med:9.3f} {fmt_rate(rate)} {rss:13.2f} '
+                     f'{statistics.median(c.rss_kb) / 1024 - base_rss:18.2f}' + (f'   [{c.note}]' if c.note else ''))
+        rows.append(['attributes-rss', c.label, c.size, len(c.times), f'{med:.6f}', f'{lo:.6f}', f'{hi:.6f}',
+                     f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note])
+    print('\n'.join(lines[-len(mem) - 2:]), flush=True)
 
 
 def tool_version(argv):
@@ -267,6 +317,9 @@ def build_refs(bin_dir):
             out['avx2_missing'] = p.stderr.decode(errors='replace').strip() or f'exit {p.returncode}'
         else:
             out['avx2'] = exe
+    out['next_loop'], out['next_loop_missing'] = build_library_loop(bin_dir, cc), ''
+    if out['next_loop'] is None:
+        out['next_loop_missing'] = 'build/libquarvel.a is missing'
     src = os.path.join(HERE, 'tools', 'peak_rss.c')
     exe = os.path.join(bin_dir, 'peak_rss')
     if not os.path.exists(exe) or os.path.getmtime(exe) < os.path.getmtime(src):
@@ -275,6 +328,20 @@ def build_refs(bin_dir):
             subprocess.run([cc, '-O2', src, '-o', exe], check=True)
     out['peak_rss'] = exe
     return out
+
+
+def build_library_loop(bin_dir, cc):
+    """bench/refs/next_loop.c linked with the static library of build/ (made with the program),
+    or None when that library is not there."""
+    lib = os.path.join(ROOT, 'build', 'libquarvel.a')
+    if not os.path.exists(lib):
+        return None
+    src = os.path.join(HERE, 'refs', 'next_loop.c')
+    exe = os.path.join(bin_dir, 'next_loop')
+    if not os.path.exists(exe) or os.path.getmtime(exe) < max(os.path.getmtime(src), os.path.getmtime(lib)):
+        subprocess.run([cc, '-O2', '-Wall', '-Wextra', '-I', os.path.join(ROOT, 'include'), src, lib,
+                        '-static-libstdc++', '-static-libgcc', '-lstdc++', '-lm', '-lpthread', '-o', exe], check=True)
+    return exe
 
 
 def check_listers(corpus, quick, log):
@@ -443,6 +510,11 @@ def main():
             cmds.append(Cmd(f'quarvel {name} to a file', [quarvel] + opts + [path], size, 'file', out_arg=True))
         for opts, name in (([], 'terse'), (['-v'], 'verbose -v'), (['-n'], 'numbered -n')):
             cmds.append(Cmd(f'quarvel {name} | cat', [quarvel] + opts + [path], size, 'pipe'))
+        # The library's tokens as a caller that only counts them gets them, in the same rounds.
+        if refs['next_loop']:
+            for mode, name in (('fd', 'quarvel_next over a descriptor'), ('memory', 'quarvel_next over memory'),
+                               ('batch', 'quarvel_next_batch over a descriptor')):
+                cmds.append(Cmd(f'library: {name}', [refs['next_loop'], mode, path], size))
         return cmds
 
     def ref_set(path, size):
@@ -549,6 +621,8 @@ def main():
         rows.append(['small-files', c.label, c.size, len(c.times), f'{med:.6f}', f'{lo:.6f}', f'{hi:.6f}',
                      f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note])
     print('\n'.join(lines[-len(per_file) - 3:]), flush=True)
+
+    attribute_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, rows, log)
 
     # Peak RSS against the input size: the same real HTML chunk piped in 1 time and ~2 GB worth.
     chunk = os.path.join(corpus, 'html-1m.html')
