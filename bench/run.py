@@ -655,10 +655,18 @@ def main():
 
     goals = speed_targets(timed, pairs, per_file, rss_cmds)
     lines.append('')
-    lines.append(f'== speed targets: {sum(g[3] for g in goals)} of {len(goals)} met ==')
+    if args.quick:
+        # A small corpus and three rounds cannot tell a miss from noise: the values are shown
+        # for a look, and only a full run says whether a target is met.
+        goals = [(name, value, goal, 'not judged') for name, value, goal, _ in goals]
+        lines.append('== speed targets: a quick run, its figures indicative; no target is judged '
+                     '(run bench/run.py without --quick for that) ==')
+    else:
+        lines.append(f'== speed targets: {sum(g[3] for g in goals)} of {len(goals)} met ==')
     lines.append(f'  {"target":<64} {"value":>8} {"goal":>9}  status')
     for name, value, goal, met in goals:
-        lines.append(f'  {name:<64} {value:>8} {goal:>9}  {"met" if met else "NOT MET"}')
+        status = met if isinstance(met, str) else 'met' if met else 'NOT MET'
+        lines.append(f'  {name:<64} {value:>8} {goal:>9}  {status}')
     print('\n'.join(lines[-len(goals) - 3:]), flush=True)
 
     lines.append('')

@@ -358,9 +358,9 @@ QUARVEL_API int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout,
 /* quarvel_list_fd: the same as quarvel_list, written to the open file descriptor `fd`, which
  * stays the caller's: the listing writes through a duplicate of it, which it closes at the
  * end, and never closes `fd` itself. QUARVEL_ERROR_BAD_DESCRIPTOR when `fd` is negative or not
- * open, QUARVEL_ERROR_WRITE also when no duplicate can be had (no descriptor left) and
- * QUARVEL_ERROR_NO_MEMORY when no stream can be had over it. As for quarvel_list, a write to a
- * pipe whose reader has gone raises SIGPIPE. */
+ * open, QUARVEL_ERROR_WRITE also when `fd` is not open for writing or no duplicate can be had
+ * (no descriptor left), and QUARVEL_ERROR_NO_MEMORY when no memory is left for a stream over
+ * it. As for quarvel_list, a write to a pipe whose reader has gone raises SIGPIPE. */
 QUARVEL_API int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout,
                                 const char* input_name, FILE* messages);
 
