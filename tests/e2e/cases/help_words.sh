@@ -66,6 +66,7 @@ fi
 rm -f -- --help --version -h
 
 # A standard output that is closed or full: the message of a failed write, and status 2.
+if ! skip_on_windows "a standard output closed by the parent, and /dev/full"; then
 launched --help >&- 2>err
 expect_status 2
 expect_err <<'TEXT'
@@ -77,4 +78,5 @@ if [ -w /dev/full ]; then
     expect_err <<'TEXT'
 ERROR: could not write '-'
 TEXT
+fi
 fi
