@@ -217,16 +217,6 @@ def list_batch(pairs, task, options, program, job, outdir):
                         return 2, message + b"ERROR: could not close '%s'\n" % temporary
                 return outcome[0], message
 
-    def remove_empty_folders(folder):
-        """FOLDER and those above it inside OUTDIR, while they are empty: a path that failed
-        leaves no mirror of itself behind."""
-        while folder.startswith(outdir + b"/"):
-            try:
-                os.rmdir(folder)
-            except OSError:
-                return
-            folder = os.path.dirname(folder)
-
     listed = skipped = 0
     reports = []
     made = set()
@@ -272,9 +262,20 @@ def list_batch(pairs, task, options, program, job, outdir):
             os.unlink(temporary)
         except OSError:
             pass
-        remove_empty_folders(folder)
         reports.append((status, source, message))
     return listed, skipped, reports
+
+
+def remove_empty_folders(folder, outdir):
+    """FOLDER and those above it inside OUTDIR, while they are empty: a path that failed
+    leaves no mirror of itself behind. Done once every task has ended: a task that removed
+    a folder while another was making its listing there would make that one fail too."""
+    while folder.startswith(outdir + b"/"):
+        try:
+            os.rmdir(folder)
+        except OSError:
+            return
+        folder = os.path.dirname(folder)
 
 
 def module_imports():
@@ -373,6 +374,7 @@ def run(words):
     failures = None
     progress = Progress(len(paths))
     listed = skipped = 0
+    failed_folders = set()
     with tempfile.TemporaryDirectory(prefix="quarvel-dask-") as scratch:
         if got["local"] is not None:
             workers = int(got["local"])
@@ -413,6 +415,7 @@ def run(words):
                             progress.say(message if message.endswith(b"\n") else message + b"\n")
                             continue
                         line = report_line(status, source, message)
+                        failed_folders.add(os.path.dirname(outdir + source + b".list"))
                         progress.failed += 1
                         progress.say(line)
                         if failures is None:
@@ -424,6 +427,8 @@ def run(words):
             client.close()
             if cluster is not None:
                 cluster.close()
+    for folder in sorted(failed_folders, reverse=True):  # the deepest first
+        remove_empty_folders(folder, outdir)
     progress.show(final=True)
     print(f"{ME}: {listed} listed, {skipped} up to date, {progress.failed} failed", file=sys.stderr)
     for entry in os.scandir(outdir):  # their paths have all been tried again
