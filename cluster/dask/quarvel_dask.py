@@ -159,6 +159,27 @@ def list_batch(pairs, task, options, program, job, outdir):
         except ImportError:
             program = b"quarvel"
 
+    class Noted:
+        """A file of a listing that notes whether reading or writing it failed, so that the
+        failure gets the program's words for it."""
+
+        def __init__(self, file):
+            self.file, self.failed = file, False
+
+        def readinto(self, buffer):
+            try:
+                return self.file.readinto(buffer)
+            except OSError:
+                self.failed = True
+                raise
+
+        def write(self, data):
+            try:
+                return self.file.write(data)
+            except OSError:
+                self.failed = True
+                raise
+
     def list_here(source, temporary):
         """Lists SOURCE into TEMPORARY in this process as quarvel does: the same opens in the
         same order, the same exit status and the same messages on what would be its standard
@@ -180,25 +201,7 @@ def list_batch(pairs, task, options, program, job, outdir):
             except OSError as error:
                 return failed("could not create", temporary, error)
             with open(output_fd, "wb", buffering=0) as output_file:
-                # The side that failed, for the program's words: a read or a write.
-                side = []
-
-                def read_into(buffer):
-                    try:
-                        return source_file.readinto(buffer)
-                    except OSError:
-                        side.append("read")
-                        raise
-
-                def write(data):
-                    try:
-                        return output_file.write(data)
-                    except OSError:
-                        side.append("write")
-                        raise
-
-                reader, writer = type("Reader", (), {})(), type("Writer", (), {})()
-                reader.readinto, writer.write = read_into, write
+                reader, writer = Noted(source_file), Noted(output_file)
                 reports = []
                 try:
                     lister.list_file(reader, writer, verbose="-v" in options, numbered="-n" in options,
@@ -207,7 +210,7 @@ def list_batch(pairs, task, options, program, job, outdir):
                 except MemoryError:
                     outcome = 2, b"ERROR: not enough memory to read '%s'\n" % source
                 except OSError:
-                    outcome = failed("could not read", source) if side == ["read"] else \
+                    outcome = failed("could not read", source) if reader.failed else \
                         failed("could not write", temporary)
                 message = b"".join(os.fsencode(report) + b"\n" for report in reports) + outcome[1]
                 try:
