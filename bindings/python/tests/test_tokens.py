@@ -73,6 +73,27 @@ class TokenTable(unittest.TestCase):
         self.assertEqual([t.data for t in quarvel.tokens(f)], [b"<p>"])
 
 
+class SourcesAgree(unittest.TestCase):
+    def test_random_markup_gives_the_same_tokens_from_every_source(self):
+        # Bytes that the reader treats specially, in random order and lengths, read whole and
+        # in short reads of random sizes: batches and reads are cut at every kind of place.
+        import random
+        chance = random.Random(20261225)
+        alphabet = [b"<", b">", b"!", b"-", b"--", b"<!--", b"<!--#", b"-->", b"\r", b"\n", b"\r\n", b"\0",
+                    b'"', b" ", b"\t", b"a", b"#", b"x" * 700]
+        for round in range(12):
+            data = b"".join(chance.choice(alphabet) for _ in range(chance.randrange(0, 3000)))
+            whole = [plain(t) for t in quarvel.tokens(data)]
+            with self.subTest(round=round):
+                self.assertEqual([plain(t) for t in quarvel.tokens(ShortReads(data, chance.randrange(1, 300)))],
+                                 whole)
+                self.assertEqual([plain(t) for t in quarvel.tokens(ReadOnly(data))], whole)
+                # Every input byte is in some token, in order, a CR LF or lone CR as one LF.
+                # (A tag's line end is a blank.)
+                self.assertEqual(len(b"".join(t[1] for t in whole)),
+                                 len(data.replace(b"\r\n", b"\n").replace(b"\r", b"\n")))
+
+
 class TokenObject(unittest.TestCase):
     def test_repr_and_equality(self):
         token = next(quarvel.tokens(b"<p>"))
