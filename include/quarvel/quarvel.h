@@ -406,8 +406,10 @@ QUARVEL_API int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout,
  * Parts. The reader copies nothing: names and values point into the bytes fed. So an
  * attribute comes in one part when it lies within one piece, and in several parts when it
  * spans pieces: every part but its last is flagged QUARVEL_TRUNCATED, every part but its
- * first QUARVEL_CONTINUED. A line end (CR or LF) inside a value is given as one blank, in a
- * part of its own, so a value never holds one; this splits a value even in a whole tag. To
+ * first QUARVEL_CONTINUED. Each CR and each LF inside a value is given as one blank, in a
+ * part of its own, so a value never holds one; this splits a value even in a whole tag. The
+ * tags of quarvel_next hold neither (the reader has made each line end inside a tag one
+ * blank); in a caller's own bytes a CR LF gives two blanks, wherever the pieces are cut. To
  * have an attribute whole, join the name bytes of its parts and the value bytes of its parts;
  * it has a value when its last part's value is not null (once a part has a value, every later
  * part of the same attribute has one, empty perhaps). The quote is known from the part where
