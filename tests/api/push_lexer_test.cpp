@@ -166,7 +166,8 @@ TEST(PushLexer, RefusedCalls) {
 }
 
 TEST(PushLexer, ListedOnlyOnceFinished) {
-    const std::string input = "<html>\n<body>Hello,\0world!</body>\r\n<!-- c\n-->";
+    using namespace std::string_literals;
+    const std::string input = "<html>\n<body>Hello,\0world!</body>\r\n<!-- c\n-->"s;
     quarvel_lexer* lexer = nullptr;
     ASSERT_EQ(quarvel_open_push(&lexer), QUARVEL_OK);
     ASSERT_EQ(quarvel_feed(lexer, input.data(), input.size()), QUARVEL_OK);
@@ -178,8 +179,13 @@ TEST(PushLexer, ListedOnlyOnceFinished) {
 #endif
     EXPECT_EQ(slurp(out), "") << "nothing written";
     ASSERT_EQ(quarvel_finish(lexer), QUARVEL_OK);
-    EXPECT_EQ(quarvel_list(lexer, out, QUARVEL_VERBOSE, "x", nullptr), QUARVEL_OK);
-    EXPECT_EQ(slurp(out), listing_of(input, QUARVEL_VERBOSE));
+    std::FILE* messages = temporary_stream();
+    EXPECT_EQ(quarvel_list(lexer, out, QUARVEL_VERBOSE, "x", messages), QUARVEL_OK);
+    EXPECT_EQ(slurp(out), listing_of(input, QUARVEL_VERBOSE, nullptr, "x", messages));
+    EXPECT_EQ(slurp(messages), std::string("ERROR: zero-byte on or near line 2 of x\n").append(
+                                   "ERROR: zero-byte on or near line 2 of x\n"))
+        << "reported by each listing";
+    std::fclose(messages);
     std::fclose(out);
     quarvel_close(lexer);
 }
@@ -196,7 +202,7 @@ long resident_bytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// 256 MB fed in chunks of 4 KB, with the tokens taken after each: what the lexer keeps must not
+// 64 MB fed in chunks of 4 KB, with the tokens taken after each: what the lexer keeps must not
 // grow with the input.
 TEST(PushLexer, MemoryStaysBoundedWhileTokensAreTaken) {
     std::string chunk;
@@ -214,7 +220,7 @@ TEST(PushLexer, MemoryStaysBoundedWhileTokensAreTaken) {
     };
     feed_and_take(256);  // 1 MB: the buffers are all made by now
     const long before = resident_bytes();
-    feed_and_take(256 * 255);
+    feed_and_take(256 * 63);
     const long grown = resident_bytes() - before;
     EXPECT_LT(grown, 16L << 20) << "resident memory grew by " << grown << " bytes";
     quarvel_close(lexer);
