@@ -8,8 +8,9 @@
 
 int quarvel_position(const quarvel_lexer* lexer, quarvel_offset* offset, quarvel_offset* column) {
     if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-    if (offset != nullptr) *offset = 0;
-    if (column != nullptr) *column = 1;
+    const TokenState& state = lexer->lexer->token;
+    if (offset != nullptr) *offset = state.offset;
+    if (column != nullptr) *column = state.column;
     return QUARVEL_OK;
 }
 

@@ -129,6 +129,10 @@ long list_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
     // Kept here, not in the lexer, while the records are written: a store through a char
     // pointer may change anything, so the compiler would write and read it back each time.
     std::int64_t next_line = tok.next_line;
+    const std::int64_t base = static_cast<std::int64_t>(input.base);
+    std::int64_t line_start = tok.line_start;
+    std::size_t last_token_at = pos;
+    std::int64_t last_line_start = line_start;
     long records = 0;
     SimpleEnd last = SimpleEnd::not_simple;
     // Each record needs at most the token, its line number, its layout's frame and the
@@ -169,6 +173,9 @@ long list_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
         at += verbose_layout ? frame.tail_length : terse_tail_length;
         ++records;
         last = how;
+        last_token_at = pos;
+        last_line_start = line_start;
+        if (ends_in_lf) line_start = base + static_cast<std::int64_t>(stop) + 1;
         next_line += ends_in_lf;
         if (numbered && ends_in_lf) line.increment();
         pos = stop + (is_tag | is_comment | ends_in_lf);
@@ -181,10 +188,14 @@ long list_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
     layout.line = line;
     layout.line_of_digits = tok.next_line;
     input.next = pos;
+    xml_file_follow_input(&lexer.source);
+    tok.line_start = line_start;
     tok.in_tag = in_tag;
     if (last != SimpleEnd::not_simple) {
         // The state the reader leaves behind its last token.
         tok.line = tok.next_line - (last == SimpleEnd::text_line_end ? 1 : 0);
+        tok.offset = base + static_cast<std::int64_t>(last_token_at);
+        tok.column = tok.offset - last_line_start + 1;
         tok.is_tag = last == SimpleEnd::tag_closed;
         tok.in_comment = last == SimpleEnd::comment_closed;
         tok.truncated = tok.continued = tok.at_eof = 0;

@@ -77,6 +77,7 @@ void reset(ByteInput& input) {
     input.before_wait = nullptr;
     input.wait_context = nullptr;
     input.data = input.bytes;
+    input.base = 0;
     input.next = 0;
     input.end = 0;
     input.readable = readable_bytes(input);
@@ -121,6 +122,7 @@ bool refill_from_thread(ByteInput& input) {
         input.failed = got != 0;
         return false;
     }
+    input.base += input.end;  // every byte of the block before was handed out
     input.data = block;
     input.next = 0;
     input.end = static_cast<std::size_t>(got);
@@ -187,6 +189,7 @@ bool byte_input_refill(ByteInput& input) {
         input.failed = got != 0;  // a failed read is the end of input too, but reported
         return false;
     }
+    input.base += input.end;  // every byte of the block before was handed out
     input.next = 0;
     input.end = static_cast<std::size_t>(got);
     make_ready(input, input.end);

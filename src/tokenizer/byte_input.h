@@ -5,6 +5,7 @@
 // ends the input too but is remembered). Nothing here closes what it reads from.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 class ReadAheadThread;
@@ -32,6 +33,7 @@ struct ByteInput {
     // The bytes at hand: data[next..end) are still to be handed out, and data[0..readable)
     // may be read. They are the read-ahead buffer, or a memory source's own bytes.
     const unsigned char* data = nullptr;
+    std::uint64_t base = 0;  // the offset in the input of data[0]
     std::size_t next = 0;
     std::size_t end = 0;
     std::size_t readable = 0;

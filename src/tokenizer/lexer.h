@@ -25,6 +25,10 @@ struct TokenState {
     // Line numbers count from 1, in 64 bits so that no listing outgrows them.
     std::int64_t line = 1;       // the line on which the token just returned began
     std::int64_t next_line = 1;  // 1 plus the line ends taken from the input so far
+    // Positions count input bytes from 0, every byte (a CR too), in 64 bits.
+    std::int64_t offset = 0;      // where the token just returned begins
+    std::int64_t column = 1;      // its column within its line, from 1
+    std::int64_t line_start = 0;  // where the line after the last line end taken begins
 
     // Clears the five flags that describe a token, the tag state and the vouch (not at_eof).
     void clear_flags() { in_tag = is_tag = truncated = continued = in_comment = plain_token = 0; }

@@ -152,7 +152,10 @@ public:
                     if (next != '\n') XML_ungetc(next, file_);
                     ch = '\n';
                 }
-                if (ch == '\n') ++st_.next_line;
+                if (ch == '\n') {
+                    ++st_.next_line;
+                    st_.line_start = xml_file_offset(file_);
+                }
                 const Delimiter how = decide_delimiter(ch);
                 if (how == Delimiter::ends_token_cut) st_.truncated = 1;
                 if (how != Delimiter::ordinary) return finish(ch == end_of_input ? no_ending : ch, ch == end_of_input);
@@ -387,6 +390,7 @@ int read_simple_token(Lexer& lexer, char* buffer, int capacity, const LengthMark
             break;
         }
         file->pos += consumed;
+        if (how == SimpleEnd::text_line_end) tok.line_start = xml_file_offset(file);
         const int total = n + consumed;
         buffer[total] = 0;
         tok.continued = 0;
@@ -446,6 +450,8 @@ int lexer_next_token(Lexer* lexer, char* buffer, int capacity) {
     TokenState& tok = lexer->token;
     XML_FILE* file = &lexer->source;
     tok.line = tok.next_line;
+    tok.offset = xml_file_offset(file);
+    tok.column = tok.offset - tok.line_start + 1;
     // With the token trace on, every attempt is made in full, so that each can be shown.
     if (capacity <= 1 || buffer == nullptr || (lexer->debug_level & lexer_token_trace)) {
         return read_token_slowly(*lexer, buffer, capacity, 0);

@@ -8,6 +8,7 @@ void xml_file_start(XML_FILE* file) {
     std::memset(file->slack, 0, sizeof file->slack);
     file->pos = xml_pushback_room;
     file->limit = xml_pushback_room;
+    file->window_base = static_cast<std::int64_t>(file->input.base + file->input.next);
     ++file->serial;
 }
 
@@ -20,6 +21,7 @@ void XML_fill(XML_FILE* file) {
     const std::size_t got = byte_input_take(file->input, file->area + xml_pushback_room,
                                             static_cast<std::size_t>(xml_window_bytes));
     file->limit += static_cast<int>(got);
+    file->window_base = static_cast<std::int64_t>(file->input.base + file->input.next - got);
     file->fill_serial = file->serial;
     if (got < static_cast<std::size_t>(xml_window_bytes)) {
         std::memset(file->area + file->limit, 0,
@@ -33,6 +35,7 @@ bool xml_file_give_back(XML_FILE* file) {
     const auto left = static_cast<std::size_t>(file->limit - file->pos);
     if (left > file->input.next) return false;
     file->input.next -= left;
+    file->window_base -= static_cast<std::int64_t>(left);
     file->pos = file->limit;
     return true;
 }

@@ -6,6 +6,7 @@
 // of sources may be read side by side.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "tokenizer/byte_input.h"
@@ -28,6 +29,9 @@ struct XML_FILE {
     // long as this stays the same.
     unsigned serial;
     unsigned fill_serial;  // the serial right after the last refill
+    // The input offset of area[xml_pushback_room]; a pushed-back byte is always one just taken,
+    // so area[pos] lies at window_base + pos - xml_pushback_room also in front of the window.
+    std::int64_t window_base;
     ByteInput input;
 };
 
@@ -44,6 +48,17 @@ void XML_fill(XML_FILE* file);
 // as the last refill took them (nothing was pushed back in front or changed), so that the
 // input can be read on from there without the window. True when the window is then empty.
 bool xml_file_give_back(XML_FILE* file);
+
+// The input offset of the next byte the source hands out: every input byte counted, CR too.
+inline std::int64_t xml_file_offset(const XML_FILE* file) {
+    return file->window_base + (file->pos - xml_pushback_room);
+}
+
+// After the input was read on without the window (which is empty then): the window's offset
+// follows the input's again.
+inline void xml_file_follow_input(XML_FILE* file) {
+    file->window_base = static_cast<std::int64_t>(file->input.base + file->input.next) - (file->pos - xml_pushback_room);
+}
 
 // Whether reading the source's input failed; the reader takes a failed read for the end of
 // input, and the listing asks afterwards.
