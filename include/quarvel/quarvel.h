@@ -196,7 +196,7 @@ typedef struct quarvel_token {
  * *token then of length 0 and kind QUARVEL_TEXT. When reading the input failed, the tokens
  * read before come back as usual, and then QUARVEL_ERROR_READ takes the place of QUARVEL_END
  * (on every later call too). QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or `token` is null:
- * nothing is read then. */
+ * nothing is read then. A push lexer also answers QUARVEL_MORE (see Push lexers). */
 QUARVEL_API int quarvel_next(quarvel_lexer* lexer, quarvel_token* token);
 
 /* quarvel_mend: turns every zero byte of the lexer's last token into a blank, in place, as
