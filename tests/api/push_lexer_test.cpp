@@ -205,6 +205,7 @@ long resident_bytes() {
 // 64 MB fed in chunks of 4 KB, with the tokens taken after each: what the lexer keeps must not
 // grow with the input.
 TEST(PushLexer, MemoryStaysBoundedWhileTokensAreTaken) {
+    if (QUARVEL_TEST_UNDER_TSAN) GTEST_SKIP() << "ThreadSanitizer's shadow memory decides the resident size";
     std::string chunk;
     while (chunk.size() < 4096 - 40) chunk += "<li class=\"x\">item</li>\r\n";
     chunk.resize(4096, 'w');
