@@ -47,6 +47,9 @@ for k in "${!headers[@]}"; do
 done
 
 # The C interface's target reads the bytes as they are, as the listing's does; one more seed
-# with what positions turn on: a byte order mark, lone CRs, line ends in tags and a cut.
+# with what positions turn on (a byte order mark, lone CRs, line ends in tags and a cut), one
+# more with what a push lexer must wait for.
 cp "$listing"/* "$api/"
 { printf '\xef\xbb\xbf<p>\r<a\r\nb>\rc<!-- x\r\ny -->'; x 4100 w; printf '<q\n>'; } >"$api/positions.html"
+# A tag whose line ends become blanks takes two input bytes for each: the most a token takes.
+{ printf '<a'; for i in $(seq 2700); do printf '\r\n'; done; x 2000 c; printf '>'; } >"$api/crlf-tag.html"

@@ -22,7 +22,8 @@ namespace {
 
 // An input with something at every kind of boundary, longer than the margin many times over:
 // comments over many lines (CR LF, lone CR), tags and texts cut at 4095 and past two thirds,
-// directives in tags, a line end in a long tag, zero bytes, and plain markup between.
+// directives in tags, a line end in a long tag, a tag of many CR LF, zero bytes, and plain
+// markup between.
 std::string mixed_input() {
     std::string in = "\xEF\xBB\xBF<!DOCTYPE html>\r\n";
     for (int round = 0; round < 12; ++round) {
@@ -33,6 +34,10 @@ std::string mixed_input() {
         in += "<p " + std::string(2728 + round % 4, 'b') + "\r\nc d>";
         in += std::string(2731, 't') + " word\n";
         in += "<a <!--#echo var=\"x\" -->\n>";
+        // A tag whose line ends become blanks: it takes two input bytes for each of those.
+        in += "<a";
+        for (int i = 0; i < 2700; ++i) in += "\r\n";
+        in += std::string(2000, 'c') + ">";
         in += std::string("z\0y<b>\0</b>", 11);
         in += "<!--" + std::string(4090 + round % 6, '-') + ">";
         for (int i = 0; i < 300; ++i) in += "<li>item " + std::to_string(i) + "</li>\n";
