@@ -283,9 +283,10 @@ QUARVEL_API int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, si
  * When a token can be told. Until the input is finished, a push lexer hands out a token once
  * QUARVEL_PUSH_MARGIN bytes (32 KB) are fed past the start of the token it handed out last
  * (past the start of the input, before the first), so that no token can need a byte that is
- * not there yet; before that it answers QUARVEL_MORE. Most tokens come sooner: those the
- * bytes fed already decide, and any other once about 8 KB are fed past its own start. So the
- * tokens trail the fed bytes by less than 32 KB, and the rest come after quarvel_finish.
+ * not there yet; before that it answers QUARVEL_MORE. Most tokens come much sooner: short
+ * tags and lines of text ended by a LF about as soon as their bytes are fed, the others once
+ * about 8 KB are fed past their start. So the tokens trail the fed bytes by less than 32 KB,
+ * and the rest come after quarvel_finish.
  *
  * Memory. quarvel_feed copies each chunk (the caller may reuse it at once) into a buffer that
  * holds what the reader has not taken yet. A caller that takes the tokens after each chunk,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/lexer_handle.h"
+#include "api/push_input.h"
 #include "tokenizer/token_batch.h"
 #include "tokenizer/xml_file.h"
 
@@ -60,6 +61,7 @@ struct SpanTaker {
 
 template <class Taker>
 BatchEnd fill(quarvel_lexer& handle, Taker& taker) {
+    push_hand_over(handle);
     return fill_token_batch(*handle.lexer, taker, handle.buffers, handle.may_read_on, handle.push);
 }
 

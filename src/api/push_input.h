@@ -12,5 +12,10 @@ struct PushInput;
 // Whether `handle` is a push lexer whose input is not finished yet.
 bool push_unfinished(const quarvel_lexer& handle);
 
+// Before a batch of a push lexer: when its reader has no bytes at hand, hands it those fed
+// since, as the general reader's next read would, so that the runs of simple tokens take what
+// the bytes decide at once. Nothing for any other lexer.
+void push_hand_over(quarvel_lexer& handle);
+
 // Frees what a push lexer keeps of its input; null is ignored.
 void push_input_free(PushInput* input);

@@ -3,10 +3,11 @@
 //
 // A push lexer is an ordinary lexer over a read function that serves the bytes fed so far.
 // Its reader cannot be told "not yet": a read that finds nothing is the end of the input. The
-// runs of simple tokens never read, they take the bytes at hand; only the general reader does.
-// So the batch asks before each of its tokens (may_read_on) and, unless the input is finished,
-// a token is read only when more bytes are fed past where it begins than any token can take;
-// until then the lexer answers QUARVEL_MORE. The tokens are then those of the whole input,
+// runs of simple tokens never read, they take the bytes at hand, which each batch hands over
+// first (push_hand_over); only the general reader reads. So the batch asks before each of its
+// tokens (may_read_on) and, unless the input is finished, a token is read only when more bytes
+// are fed past where it begins than any token can take; until then the lexer answers
+// QUARVEL_MORE. The tokens are then those of the whole input,
 // however it was cut, and the lexer keeps only what its reader has not taken yet.
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,9 @@
 
 #include "api/lexer_handle.h"
 #include "api/push_input.h"
+#include "tokenizer/byte_input.h"
 #include "tokenizer/token_batch.h"
+#include "tokenizer/xml_file.h"
 
 struct PushInput {
     unsigned char* bytes = nullptr;  // bytes[begin..end) are fed and not read yet
@@ -85,6 +88,15 @@ bool may_read_on_fed(void* context, std::int64_t offset) {
 }
 
 }  // namespace
+
+void push_hand_over(quarvel_lexer& handle) {
+    if (handle.push == nullptr || handle.push->begin == handle.push->end) return;
+    // Only into an empty reader: the window's bytes go back to the input first, and a refill
+    // of an input that still has bytes at hand would move them.
+    XML_FILE& source = handle.lexer->source;
+    if (!xml_file_give_back(&source) || source.input.next < source.input.end) return;
+    byte_input_refill(source.input);
+}
 
 bool push_unfinished(const quarvel_lexer& handle) { return handle.push != nullptr && !handle.push->finished; }
 

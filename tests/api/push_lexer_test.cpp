@@ -111,7 +111,9 @@ TEST(PushLexer, MoreUntilFinishedThenTheTokensThenTheEnd) {
     quarvel_token token;
     quarvel_span span;
     EXPECT_EQ(quarvel_next(lexer, &token), QUARVEL_MORE) << "nothing fed yet";
-    ASSERT_EQ(quarvel_feed(lexer, "<p>a\r", 5), QUARVEL_OK);
+    // A CR at the end of what was fed may be the first half of a CR LF: the token waits.
+    ASSERT_EQ(quarvel_feed(lexer, "a\r", 2), QUARVEL_OK);
+    EXPECT_EQ(quarvel_next(lexer, &token), QUARVEL_MORE);
     ASSERT_EQ(quarvel_feed(lexer, "\nb", 2), QUARVEL_OK);
     ASSERT_EQ(quarvel_feed(lexer, nullptr, 0), QUARVEL_OK) << "an empty chunk";
     EXPECT_EQ(quarvel_next(lexer, &token), QUARVEL_MORE);
@@ -128,17 +130,35 @@ TEST(PushLexer, MoreUntilFinishedThenTheTokensThenTheEnd) {
     ASSERT_EQ(quarvel_finish(lexer), QUARVEL_OK);
     EXPECT_EQ(quarvel_finish(lexer), QUARVEL_OK) << "a second finish changes nothing";
     EXPECT_EQ(quarvel_feed(lexer, "x", 1), QUARVEL_ERROR_BAD_ARGUMENT) << "nothing is fed after the finish";
-    ASSERT_EQ(quarvel_next(lexer, &token), QUARVEL_TOKEN);
-    EXPECT_EQ(std::string(token.bytes, token.length), "<p>");
     ASSERT_EQ(quarvel_next_batch(lexer, &span, 1), 1);
     EXPECT_EQ(std::string(span.bytes, span.length), "a\n");
-    EXPECT_EQ(span.offset, 3);
+    EXPECT_EQ(span.offset, 0);
     ASSERT_EQ(quarvel_next(lexer, &token), QUARVEL_TOKEN);
     EXPECT_EQ(std::string(token.bytes, token.length), "b");
     EXPECT_EQ(token.line, 2);
     EXPECT_EQ(quarvel_next(lexer, &token), QUARVEL_END);
     EXPECT_EQ(quarvel_next_batch(lexer, &span, 1), QUARVEL_END);
     EXPECT_EQ(quarvel_next(lexer, &token), QUARVEL_END) << "the end stays";
+    quarvel_close(lexer);
+}
+
+// Tags and lines of text whose bytes are all fed come before the finish, and before the 8 KB
+// that a token of the general reader waits for.
+TEST(PushLexer, SimpleTokensComeAsTheirBytesAreFed) {
+    quarvel_lexer* lexer = nullptr;
+    ASSERT_EQ(quarvel_open_push(&lexer), QUARVEL_OK);
+    ASSERT_EQ(quarvel_feed(lexer, "<p>hello</p>\n<b", 15), QUARVEL_OK);
+    quarvel_token token;
+    std::vector<std::string> early;
+    while (quarvel_next(lexer, &token) == QUARVEL_TOKEN) early.emplace_back(token.bytes, token.length);
+    ASSERT_GE(early.size(), 3u);
+    EXPECT_EQ(early[0], "<p>");
+    EXPECT_EQ(early[1], "hello");
+    EXPECT_EQ(early[2], "</p>");
+    ASSERT_EQ(quarvel_feed(lexer, ">", 1), QUARVEL_OK);
+    ASSERT_EQ(quarvel_finish(lexer), QUARVEL_OK);
+    while (quarvel_next(lexer, &token) == QUARVEL_TOKEN) early.emplace_back(token.bytes, token.length);
+    EXPECT_EQ(early, (std::vector<std::string>{"<p>", "hello", "</p>", "\n", "<b>"}));
     quarvel_close(lexer);
 }
 
