@@ -3,11 +3,17 @@
 # its message and exit status 2, and the others are still listed. An output that cannot be
 # written gets exit status 2 too.
 printf '<a href=1>' >one.html
-printf '<b c=2>\n<d e>' >'two	files.html'
-run one.html 'two	files.html'
+# A tab in the name is written as \t in the name field too; Windows has no such names.
+if on_windows; then
+    two='two files.html' two_field='two files.html'
+else
+    two='two	files.html' two_field='two\\tfiles.html'
+fi
+printf '<b c=2>\n<d e>' >"$two"
+run one.html "$two"
 expect_status 0
 expect_no_err
-expect_out_printf 'one.html\t1\ta\thref\t1\ntwo\\tfiles.html\t1\tb\tc\t2\ntwo\\tfiles.html\t2\td\te\n'
+expect_out_printf "one.html\t1\ta\thref\t1\n$two_field\t1\tb\tc\t2\n$two_field\t2\td\te\n"
 
 STDIN=one.html run - one.html
 expect_out_printf '(standard input)\t1\ta\thref\t1\none.html\t1\ta\thref\t1\n'
@@ -20,9 +26,11 @@ mkdir folder
 run missing.html one.html folder
 expect_status 2
 expect_out_printf 'one.html\t1\ta\thref\t1\n'
-expect_err <<'TEXT'
+# Windows refuses to open a folder as a file, and says so as a denied permission.
+if on_windows; then folder_reason='Permission denied'; else folder_reason='Is a directory'; fi
+expect_err <<TEXT
 quarvel-attrs: missing.html: No such file or directory
-quarvel-attrs: folder: Is a directory
+quarvel-attrs: folder: $folder_reason
 TEXT
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -18,7 +18,7 @@ grep -q -- '--decode' out || fail "--help does not name --decode"
 run --version
 expect_status 0
 expect_no_err
-grep -Eq '^quarvel-attrs \(Quarvel\) [0-9]+\.[0-9]+\.[0-9]+$' out || fail "--version: $(cat out)"
+as_written out | grep -Eq '^quarvel-attrs \(Quarvel\) [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version: $(cat out)"
 
 run -a href page.html
 expect_status 0
