@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/lexer_handle.h"
+#include "api/push_input.h"
 #include "tokenizer/token_batch.h"
 #include "tokenizer/xml_file.h"
 
@@ -60,6 +61,7 @@ struct SpanTaker {
 
 template <class Taker>
 BatchEnd fill(quarvel_lexer& handle, Taker& taker) {
+    push_hand_over(handle);
     return fill_token_batch(*handle.lexer, taker, handle.buffers, handle.may_read_on, handle.push);
 }
 
@@ -141,18 +143,4 @@ int quarvel_set_threads(quarvel_lexer* lexer, int allowed) {
         lexer->lexer->source.input.threads_allowed = allowed != 0;
         return QUARVEL_OK;
     });
-}
-
-int quarvel_open_push(quarvel_lexer** lexer) {
-    if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-    *lexer = nullptr;
-    return QUARVEL_ERROR_INTERNAL;
-}
-
-int quarvel_feed(quarvel_lexer* lexer, const void*, size_t) {
-    return lexer == nullptr ? QUARVEL_ERROR_NULL_ARGUMENT : QUARVEL_ERROR_BAD_ARGUMENT;
-}
-
-int quarvel_finish(quarvel_lexer* lexer) {
-    return lexer == nullptr ? QUARVEL_ERROR_NULL_ARGUMENT : QUARVEL_ERROR_BAD_ARGUMENT;
 }

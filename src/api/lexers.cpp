@@ -6,6 +6,7 @@
 #include <new>
 
 #include "api/lexer_handle.h"
+#include "api/push_input.h"
 #include "tokenizer/byte_input.h"
 #include "tokenizer/byte_scans.h"
 #include "tokenizer/token_mend.h"
@@ -99,6 +100,7 @@ void quarvel_close(quarvel_lexer* lexer) {
     guarded([&] {
         if (lexer == nullptr) return QUARVEL_OK;
         lexer_destroy(lexer->lexer);
+        push_input_free(lexer->push);
         delete lexer;
         return QUARVEL_OK;
     });
