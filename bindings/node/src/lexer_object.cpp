@@ -1,0 +1,284 @@
+// The addon's lexers and their batches.
+//
+// JS pays per call into the addon, so tokens cross in batches: nextBatch fills one new
+// ArrayBuffer with up to a few thousand tokens,
+//
+//     [count: u32, 0: u32]
+//     [line, offset, column: f64] * count
+//     [start, length | kind << 16 | flags << 20: u32] * count
+//     [the tokens' bytes, one after another]
+//
+// and JS makes its token objects over it, each a view into the batch. Each batch is new, so a
+// token's bytes stay valid and unchanged while later batches are read.
+#include "lexer_object.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <quarvel/quarvel.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "napi_helpers.h"
+
+namespace {
+
+constexpr size_t batch_tokens = 4096;        // the most tokens of one batch
+constexpr size_t batch_bytes = 64 * 1024;    // a batch stops taking tokens past these bytes
+constexpr size_t spans_per_call = 256;       // the most spans one call of the library fills
+constexpr int needs_more = INT_MIN;          // next_spans: a push lexer needs more bytes
+
+struct LexerBox {
+    quarvel_lexer* lexer = nullptr;
+    int fd = -1;                     // the opened file of a path source, owned
+    napi_ref source = nullptr;       // the caller's Buffer of a bytes source
+    const void* source_data = nullptr;
+    size_t source_length = 0;
+    std::string path;                // for errors ("" for a Buffer or push source)
+    std::vector<quarvel_span> spans = std::vector<quarvel_span>(spans_per_call);
+    std::vector<double> positions;   // of the batch being filled
+    std::vector<uint32_t> cuts;
+    std::string bytes;
+};
+
+// Frees the lexer and what it owns; the box stays, closed, until its JS object goes.
+void close_box(napi_env env, LexerBox& box) {
+    quarvel_close(box.lexer);
+    box.lexer = nullptr;
+    if (box.fd >= 0) close(box.fd);
+    box.fd = -1;
+    if (box.source != nullptr && env != nullptr) napi_delete_reference(env, box.source);
+    box.source = nullptr;
+}
+
+void finalize_box(napi_env env, void* data, void*) {
+    auto* box = static_cast<LexerBox*>(data);
+    close_box(env, *box);
+    delete box;
+}
+
+const napi_type_tag lexer_tag = {0x6c1e0f3a9d2b4c57ULL, 0x8e4f2a61b3c9d705ULL};
+
+// A new JS object that owns `box`, or null with an exception pending.
+napi_value wrap_box(napi_env env, LexerBox* box) {
+    napi_value object = nullptr;
+    if (napi_create_object(env, &object) != napi_ok || napi_type_tag_object(env, object, &lexer_tag) != napi_ok ||
+        napi_wrap(env, object, box, finalize_box, nullptr, nullptr) != napi_ok) {
+        close_box(env, *box);
+        delete box;
+        return nullptr;
+    }
+    return object;
+}
+
+// The box of a lexer object, or null with a TypeError thrown.
+LexerBox* unwrap_box(napi_env env, napi_value object) {
+    bool ours = false;
+    void* box = nullptr;
+    if (napi_check_object_type_tag(env, object, &lexer_tag, &ours) != napi_ok || !ours ||
+        napi_unwrap(env, object, &box) != napi_ok) {
+        throw_type_error(env, "not a quarvel lexer");
+        return nullptr;
+    }
+    return static_cast<LexerBox*>(box);
+}
+
+// Opens `path` for reading: the descriptor, or -1 with errno and the failed call set. A folder
+// opens, but reading it fails: that is told at once, as reading it would.
+int open_input(const std::string& path, const char*& syscall) {
+    syscall = "open";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(fd);
+        syscall = "read";
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+napi_value open_path(napi_env env, napi_callback_info info) {
+    Arguments args;
+    std::string path;
+    if (!get_arguments(env, info, args) || !get_string(env, args.values[0], path, "the path must be a string"))
+        return nullptr;
+    const char* syscall = nullptr;
+    const int fd = open_input(path, syscall);
+    if (fd < 0) return throw_error(env, system_error(env, errno, syscall, path));
+    auto* box = new LexerBox;
+    box->fd = fd;
+    box->path = path;
+    const int status = quarvel_open_fd(&box->lexer, fd);
+    if (status != QUARVEL_OK) {
+        close_box(env, *box);
+        delete box;
+        return throw_error(env, library_error(env, status, path));
+    }
+    return wrap_box(env, box);
+}
+
+napi_value open_bytes(napi_env env, napi_callback_info info) {
+    Arguments args;
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    if (!get_arguments(env, info, args)) return nullptr;
+    if (!get_bytes(env, args.values[0], data, length))
+        return throw_type_error(env, "the source must be a Buffer or Uint8Array");
+    auto* box = new LexerBox;
+    napi_create_reference(env, args.values[0], 1, &box->source);
+    box->source_data = data;
+    box->source_length = length;
+    const int status = quarvel_open_memory(&box->lexer, length ? data : nullptr, length);
+    if (status != QUARVEL_OK) {
+        close_box(env, *box);
+        delete box;
+        return throw_error(env, library_error(env, status, ""));
+    }
+    return wrap_box(env, box);
+}
+
+napi_value open_push(napi_env env, napi_callback_info) {
+    auto* box = new LexerBox;
+    const int status = quarvel_open_push(&box->lexer);
+    if (status != QUARVEL_OK) {
+        delete box;
+        return throw_error(env, library_error(env, status, ""));
+    }
+    return wrap_box(env, box);
+}
+
+// Whether the caller's Buffer under a bytes lexer still holds the bytes the lexer reads: a
+// buffer detached or shrunk since would have the lexer read freed memory.
+bool source_in_place(napi_env env, const LexerBox& box) {
+    if (box.source == nullptr) return true;
+    napi_value value = nullptr;
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    return napi_get_reference_value(env, box.source, &value) == napi_ok &&
+           get_bytes(env, value, data, length) && data == box.source_data && length >= box.source_length;
+}
+
+// One call of the library into box.spans: a count of tokens, QUARVEL_END, QUARVEL_MORE or an
+// error. A push lexer answers QUARVEL_MORE, 2, which is also a count: a count fills the first
+// span, QUARVEL_MORE leaves it as it was.
+int next_spans(LexerBox& box, size_t most) {
+    box.spans[0].length = static_cast<size_t>(-1);
+    const int status = quarvel_next_batch(box.lexer, box.spans.data(), most);
+    if (status == QUARVEL_MORE && box.spans[0].length == static_cast<size_t>(-1)) return needs_more;
+    return status;
+}
+
+// The batch made of the tokens gathered in the box, as a new ArrayBuffer.
+napi_value make_batch(napi_env env, LexerBox& box) {
+    const size_t count = box.cuts.size() / 2;
+    const size_t size = 8 + count * 32 + box.bytes.size();
+    void* data = nullptr;
+    napi_value buffer = nullptr;
+    if (napi_create_arraybuffer(env, size, &data, &buffer) != napi_ok) return nullptr;
+    auto* bytes = static_cast<unsigned char*>(data);
+    const uint32_t head[2] = {static_cast<uint32_t>(count), 0};
+    std::memcpy(bytes, head, sizeof head);
+    std::memcpy(bytes + 8, box.positions.data(), count * 24);
+    std::memcpy(bytes + 8 + count * 24, box.cuts.data(), count * 8);
+    if (!box.bytes.empty()) std::memcpy(bytes + 8 + count * 32, box.bytes.data(), box.bytes.size());
+    return buffer;
+}
+
+// nextBatch(lexer): the next batch (an ArrayBuffer), null at the end of the input, undefined
+// when a push lexer needs more bytes first. Throws the error of a failed read.
+napi_value next_batch(napi_env env, napi_callback_info info) {
+    Arguments args;
+    if (!get_arguments(env, info, args)) return nullptr;
+    LexerBox* box = unwrap_box(env, args.values[0]);
+    if (box == nullptr) return nullptr;
+    if (box->lexer == nullptr) {
+        napi_value null = nullptr;
+        napi_get_null(env, &null);
+        return null;
+    }
+    if (!source_in_place(env, *box)) return throw_type_error(env, "the source Buffer was detached or shrunk");
+    box->positions.clear();
+    box->cuts.clear();
+    box->bytes.clear();
+    int status = 0;
+    size_t count = 0;
+    while (count < batch_tokens && box->bytes.size() < batch_bytes) {
+        status = next_spans(*box, std::min(spans_per_call, batch_tokens - count));
+        if (status <= 0) break;
+        for (int i = 0; i < status; ++i) {
+            const quarvel_span& span = box->spans[i];
+            box->positions.insert(box->positions.end(), {static_cast<double>(span.line),
+                                                         static_cast<double>(span.offset),
+                                                         static_cast<double>(span.column)});
+            box->cuts.push_back(static_cast<uint32_t>(box->bytes.size()));
+            box->cuts.push_back(static_cast<uint32_t>(span.length) | static_cast<uint32_t>(span.kind) << 16 |
+                                span.flags << 20);
+            box->bytes.append(span.bytes, span.length);
+        }
+        count += static_cast<size_t>(status);
+    }
+    if (count > 0) return make_batch(env, *box);
+    if (status == needs_more) return make_undefined(env);
+    if (status == QUARVEL_END) {
+        napi_value null = nullptr;
+        napi_get_null(env, &null);
+        return null;
+    }
+    return throw_error(env, library_error(env, status, box->path));
+}
+
+napi_value feed(napi_env env, napi_callback_info info) {
+    Arguments args;
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    if (!get_arguments(env, info, args)) return nullptr;
+    LexerBox* box = unwrap_box(env, args.values[0]);
+    if (box == nullptr) return nullptr;
+    if (!get_bytes(env, args.values[1], data, length))
+        return throw_type_error(env, "a chunk must be a Buffer or Uint8Array");
+    const int status = quarvel_feed(box->lexer, data, length);
+    if (status != QUARVEL_OK) return throw_error(env, library_error(env, status, ""));
+    return make_undefined(env);
+}
+
+napi_value finish(napi_env env, napi_callback_info info) {
+    Arguments args;
+    if (!get_arguments(env, info, args)) return nullptr;
+    LexerBox* box = unwrap_box(env, args.values[0]);
+    if (box == nullptr) return nullptr;
+    const int status = quarvel_finish(box->lexer);
+    if (status != QUARVEL_OK) return throw_error(env, library_error(env, status, ""));
+    return make_undefined(env);
+}
+
+napi_value close_lexer(napi_env env, napi_callback_info info) {
+    Arguments args;
+    if (!get_arguments(env, info, args)) return nullptr;
+    LexerBox* box = unwrap_box(env, args.values[0]);
+    if (box == nullptr) return nullptr;
+    close_box(env, *box);
+    return make_undefined(env);
+}
+
+}  // namespace
+
+bool define_lexer_functions(napi_env env, napi_value exports) {
+    const napi_property_descriptor functions[] = {
+        {"openPath", nullptr, open_path, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"openBytes", nullptr, open_bytes, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"openPush", nullptr, open_push, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"nextBatch", nullptr, next_batch, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"feed", nullptr, feed, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"finish", nullptr, finish, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"close", nullptr, close_lexer, nullptr, nullptr, nullptr, napi_default, nullptr},
+    };
+    return napi_define_properties(env, exports, sizeof functions / sizeof functions[0], functions) == napi_ok;
+}
