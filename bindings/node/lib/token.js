@@ -1,5 +1,5 @@
 'use strict';
-// Tokens over the addon's batches. A batch is one ArrayBuffer (see src/lexer_object.cpp):
+// Tokens over the addon's batches. A batch is one Buffer (see src/lexer_object.cpp):
 // per token its line, offset and column as doubles and its start, length, kind and flags
 // as two 32-bit words, then all the tokens' bytes. A token is a batch and an index: nothing
 // is read from the batch, and no Buffer is made, until a field is asked for, so a loop that
@@ -16,13 +16,15 @@ const INDEX = Symbol('index');
 const DATA = Symbol('data');
 
 class Batch {
-  constructor(buffer) {
-    const count = new Uint32Array(buffer, 0, 1)[0];
+  constructor(batch) {
+    // A Buffer of its own memory (the addon's are never pooled), so the offset is aligned.
+    const { buffer, byteOffset } = batch;
+    const count = new Uint32Array(buffer, byteOffset, 1)[0];
     this.count = count;
     this.buffer = buffer;
-    this.positions = new Float64Array(buffer, 8, 3 * count);
-    this.cuts = new Uint32Array(buffer, 8 + 24 * count, 2 * count);
-    this.bytesAt = 8 + 32 * count;
+    this.positions = new Float64Array(buffer, byteOffset + 8, 3 * count);
+    this.cuts = new Uint32Array(buffer, byteOffset + 8 + 24 * count, 2 * count);
+    this.bytesAt = byteOffset + 8 + 32 * count;
   }
 }
 

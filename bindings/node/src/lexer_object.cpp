@@ -1,7 +1,7 @@
 // The addon's lexers and their batches.
 //
 // JS pays per call into the addon, so tokens cross in batches: nextBatch fills one new
-// ArrayBuffer with up to a few thousand tokens,
+// Buffer with up to a few thousand tokens,
 //
 //     [count: u32, 0: u32]
 //     [line, offset, column: f64] * count
@@ -41,10 +41,12 @@ struct LexerBox {
     const void* source_data = nullptr;
     size_t source_length = 0;
     std::string path;                // for errors ("" for a Buffer or push source)
+    // The batch being filled: per token its line, offset and column, its start and its length,
+    // kind and flags, then the bytes; the most a batch can hold, made once.
     std::vector<quarvel_span> spans = std::vector<quarvel_span>(spans_per_call);
-    std::vector<double> positions;   // of the batch being filled
-    std::vector<uint32_t> cuts;
-    std::string bytes;
+    std::vector<double> positions = std::vector<double>(3 * batch_tokens);
+    std::vector<uint32_t> cuts = std::vector<uint32_t>(2 * batch_tokens);
+    std::vector<char> bytes = std::vector<char>(batch_bytes + spans_per_call * QUARVEL_TOKEN_MAX);
 };
 
 // Frees the lexer and what it owns; the box stays, closed, until its JS object goes.
@@ -176,62 +178,61 @@ int next_spans(LexerBox& box, size_t most) {
     return status;
 }
 
-// The batch made of the tokens gathered in the box, as a new ArrayBuffer.
-napi_value make_batch(napi_env env, LexerBox& box) {
-    const size_t count = box.cuts.size() / 2;
-    const size_t size = 8 + count * 32 + box.bytes.size();
+// The first `count` tokens gathered in the box, `size` bytes of them, as a new Buffer of the
+// layout above (made uninitialised: every byte of it is written here).
+napi_value make_batch(napi_env env, LexerBox& box, size_t count, size_t size) {
     void* data = nullptr;
     napi_value buffer = nullptr;
-    if (napi_create_arraybuffer(env, size, &data, &buffer) != napi_ok) return nullptr;
+    if (napi_create_buffer(env, 8 + count * 32 + size, &data, &buffer) != napi_ok) return nullptr;
     auto* bytes = static_cast<unsigned char*>(data);
     const uint32_t head[2] = {static_cast<uint32_t>(count), 0};
     std::memcpy(bytes, head, sizeof head);
     std::memcpy(bytes + 8, box.positions.data(), count * 24);
     std::memcpy(bytes + 8 + count * 24, box.cuts.data(), count * 8);
-    if (!box.bytes.empty()) std::memcpy(bytes + 8 + count * 32, box.bytes.data(), box.bytes.size());
+    if (size > 0) std::memcpy(bytes + 8 + count * 32, box.bytes.data(), size);
     return buffer;
 }
 
-// nextBatch(lexer): the next batch (an ArrayBuffer), null at the end of the input, undefined
-// when a push lexer needs more bytes first. Throws the error of a failed read.
+napi_value null_value(napi_env env) {
+    napi_value null = nullptr;
+    napi_get_null(env, &null);
+    return null;
+}
+
+// nextBatch(lexer): the next batch (a Buffer), null at the end of the input, undefined when a
+// push lexer needs more bytes first. Throws the error of a failed read.
 napi_value next_batch(napi_env env, napi_callback_info info) {
     Arguments args;
     if (!get_arguments(env, info, args)) return nullptr;
     LexerBox* box = unwrap_box(env, args.values[0]);
     if (box == nullptr) return nullptr;
-    if (box->lexer == nullptr) {
-        napi_value null = nullptr;
-        napi_get_null(env, &null);
-        return null;
-    }
+    if (box->lexer == nullptr) return null_value(env);
     if (!source_in_place(env, *box)) return throw_type_error(env, "the source Buffer was detached or shrunk");
-    box->positions.clear();
-    box->cuts.clear();
-    box->bytes.clear();
-    int status = 0;
+    double* positions = box->positions.data();
+    uint32_t* cuts = box->cuts.data();
+    char* const bytes = box->bytes.data();
+    size_t size = 0;
     size_t count = 0;
-    while (count < batch_tokens && box->bytes.size() < batch_bytes) {
+    int status = 0;
+    while (count < batch_tokens && size < batch_bytes) {
         status = next_spans(*box, std::min(spans_per_call, batch_tokens - count));
         if (status <= 0) break;
-        for (int i = 0; i < status; ++i) {
-            const quarvel_span& span = box->spans[i];
-            box->positions.insert(box->positions.end(), {static_cast<double>(span.line),
-                                                         static_cast<double>(span.offset),
-                                                         static_cast<double>(span.column)});
-            box->cuts.push_back(static_cast<uint32_t>(box->bytes.size()));
-            box->cuts.push_back(static_cast<uint32_t>(span.length) | static_cast<uint32_t>(span.kind) << 16 |
-                                span.flags << 20);
-            box->bytes.append(span.bytes, span.length);
+        for (const quarvel_span* span = box->spans.data(), *end = span + status; span != end; ++span) {
+            positions[0] = static_cast<double>(span->line);
+            positions[1] = static_cast<double>(span->offset);
+            positions[2] = static_cast<double>(span->column);
+            positions += 3;
+            cuts[0] = static_cast<uint32_t>(size);
+            cuts[1] = static_cast<uint32_t>(span->length) | static_cast<uint32_t>(span->kind) << 16 | span->flags << 20;
+            cuts += 2;
+            if (span->length > 0) std::memcpy(bytes + size, span->bytes, span->length);
+            size += span->length;
         }
         count += static_cast<size_t>(status);
     }
-    if (count > 0) return make_batch(env, *box);
+    if (count > 0) return make_batch(env, *box, count, size);
     if (status == needs_more) return make_undefined(env);
-    if (status == QUARVEL_END) {
-        napi_value null = nullptr;
-        napi_get_null(env, &null);
-        return null;
-    }
+    if (status == QUARVEL_END) return null_value(env);
     return throw_error(env, library_error(env, status, box->path));
 }
 
