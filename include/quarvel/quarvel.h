@@ -345,6 +345,153 @@ QUARVEL_API int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout,
 QUARVEL_API int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout,
                                 const char* input_name, FILE* messages);
 
+/* ---- Attributes -------------------------------------------------------------------- */
+
+/* An attribute reader splits the start tags that quarvel_next hands out into their
+ * attributes, by the HTML standard's start-tag states, in constant memory whatever the
+ * tag's length. It is fed a tag, whole or in the pieces quarvel_next cuts it into, and hands
+ * out each attribute's name, value and quote in order, duplicates included.
+ *
+ *     quarvel_attributes* reader;
+ *     quarvel_attribute part;
+ *     int got;
+ *     if (quarvel_attributes_open(&reader) != QUARVEL_OK) return 2;
+ *     quarvel_attributes_feed(reader, tag, tag_length, 0);       (a whole tag)
+ *     while ((got = quarvel_attributes_next(reader, &part)) == QUARVEL_ATTRIBUTE) {
+ *         fwrite(part.name, 1, part.name_length, stdout);        (add part.value, and
+ *         ...                                                      join the parts, below)
+ *     }
+ *     quarvel_attributes_close(reader);
+ *
+ * Which tags. Only a start tag or an empty-element tag has attributes: its first byte is '<'
+ * and its name begins with an ASCII letter, '_', ':' or a byte of 0x80 or more. Any other
+ * bytes (an end tag, "<!...>", "<?...?>", a comment, text) give QUARVEL_END at once. The
+ * element's name runs from after the '<' to the first blank or '/' or the end of the tag.
+ *
+ * The end of the tag is the end of the bytes fed (of the last piece, for a tag in pieces),
+ * less a final '>'. A '>' anywhere else is read like any other byte: in quarvel's tokens one
+ * stands before the end only as the end of a server-side directive's "-->".
+ *
+ * Splitting. Blanks are space, tab, LF, CR and form feed. A name begins at the first byte
+ * that is no blank and no '/' (an '=' there is the name's first byte) and ends at a blank,
+ * '/', '=' or the end of the tag; names keep the case they were written in. Blanks may stand
+ * between a name and its '=' and between the '=' and the value. A value is quoted by '"' or
+ * '\'' and runs to the same quote, or to the end of the tag when it is left open; or it is
+ * unquoted and ends at a blank or the end of the tag (a '/' or a quote inside it is part of
+ * it). An '=' followed by the end of the tag gives an empty value. A '/' outside a value
+ * only separates. A name with no '=' after it has no value, which is not the same as an empty
+ * value. A server-side directive ("<!--#" up to the next "-->") that begins inside a value
+ * belongs to that value whole, quotes, blanks and '>' inside it included. Values are the
+ * bytes as they stand; quarvel_attributes_decode decodes character references in them.
+ *
+ * Parts. The reader copies nothing: names and values point into the bytes fed. So an
+ * attribute comes in one part when it lies within one piece, and in several parts when it
+ * spans pieces: every part but its last is flagged QUARVEL_TRUNCATED, every part but its
+ * first QUARVEL_CONTINUED. A line end (CR or LF) inside a value is given as one blank, in a
+ * part of its own, so a value never holds one; this splits a value even in a whole tag. To
+ * have an attribute whole, join the name bytes of its parts and the value bytes of its parts;
+ * it has a value when its last part's value is not null (once a part has a value, every later
+ * part of the same attribute has one, empty perhaps). The quote is known from the part where
+ * the value begins on; take the last part's. */
+typedef struct quarvel_attributes quarvel_attributes;
+
+/* One attribute, or one part of an attribute that spans pieces (see Parts above). */
+typedef struct quarvel_attribute {
+    /* The part's name bytes, NOT followed by a zero byte; zero bytes stay raw. They point into
+     * the bytes fed (or at a static string) and stay valid as long as those do: until the
+     * caller changes or frees them. name_length may be 0 in a part that continues a name. */
+    const char* name;
+    size_t name_length;
+    /* The part's value bytes, as for the name; null when the attribute has no value (or none
+     * yet, in a part flagged QUARVEL_TRUNCATED); an empty value has a pointer and length 0. */
+    const char* value;
+    size_t value_length;
+    int quote;      /* '"' or '\'' for a quoted value, 0 for an unquoted one and for no value */
+    unsigned flags; /* QUARVEL_TRUNCATED: goes on in the next part; QUARVEL_CONTINUED: goes on
+                     * from the last part */
+} quarvel_attribute;
+
+#define QUARVEL_ATTRIBUTE 1 /* quarvel_attributes_next: an attribute (or part) was read */
+
+/* The most bytes of an element name that the reader keeps (see quarvel_attributes_element). */
+#define QUARVEL_ELEMENT_MAX QUARVEL_TOKEN_MAX
+
+/* quarvel_attributes_open: a new attribute reader, with no tag fed yet. It allocates all it
+ * needs (under 5 KB) here and nothing afterwards. Stores it at *reader and returns QUARVEL_OK;
+ * QUARVEL_ERROR_NULL_ARGUMENT when `reader` is null, QUARVEL_ERROR_NO_MEMORY (then *reader is
+ * null). A reader is used by one thread at a time; readers share nothing. */
+QUARVEL_API int quarvel_attributes_open(quarvel_attributes** reader);
+
+/* quarvel_attributes_close: frees the reader; a null reader is ignored. */
+QUARVEL_API void quarvel_attributes_close(quarvel_attributes* reader);
+
+/* quarvel_attributes_feed: hands the reader a tag, or a piece of one: the `length` bytes at
+ * `bytes`, which are not copied and must stay in place, unchanged, while the parts read from
+ * them are used. `flags` are a token's flags, and only two bits count: QUARVEL_CONTINUED says
+ * the bytes go on from the piece fed last, QUARVEL_TRUNCATED that more pieces of the tag will
+ * follow. Without QUARVEL_CONTINUED a new tag begins, and what was left of the last one is
+ * dropped. So a caller of quarvel_next feeds each QUARVEL_TAG token as it comes, with its
+ * bytes, length and flags: feed(reader, token.bytes, token.length, token.flags), then reads
+ * the attributes until quarvel_attributes_next asks for more. A whole tag is fed with flags 0
+ * and may be of any length. Returns QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null reader
+ * or null bytes with a length above 0; QUARVEL_ERROR_BAD_ARGUMENT, with nothing changed, for
+ * a piece flagged QUARVEL_CONTINUED that does not follow a piece that quarvel_attributes_next
+ * has finished with (returned QUARVEL_MORE for). */
+QUARVEL_API int quarvel_attributes_feed(quarvel_attributes* reader, const void* bytes,
+                                        size_t length, unsigned flags);
+
+/* quarvel_attributes_next: the next attribute, or part of one, in *attribute. Returns
+ * QUARVEL_ATTRIBUTE; QUARVEL_MORE when the piece fed is used up and the tag goes on (feed the
+ * next piece); QUARVEL_END when the tag has no more attributes (and on every later call, until
+ * a new tag is fed; also before any was fed). QUARVEL_ERROR_NULL_ARGUMENT for a null reader
+ * or `attribute`. */
+QUARVEL_API int quarvel_attributes_next(quarvel_attributes* reader, quarvel_attribute* attribute);
+
+/* quarvel_attributes_element: the name of the element of the tag being read, as written:
+ * *name (not followed by a zero byte) and *length, held by the reader until the next tag is
+ * fed or the reader is closed. It is whole once quarvel_attributes_next has returned an
+ * attribute or QUARVEL_END for the tag; empty (length 0) for a tag with no attributes to
+ * read. Returns QUARVEL_OK, or 1 when the name is longer than the QUARVEL_ELEMENT_MAX bytes
+ * kept: *name then holds its first QUARVEL_ELEMENT_MAX bytes. QUARVEL_ERROR_NULL_ARGUMENT for
+ * a null argument. */
+QUARVEL_API int quarvel_attributes_element(const quarvel_attributes* reader, const char** name,
+                                           size_t* length);
+
+/* The most bytes that decoding `length` bytes of a value can give: a character reference
+ * never gives more than a quarter more bytes than it is written in, and the reader may hold
+ * up to 40 bytes of a reference cut between parts. A buffer of this size always suffices. */
+#define QUARVEL_DECODE_MAX(length) ((length) + (length) / 4 + 64)
+
+/* quarvel_decode: decodes the character references of a whole attribute value, the `length`
+ * bytes at `bytes`, into `out`, which holds `size` bytes, as the HTML standard decodes them
+ * in an attribute value, and stores the decoded length at *written. Numeric references
+ * ("&#65;", "&#x41;", with or without the ';') give their character in UTF-8; 0, surrogates
+ * and numbers past 0x10FFFF give U+FFFD, and 0x80 to 0x9F are mapped as the standard's table
+ * says (0x80 to U+20AC, and so on). Named references take the longest name of the standard's
+ * table that matches; a name written without its ';' (only the old names that the table
+ * allows so, such as "&amp" or "&not") is left as it is when the next byte is '=', an ASCII
+ * letter or a digit. Everything else stays as it is, byte for byte; no other byte is checked
+ * or changed. Returns QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null `written`, or null
+ * bytes or out with a length or size above 0; QUARVEL_ERROR_BUFFER_TOO_SMALL when the decoded
+ * bytes do not fit (what was written of them is then unspecified). A size of
+ * QUARVEL_DECODE_MAX(length) always suffices, and the output is never longer than the input
+ * by more than a quarter. */
+QUARVEL_API int quarvel_decode(const void* bytes, size_t length, char* out, size_t size,
+                               size_t* written);
+
+/* quarvel_attributes_decode: decodes the value bytes of `attribute`, a part that `reader`
+ * handed out, as quarvel_decode does, into `out` (holding `size` bytes), and stores the length
+ * at *written. For a value in several parts, call it for each part in order, as it comes: a
+ * reference cut between two parts is held by the reader and decoded with the next part, so
+ * the decoded parts joined are the decoded value. A part with no value gives 0 bytes. Returns
+ * QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null reader, attribute or written, or a null
+ * `out` with a size above 0; QUARVEL_ERROR_BUFFER_TOO_SMALL when the bytes do not fit, with
+ * the held reference as it was (the call may be made again with a larger buffer). A size of
+ * QUARVEL_DECODE_MAX(attribute->value_length) always suffices. */
+QUARVEL_API int quarvel_attributes_decode(quarvel_attributes* reader,
+                                          const quarvel_attribute* attribute, char* out,
+                                          size_t size, size_t* written);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+// attrs_listing.cpp - the token loop: each tag's pieces fed to the attribute reader as they
+// come, each attribute written as its parts come, so no tag or value is ever held whole.
+#include "attrs/attrs_listing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "quarvel/quarvel.h"
+
+namespace {
+
+constexpr unsigned char ascii_lower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+bool same_ascii_case_blind(const char* a, std::size_t n, const std::string& b) {
+    if (n != b.size()) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+bool any_matches(const std::vector<std::string>& names, const char* a, std::size_t n) {
+    for (const std::string& name : names) {
+        if (same_ascii_case_blind(a, n, name)) return true;
+    }
+    return false;
+}
+
+// One input's run: the state of the tag and attribute at hand between their parts.
+class AttrsRun {
+public:
+    AttrsRun(const char* name, const char* shown_name, const AttrsOptions& options, FieldWriter& out,
+             quarvel_attributes* reader)
+        : name_(name), shown_name_(shown_name), options_(options), out_(out), reader_(reader),
+          decoded_(QUARVEL_DECODE_MAX(static_cast<std::size_t>(QUARVEL_TOKEN_MAX))) {
+        for (const std::string& a : options.attributes) name_most_ = std::max(name_most_, a.size());
+    }
+
+    void tag_piece(const quarvel_token& token);
+
+private:
+    void part(const quarvel_attribute& a);
+    void begin_line();
+    void value_bytes(const quarvel_attribute& a);
+    bool element_wanted();
+
+    const char* name_;
+    const char* shown_name_;
+    const AttrsOptions& options_;
+    FieldWriter& out_;
+    quarvel_attributes* reader_;
+    std::vector<char> decoded_;
+    std::size_t name_most_ = 0;  // the longest -a name: a longer name matches none
+
+    quarvel_line_number tag_line_ = 0;
+    int element_state_ = 0;  // of the tag at hand: 0 not known yet, 1 wanted, -1 not
+    // Of the attribute at hand: whether its line is being written, whether it is skipped,
+    // whether its value has begun, and its name so far while an -a filter waits for it.
+    bool writing_ = false;
+    bool skipping_ = false;
+    bool value_begun_ = false;
+    std::string held_name_;
+    std::size_t held_name_length_ = 0;
+};
+
+bool AttrsRun::element_wanted() {
+    if (element_state_ != 0) return element_state_ > 0;
+    const char* element = nullptr;
+    std::size_t length = 0;
+    if (quarvel_attributes_element(reader_, &element, &length) == 1) {
+        std::fprintf(stderr, "quarvel-attrs: %s:%lld: element name longer than %d bytes, listed by its first %d\n",
+                     name_, tag_line_, QUARVEL_ELEMENT_MAX, QUARVEL_ELEMENT_MAX);
+    }
+    element_state_ = options_.elements.empty() || any_matches(options_.elements, element, length) ? 1 : -1;
+    return element_state_ > 0;
+}
+
+void AttrsRun::begin_line() {
+    if (shown_name_ != nullptr) {
+        out_.field(shown_name_, std::strlen(shown_name_));
+        out_.raw('\t');
+    }
+    out_.number(tag_line_);
+    out_.raw('\t');
+    const char* element = nullptr;
+    std::size_t length = 0;
+    quarvel_attributes_element(reader_, &element, &length);
+    out_.field(element, length);
+    out_.raw('\t');
+    writing_ = true;
+}
+
+void AttrsRun::value_bytes(const quarvel_attribute& a) {
+    if (!value_begun_) {
+        out_.raw('\t');
+        value_begun_ = true;
+    }
+    if (!options_.decode) {
+        out_.field(a.value, a.value_length);
+        return;
+    }
+    const std::size_t most = QUARVEL_DECODE_MAX(a.value_length);
+    if (decoded_.size() < most) decoded_.resize(most);
+    std::size_t written = 0;
+    quarvel_attributes_decode(reader_, &a, decoded_.data(), decoded_.size(), &written);
+    out_.field(decoded_.data(), written);
+}
+
+void AttrsRun::part(const quarvel_attribute& a) {
+    const bool first = (a.flags & QUARVEL_CONTINUED) == 0;
+    const bool last = (a.flags & QUARVEL_TRUNCATED) == 0;
+    if (first) {
+        writing_ = skipping_ = value_begun_ = false;
+        held_name_.clear();
+        held_name_length_ = 0;
+        if (!element_wanted()) skipping_ = true;
+    }
+    if (!skipping_ && !writing_) {
+        if (options_.attributes.empty()) {
+            begin_line();
+        } else {
+            // The name is held, up to one byte past the longest wanted, until it is whole.
+            held_name_length_ += a.name_length;
+            if (held_name_.size() <= name_most_)
+                held_name_.append(a.name, std::min(a.name_length, name_most_ + 1 - held_name_.size()));
+            if (a.value != nullptr || last) {
+                if (held_name_length_ <= name_most_ &&
+                    any_matches(options_.attributes, held_name_.data(), held_name_.size())) {
+                    begin_line();
+                    out_.field(held_name_.data(), held_name_.size());
+                    if (a.value != nullptr) value_bytes(a);
+                } else {
+                    skipping_ = true;
+                }
+                if (last && writing_) out_.raw('\n');
+                return;
+            }
+            return;
+        }
+    } else if (!writing_) {
+        return;  // skipped
+    }
+    out_.field(a.name, a.name_length);
+    if (a.value != nullptr) value_bytes(a);
+    if (last) out_.raw('\n');
+}
+
+void AttrsRun::tag_piece(const quarvel_token& token) {
+    unsigned flags = token.flags;
+    if ((flags & QUARVEL_CONTINUED) == 0) {
+        tag_line_ = token.line;
+        element_state_ = 0;
+    }
+    if (quarvel_attributes_feed(reader_, token.bytes, token.length, flags) != QUARVEL_OK) {
+        // A piece that goes on from no cut tag (never from quarvel_next): a tag of its own.
+        flags &= ~QUARVEL_CONTINUED;
+        tag_line_ = token.line;
+        element_state_ = 0;
+        quarvel_attributes_feed(reader_, token.bytes, token.length, flags);
+    }
+    quarvel_attribute a;
+    while (quarvel_attributes_next(reader_, &a) == QUARVEL_ATTRIBUTE) part(a);
+}
+
+}  // namespace
+
+ListingResult list_attributes(std::FILE* in, const char* name, const char* shown_name,
+                              const AttrsOptions& options, FieldWriter& out) {
+    quarvel_lexer* lexer = nullptr;
+    quarvel_attributes* reader = nullptr;
+    if (quarvel_open_stream(&lexer, in) != QUARVEL_OK || quarvel_attributes_open(&reader) != QUARVEL_OK) {
+        quarvel_close(lexer);
+        errno = ENOMEM;
+        return ListingResult::read_failed;
+    }
+    AttrsRun run(name, shown_name, options, out, reader);
+    quarvel_token token;
+    int status;
+    while ((status = quarvel_next(lexer, &token)) == QUARVEL_TOKEN) {
+        if (token.kind != QUARVEL_TAG) continue;
+        run.tag_piece(token);
+        if (out.failed()) break;
+    }
+    const int read_error = std::ferror(in) ? errno : 0;
+    quarvel_attributes_close(reader);
+    quarvel_close(lexer);
+    if (out.failed()) return ListingResult::write_failed;
+    if (status == QUARVEL_ERROR_READ) {
+        errno = read_error != 0 ? read_error : EIO;
+        return ListingResult::read_failed;
+    }
+    return ListingResult::listed;
+}

@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: MIT
+// attribute_reader.cpp - the start-tag states, one case each, run over one piece at a time.
+// A part is handed out when an attribute ends, when a piece ends inside one, and around a
+// line end inside a value (which is given as a blank).
+#include "tokenizer/attribute_reader.h"
+
+namespace {
+
+// Blanks of a tag: space, tab, LF, CR and form feed.
+constexpr bool is_blank(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+constexpr bool is_line_end(unsigned char c) { return c == '\n' || c == '\r'; }
+
+// Whether `c` may begin the name of a tag that has attributes.
+constexpr bool begins_element_name(unsigned char c) {
+    return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+constexpr char kDirectiveOpener[] = "<!--#";
+constexpr int kDirectiveOpenerLength = 5;
+
+}  // namespace
+
+bool AttributeReader::feed(const char* bytes, std::size_t n, bool continued, bool truncated) {
+    if (continued && (!piece_truncated_ || !piece_used_up_)) return false;
+    at_ = bytes;
+    end_ = bytes + n;
+    piece_used_up_ = false;
+    if (!continued) {
+        const State first = (n > 0 && bytes[0] == '<') ? State::tag_open : State::ignored;
+        begin_tag();
+        state_ = first;
+        at_ = bytes + (first == State::tag_open ? 1 : 0);
+        end_ = bytes + n;
+    }
+    piece_truncated_ = truncated;
+    // The '>' that ends the tag is not one of its bytes; any other '>' is.
+    if (!truncated && end_ > at_ && end_[-1] == '>') --end_;
+    if (state_ == State::name) name_start_ = name_end_ = at_;
+    if (state_ == State::double_quoted || state_ == State::single_quoted || state_ == State::unquoted)
+        value_start_ = value_end_ = at_;
+    return true;
+}
+
+void AttributeReader::begin_tag() {
+    blank_part_due_ = false;
+    name_start_ = name_end_ = value_start_ = value_end_ = nullptr;
+    has_value_ = false;
+    quote_ = 0;
+    parts_given_ = false;
+    changed_ = false;
+    opener_matched_ = 0;
+    in_directive_ = false;
+    dashes_ = 0;
+    element_length_ = 0;  // the element's bytes need no clearing: the counts say how many
+    element_kept_ = 0;
+}
+
+bool AttributeReader::in_attribute() const {
+    switch (state_) {
+    case State::name:
+    case State::after_name:
+    case State::before_value:
+    case State::double_quoted:
+    case State::single_quoted:
+    case State::unquoted:
+        return true;
+    default:
+        return false;
+    }
+}
+
+AttributeReader::Step AttributeReader::next(AttributePart* part) {
+    if (blank_part_due_) {
+        // The line end met inside the value, given as one blank of its own.
+        blank_part_due_ = false;
+        name_start_ = name_end_ = nullptr;
+        static const char kBlank[] = " ";
+        value_start_ = kBlank;
+        value_end_ = kBlank + 1;
+        emit(part, true);
+        value_start_ = value_end_ = at_;
+        return Step::part;
+    }
+    if (state_ == State::ignored) return Step::end;
+    if (piece_used_up_) return piece_truncated_ ? Step::more : Step::end;
+    if (step_bytes(part)) return Step::part;
+    piece_used_up_ = true;
+    if (piece_truncated_) {
+        if (in_attribute() && changed_) {
+            emit(part, true);
+            return Step::part;
+        }
+        return Step::more;
+    }
+    // The end of the tag ends the attribute at hand; an '=' with nothing after it gave an
+    // empty value.
+    const bool open = in_attribute();
+    state_ = State::ignored;
+    if (!open) return Step::end;
+    emit(part, false);
+    return Step::part;
+}
+
+void AttributeReader::begin_attribute(const char* at) {
+    name_start_ = at;
+    name_end_ = at + 1;
+    changed_ = true;
+}
+
+void AttributeReader::take_element_byte(unsigned char c) {
+    if (element_kept_ < static_cast<std::size_t>(attribute_element_most))
+        element_[element_kept_++] = static_cast<char>(c);
+    ++element_length_;
+}
+
+void AttributeReader::emit(AttributePart* part, bool goes_on) {
+    part->name = name_start_ != nullptr ? name_start_ : "";
+    part->name_length = name_start_ != nullptr ? static_cast<std::size_t>(name_end_ - name_start_) : 0;
+    if (has_value_) {
+        part->value = value_start_ != nullptr ? value_start_ : "";
+        part->value_length = value_start_ != nullptr ? static_cast<std::size_t>(value_end_ - value_start_) : 0;
+    } else {
+        part->value = nullptr;
+        part->value_length = 0;
+    }
+    part->quote = quote_;
+    part->goes_on = goes_on;
+    part->goes_on_from = parts_given_;
+    name_start_ = name_end_ = value_start_ = value_end_ = nullptr;
+    changed_ = false;
+    if (goes_on) {
+        parts_given_ = true;
+        return;
+    }
+    has_value_ = false;
+    quote_ = 0;
+    parts_given_ = false;
+    opener_matched_ = 0;
+    in_directive_ = false;
+    dashes_ = 0;
+}
+
+bool AttributeReader::step_bytes(AttributePart* part) {
+    while (at_ < end_) {
+        const auto c = static_cast<unsigned char>(*at_);
+        switch (state_) {
+        case State::tag_open:
+            // "</", "<!", "<?" and the like have no attributes.
+            state_ = begins_element_name(c) ? State::element_name : State::ignored;
+            if (state_ == State::ignored) return false;
+            break;
+        case State::element_name:
+            if (is_blank(c) || c == '/') {
+                state_ = State::before_name;
+            } else {
+                take_element_byte(c);
+            }
+            ++at_;
+            break;
+        case State::before_name:
+            // A '/' that does not end the tag only separates, as a blank does.
+            if (is_blank(c) || c == '/') {
+                ++at_;
+                break;
+            }
+            begin_attribute(at_);  // an '=' here is the name's first byte
+            ++at_;
+            state_ = State::name;
+            break;
+        case State::name: {
+            const char* from = at_;
+            while (at_ < end_) {
+                const auto b = static_cast<unsigned char>(*at_);
+                if (is_blank(b) || b == '/' || b == '=') break;
+                ++at_;
+            }
+            name_end_ = at_;
+            if (at_ != from) changed_ = true;
+            if (at_ == end_) break;
+            if (*at_ == '=') {
+                ++at_;
+                has_value_ = true;
+                changed_ = true;
+                state_ = State::before_value;
+            } else {
+                state_ = State::after_name;
+            }
+            break;
+        }
+        case State::after_name:
+            if (is_blank(c)) {
+                ++at_;
+                break;
+            }
+            if (c == '=') {
+                ++at_;
+                has_value_ = true;
+                changed_ = true;
+                state_ = State::before_value;
+                break;
+            }
+            // Anything else (a '/' included) ends a name that has no value.
+            state_ = State::before_name;
+            emit(part, false);
+            return true;
+        case State::before_value:
+            if (is_blank(c)) {
+                ++at_;
+                break;
+            }
+            if (c == '"' || c == '\'') {
+                quote_ = c;
+                ++at_;
+                state_ = c == '"' ? State::double_quoted : State::single_quoted;
+            } else {
+                state_ = State::unquoted;
+            }
+            value_start_ = value_end_ = at_;
+            changed_ = true;
+            break;
+        case State::double_quoted:
+        case State::single_quoted:
+        case State::unquoted:
+            if (scan_value(part)) return true;
+            break;
+        case State::ignored:
+            return false;
+        }
+    }
+    return false;
+}
+
+// Runs the value state at hand to the end of the value or of the piece. True when a part is
+// ready: the value ended, or a line end inside it was met.
+bool AttributeReader::scan_value(AttributePart* part) {
+    const char* from = at_;
+    while (at_ < end_) {
+        const auto c = static_cast<unsigned char>(*at_);
+        if (!in_directive_) {
+            const bool ends = state_ == State::double_quoted   ? c == '"'
+                              : state_ == State::single_quoted ? c == '\''
+                                                               : is_blank(c);
+            if (ends) {
+                value_end_ = at_;
+                if (state_ != State::unquoted) ++at_;  // the closing quote
+                state_ = State::before_name;
+                emit(part, false);
+                return true;
+            }
+        }
+        if (is_line_end(c)) {
+            value_end_ = at_;
+            ++at_;
+            opener_matched_ = 0;
+            dashes_ = 0;
+            emit(part, true);
+            blank_part_due_ = true;
+            return true;
+        }
+        if (in_directive_) {
+            // The directive closes at the first '>' behind two dashes of its own.
+            if (c == '-') {
+                ++dashes_;
+            } else {
+                if (c == '>' && dashes_ >= 2) in_directive_ = false;
+                dashes_ = 0;
+            }
+        } else if (c == static_cast<unsigned char>(kDirectiveOpener[opener_matched_])) {
+            if (++opener_matched_ == kDirectiveOpenerLength) {
+                in_directive_ = true;
+                opener_matched_ = 0;
+                dashes_ = 0;
+            }
+        } else {
+            opener_matched_ = c == '<' ? 1 : 0;
+        }
+        ++at_;
+    }
+    value_end_ = at_;
+    if (at_ != from) changed_ = true;
+    return false;
+}

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// attribute_reader.h - splits a start tag into its attributes, by the HTML standard's
+// start-tag states, over the tag whole or in the pieces the token reader cuts it into.
+// It copies nothing but the element's name: each attribute comes as parts that point into
+// the bytes fed, one part when it lies within one piece.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int attribute_element_most = 4095;  // bytes of an element name kept
+
+// One attribute, or one part of an attribute that spans pieces.
+struct AttributePart {
+    const char* name = "";
+    std::size_t name_length = 0;
+    const char* value = nullptr;  // null: no value (yet)
+    std::size_t value_length = 0;
+    int quote = 0;                // '"', '\'' or 0
+    bool goes_on = false;         // more parts of this attribute follow
+    bool goes_on_from = false;    // this part goes on from the last one
+};
+
+class AttributeReader {
+public:
+    enum class Step { part, more, end };
+
+    // Takes the next piece: `continued` says it goes on from the last one, `truncated` that
+    // more will follow. A piece that does not continue begins a new tag. False, with nothing
+    // changed, for a continued piece that no unfinished, used-up piece comes before.
+    bool feed(const char* bytes, std::size_t n, bool continued, bool truncated);
+
+    // The next part in *part, or whether the piece is used up (more) or the tag at its end.
+    Step next(AttributePart* part);
+
+    const char* element() const { return element_; }
+    std::size_t element_kept() const { return element_kept_; }
+    bool element_cut() const { return element_length_ > element_kept_; }
+
+private:
+    enum class State : std::uint8_t {
+        tag_open, element_name, before_name, name, after_name, before_value,
+        double_quoted, single_quoted, unquoted, ignored
+    };
+
+    void begin_tag();                           // forgets the last tag
+    bool step_bytes(AttributePart* part);       // runs the states; true when a part is ready
+    bool scan_value(AttributePart* part);       // the value states
+    void begin_attribute(const char* at);
+    void take_element_byte(unsigned char c);
+    void emit(AttributePart* part, bool goes_on);
+    bool in_attribute() const;
+
+    const char* at_ = nullptr;   // next byte of the piece
+    const char* end_ = nullptr;  // end of the piece, less the tag's final '>'
+    bool piece_truncated_ = false;
+    bool piece_used_up_ = true;
+    bool blank_part_due_ = false;  // a line end in a value was met: a " " part comes next
+    State state_ = State::ignored;
+
+    // The current attribute's bytes in this piece, and what is known of it.
+    const char* name_start_ = nullptr;
+    const char* name_end_ = nullptr;
+    const char* value_start_ = nullptr;
+    const char* value_end_ = nullptr;
+    bool has_value_ = false;
+    int quote_ = 0;
+    bool parts_given_ = false;  // a part of it was handed out already
+    bool changed_ = false;      // it has gained something since the last part
+    // A server-side directive inside the value: how much of "<!--#" was matched, whether one
+    // is open and how many dashes of its "-->" stand behind the byte at hand.
+    int opener_matched_ = 0;
+    bool in_directive_ = false;
+    int dashes_ = 0;
+
+    std::size_t element_length_ = 0;  // the whole name's, counted on past what is kept
+    std::size_t element_kept_ = 0;
+    char element_[attribute_element_most];
+};
