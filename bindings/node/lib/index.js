@@ -51,15 +51,16 @@ function listingOptions(options) {
   return { layout: (verbose ? VERBOSE : 0) | (numbered ? NUMBERED : 0), messages };
 }
 
-// Hands each message line of a listing to the caller's function, or writes them to standard
-// error as the program does.
+// Hands each data report of a listing (the program's line on standard error: a zero byte
+// written as a blank, a line end inside a terse record) to the caller's function, or issues
+// it as a process warning of type DataWarning.
 function report(text, messages) {
   if (!text) return;
-  if (!messages) {
-    process.stderr.write(text);
-    return;
+  for (const line of text.split('\n')) {
+    if (!line) continue;
+    if (messages) messages(line);
+    else process.emitWarning(line, { type: 'DataWarning', code: 'QUARVEL_DATA' });
   }
-  for (const line of text.split('\n')) if (line) messages(line);
 }
 
 /** A synchronous iterator over the tokens of `source`. */
@@ -215,12 +216,23 @@ async function listFile(source, output, options) {
   report(await binding.listFile(checked, target, layout), messages);
 }
 
+function attributes(tag, options) {
+  const bytes = tag instanceof Token ? tag.data : tag;
+  if (!(bytes instanceof Uint8Array)) throw argumentError('the tag must be a Buffer, a Uint8Array or a token');
+  const { decode } = optionsOf(options);
+  if (decode !== undefined && typeof decode !== 'boolean') throw argumentError('the option decode must be a boolean');
+  return binding.attributes(bytes, decode === true);
+}
+
 module.exports = {
   tokens,
   tokenStream,
   listing,
   listFile,
-  version: binding.version,
+  attributes,
+  version: require('../package.json').version,
+  libraryVersion: binding.version,
+  TOKEN_MAX: 4095,
   Token,
   TokenStream,
 };

@@ -1,9 +1,10 @@
 // The addon's entry: its per-instance state, the version, and the functions of lexer_object
-// and listing. lib/ builds the package's interface on these.
+// listing and attributes. lib/ builds the package's interface on these.
 #include <node_api.h>
 
 #include <quarvel/quarvel.h>
 
+#include "attributes.h"
 #include "lexer_object.h"
 #include "listing.h"
 #include "napi_helpers.h"
@@ -43,7 +44,7 @@ NAPI_MODULE_INIT() {
         {"setErrorMaker", nullptr, set_error_maker, nullptr, nullptr, nullptr, napi_default, nullptr},
     };
     if (napi_define_properties(env, exports, 2, properties) != napi_ok || !define_lexer_functions(env, exports) ||
-        !define_listing_functions(env, exports))
+        !define_listing_functions(env, exports) || !define_attribute_functions(env, exports))
         return nullptr;
     return exports;
 }
