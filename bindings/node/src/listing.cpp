@@ -127,7 +127,7 @@ napi_value listing(napi_env env, napi_callback_info info) {
     Sink out;
     out.memory = text;
     const ListingResult result = list_input(path, from_bytes, bytes, length, out, "", layout, messages);
-    if (result.status != QUARVEL_OK) {
+    if (result.status != QUARVEL_OK || result.error_number != 0) {
         delete text;
         return throw_error(env, result_error(env, result));
     }

@@ -1,0 +1,81 @@
+'use strict';
+// The errors: Node's system errors with code, errno, syscall and path, and TypeErrors for
+// arguments of the wrong type.
+const assert = require('assert/strict');
+const fs = require('fs');
+const path = require('path');
+const { describe, it } = require('node:test');
+const quarvel = require('./package');
+const { scratch } = require('./helpers');
+
+describe('errors of the source', () => {
+  const calls = {
+    'tokens()': (source) => quarvel.tokens(source),
+    'listing()': (source) => quarvel.listing(source),
+  };
+  for (const [name, call] of Object.entries(calls)) {
+    it(`${name}: a missing file is ENOENT`, (t) => {
+      const missing = path.join(scratch(t), 'missing.html');
+      assert.throws(() => call(missing), {
+        name: 'Error', code: 'ENOENT', errno: -2, syscall: 'open', path: missing,
+        message: `ENOENT: no such file or directory, open '${missing}'`,
+      });
+    });
+    it(`${name}: a folder is EISDIR`, (t) => {
+      const dir = scratch(t);
+      assert.throws(() => call(dir), { code: 'EISDIR', syscall: 'read', path: dir });
+    });
+    const root = process.getuid && process.getuid() === 0;
+    it(`${name}: an unreadable file is EACCES`, { skip: root && 'root reads every file' }, (t) => {
+      const file = path.join(scratch(t), 'secret.html');
+      fs.writeFileSync(file, '<a>');
+      fs.chmodSync(file, 0);
+      assert.throws(() => call(file), { code: 'EACCES', syscall: 'open', path: file });
+    });
+  }
+  it('listFile(): a missing source rejects, it does not throw', async (t) => {
+    const missing = path.join(scratch(t), 'missing.html');
+    const promise = quarvel.listFile(missing, '/dev/null');
+    await assert.rejects(promise, { code: 'ENOENT', path: missing });
+  });
+});
+
+describe('arguments of the wrong type are TypeErrors', () => {
+  const wrong = [42, null, undefined, {}, ['a'], new Uint16Array(2), 'a\0b'];
+  for (const value of wrong) {
+    const shown = typeof value === 'string' ? JSON.stringify(value) : Object.prototype.toString.call(value);
+    it(`a source of ${shown}`, () => {
+      assert.throws(() => quarvel.tokens(value), TypeError);
+      assert.throws(() => quarvel.listing(value), TypeError);
+    });
+    it(`a tag of ${shown}`, () => {
+      assert.throws(() => quarvel.attributes(value), TypeError);
+    });
+  }
+  it('options that are not an object, or flags that are not booleans', () => {
+    assert.throws(() => quarvel.listing(Buffer.from('a'), 'verbose'), TypeError);
+    assert.throws(() => quarvel.listing(Buffer.from('a'), { verbose: 1 }), TypeError);
+    assert.throws(() => quarvel.listing(Buffer.from('a'), { messages: 'x' }), TypeError);
+    assert.throws(() => quarvel.attributes(Buffer.from('<a>'), { decode: 'yes' }), TypeError);
+  });
+  it('listFile(): an output of the wrong type rejects with a TypeError', async () => {
+    for (const output of [null, {}, -1, 1.5]) {
+      await assert.rejects(quarvel.listFile(Buffer.from('a'), output), TypeError);
+    }
+  });
+  it('a chunk of the wrong type written to a token stream', async () => {
+    const stream = quarvel.tokenStream();
+    await assert.rejects(new Promise((resolve, reject) => {
+      stream.on('error', reject);
+      stream.write(42, resolve);
+    }), TypeError);
+  });
+});
+
+describe('version', () => {
+  it('is the package version and the library version', () => {
+    assert.match(quarvel.version, /^\d+\.\d+\.\d+$/);
+    assert.equal(quarvel.version, require('../package.json').version);
+    assert.equal(quarvel.libraryVersion, quarvel.version);
+  });
+});
