@@ -34,7 +34,7 @@
  *
  * Errors. Every function that can fail returns an int: QUARVEL_OK (0) or a positive count
  * on success, a negative QUARVEL_ERROR_* code on failure; quarvel_error_message() gives the
- * text of a code. No C++ exception ever leaves the library. Nothing is printed except where
+ * text of a code. (QUARVEL_MORE, a push lexer's "not yet", is negative too but no failure.) No C++ exception ever leaves the library. Nothing is printed except where
  * a function says so (the data reports of a listing).
  *
  * Threads. Lexers share nothing: any number may be used at the same time, each by one thread
@@ -248,26 +248,70 @@ QUARVEL_API int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, si
 
 /* ---- Push lexers ------------------------------------------------------------------- */
 
-/* quarvel_next and quarvel_next_batch of a push lexer: it needs more bytes (quarvel_feed) or
- * the end of the input (quarvel_finish) before it can tell the next token. */
-#define QUARVEL_MORE 2
+/* A push lexer is fed by the caller: quarvel_feed hands it the input in chunks of any size,
+ * quarvel_finish says that no more will come, and quarvel_next and quarvel_next_batch take its
+ * tokens in between. Its tokens are the same, in the same order, with the same bytes, kinds,
+ * flags, lines and positions, as those of the whole input in one piece, however it is cut.
+ *
+ *     quarvel_open_push(&lexer);
+ *     while ((got = fread(chunk, 1, sizeof chunk, in)) > 0) {
+ *         quarvel_feed(lexer, chunk, got);
+ *         while (quarvel_next(lexer, &token) == QUARVEL_TOKEN) use(&token);
+ *     }
+ *     quarvel_finish(lexer);
+ *     while (quarvel_next(lexer, &token) == QUARVEL_TOKEN) use(&token);
+ *
+ * When a token can be told. Until the input is finished, a push lexer hands out a token once
+ * QUARVEL_PUSH_MARGIN bytes (32 KB) are fed past the start of the token it handed out last
+ * (past the start of the input, before the first), so that no token can need a byte that is
+ * not there yet; before that it answers QUARVEL_MORE. (A later version may tell some tokens
+ * sooner, never later.) So the tokens trail the fed bytes by up to 32 KB, and the rest come
+ * out after quarvel_finish.
+ *
+ * Memory. quarvel_feed copies each chunk (the caller may reuse it at once) into a buffer that
+ * holds what the reader has not taken yet. A caller that takes the tokens after each chunk,
+ * until QUARVEL_MORE, leaves at most about 32 KB in it beyond the chunk it feeds next; the
+ * buffer shrinks again after a large chunk. A caller that feeds without taking tokens has all
+ * it fed kept until it takes them. Besides, a push lexer holds what every lexer holds. It
+ * reads no file and starts no thread.
+ *
+ * Listing. quarvel_list and quarvel_list_fd refuse a push lexer whose input is not finished
+ * with QUARVEL_ERROR_BAD_ARGUMENT, and write nothing: the listing reads to the end of the
+ * input. After quarvel_finish they list the tokens not taken yet as for any lexer. To write
+ * records while feeding, take the tokens with quarvel_next and write them with
+ * quarvel_record. */
 
-/* quarvel_open_push: a new lexer that the caller feeds: quarvel_feed hands it chunks of the
- * input, of any size, and quarvel_finish says that no more will come. Its tokens are the same,
- * in the same order, with the same positions, whichever way the input is cut into chunks.
- * Fails with QUARVEL_ERROR_NULL_ARGUMENT when `lexer` is null and QUARVEL_ERROR_NO_MEMORY;
- * *lexer is then null. */
+/* Bytes fed past the start of the last token handed out before a push lexer tells the next
+ * one (unless its input is finished). */
+#define QUARVEL_PUSH_MARGIN 32768
+
+/* What quarvel_next and quarvel_next_batch of a push lexer answer when it needs more bytes
+ * (quarvel_feed) or the end of the input (quarvel_finish) before it can tell the next token.
+ * It is no failure, and no count of tokens either, which is why it is negative: the caller
+ * feeds more and asks again. quarvel_next then gives an empty text token (length 0, kind
+ * QUARVEL_TEXT, no flags) on the line where the next token begins; quarvel_next_batch writes
+ * no span. Only a push lexer whose input is not finished ever answers it. */
+#define QUARVEL_MORE (-100)
+
+/* quarvel_open_push: a new push lexer, with nothing fed yet. On success stores it at *lexer
+ * and returns QUARVEL_OK. Fails with QUARVEL_ERROR_NULL_ARGUMENT when `lexer` is null and
+ * QUARVEL_ERROR_NO_MEMORY when no memory is left; *lexer is then null. quarvel_close frees it,
+ * and what it still holds of the input, at any time. */
 QUARVEL_API int quarvel_open_push(quarvel_lexer** lexer);
 
-/* quarvel_feed: the next `size` bytes of a push lexer's input, copied (the caller may reuse
- * them at once). Returns QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null lexer or null bytes
- * with a size above 0; QUARVEL_ERROR_BAD_ARGUMENT for a lexer that is no push lexer or whose
- * input was finished; QUARVEL_ERROR_NO_MEMORY. */
+/* quarvel_feed: the next `size` bytes of a push lexer's input, at `bytes`, copied (the caller
+ * may reuse them at once); a size of 0 feeds nothing. Reads no token: the tokens that the new
+ * bytes let the lexer tell come from the next quarvel_next or quarvel_next_batch. Returns
+ * QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null lexer, or null bytes with a size above 0;
+ * QUARVEL_ERROR_BAD_ARGUMENT for a lexer that is no push lexer or whose input was finished;
+ * QUARVEL_ERROR_NO_MEMORY when the bytes cannot be kept (nothing of them is fed then, and the
+ * call may be made again). */
 QUARVEL_API int quarvel_feed(quarvel_lexer* lexer, const void* bytes, size_t size);
 
-/* quarvel_finish: the end of a push lexer's input; the tokens still held come out, then
- * QUARVEL_END. A second call changes nothing. Returns QUARVEL_OK, QUARVEL_ERROR_NULL_ARGUMENT
- * or QUARVEL_ERROR_BAD_ARGUMENT (no push lexer). */
+/* quarvel_finish: the end of a push lexer's input: nothing more will be fed. The tokens not
+ * taken yet then come out without QUARVEL_MORE, then QUARVEL_END. A second call changes
+ * nothing. Returns QUARVEL_OK, QUARVEL_ERROR_NULL_ARGUMENT, or QUARVEL_ERROR_BAD_ARGUMENT for a
+ * lexer that is no push lexer. */
 QUARVEL_API int quarvel_finish(quarvel_lexer* lexer);
 
 /* ---- Threads ----------------------------------------------------------------------- */

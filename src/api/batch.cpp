@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Batches of tokens, positions, push lexers and the thread switch of the C interface.
+// Batches of tokens, positions and the thread switch of the C interface.
 // First cut: a batch is served one token at a time through quarvel_next.
 #include <climits>
 #include <cstring>
@@ -27,20 +27,6 @@ int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most) {
     spans[0].line = token.line;
     quarvel_position(lexer, &spans[0].offset, &spans[0].column);
     return 1;
-}
-
-int quarvel_open_push(quarvel_lexer** lexer) {
-    if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-    *lexer = nullptr;
-    return QUARVEL_ERROR_INTERNAL;
-}
-
-int quarvel_feed(quarvel_lexer* lexer, const void*, size_t) {
-    return lexer == nullptr ? QUARVEL_ERROR_NULL_ARGUMENT : QUARVEL_ERROR_BAD_ARGUMENT;
-}
-
-int quarvel_finish(quarvel_lexer* lexer) {
-    return lexer == nullptr ? QUARVEL_ERROR_NULL_ARGUMENT : QUARVEL_ERROR_BAD_ARGUMENT;
 }
 
 int quarvel_set_threads(quarvel_lexer* lexer, int) {

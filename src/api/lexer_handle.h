@@ -6,10 +6,13 @@
 #include "quarvel/quarvel.h"
 #include "tokenizer/lexer.h"
 
+struct PushInput;
+
 struct quarvel_lexer {
     Lexer* lexer = nullptr;
     quarvel_read_function read = nullptr;  // the caller's, for a lexer over a read function
     void* read_context = nullptr;
+    PushInput* push = nullptr;  // what was fed to a push lexer (api/push_input.h); null for others
     int length = 0;  // of the last token in `token`; 0 before the first and after a listing
     // The reader reads the whole capacity in blocks, so the token's own room is its buffer.
     char token[listing_token_capacity];

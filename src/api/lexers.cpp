@@ -5,6 +5,7 @@
 #include <new>
 
 #include "api/lexer_handle.h"
+#include "api/push_input.h"
 #include "tokenizer/byte_input.h"
 #include "tokenizer/xml_file.h"
 
@@ -93,6 +94,7 @@ void quarvel_close(quarvel_lexer* lexer) {
     guarded([&] {
         if (lexer == nullptr) return QUARVEL_OK;
         lexer_destroy(lexer->lexer);
+        push_input_free(lexer->push);
         delete lexer;
         return QUARVEL_OK;
     });
@@ -101,6 +103,7 @@ void quarvel_close(quarvel_lexer* lexer) {
 int quarvel_next(quarvel_lexer* lexer, quarvel_token* token) {
     return guarded([&] {
         if (lexer == nullptr || token == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+        if (push_wants_more(*lexer)) return push_more(*lexer, token);
         const int length = lexer_next_token(lexer->lexer, lexer->token, listing_token_capacity);
         const TokenState& state = lexer->lexer->token;
         if (length < 0 || length >= listing_token_capacity) return QUARVEL_ERROR_INTERNAL;

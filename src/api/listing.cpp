@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "api/lexer_handle.h"
+#include "api/push_input.h"
 #include "tokenizer/xml_file.h"
 
 #ifdef _WIN32
@@ -46,7 +47,7 @@ void close_descriptor(int fd) { close(fd); }
 int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout, const char* input_name, FILE* messages) {
     return guarded([&] {
         if (lexer == nullptr || out == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        if ((layout & ~known_layouts) != 0) return QUARVEL_ERROR_BAD_ARGUMENT;
+        if ((layout & ~known_layouts) != 0 || push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
         return list_checked(*lexer, out, layout, input_name, messages);
     });
 }
@@ -54,7 +55,7 @@ int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout, const char* i
 int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout, const char* input_name, FILE* messages) {
     return guarded([&] {
         if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        if ((layout & ~known_layouts) != 0) return QUARVEL_ERROR_BAD_ARGUMENT;
+        if ((layout & ~known_layouts) != 0 || push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
         if (!descriptor_is_open(fd)) return QUARVEL_ERROR_BAD_DESCRIPTOR;
         // A stream of our own over a duplicate: closing it leaves the caller's descriptor open.
         const int copy = duplicate(fd);

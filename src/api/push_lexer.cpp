@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+// Push lexers: the caller feeds the input in chunks and says when it is finished.
+//
+// A push lexer is an ordinary lexer over a read function that serves the bytes fed so far.
+// Its reader cannot be told "not yet": a read that finds nothing is the end of the input. So
+// a token is only read once the input is finished, or once so many bytes are fed past the
+// start of the last token that neither the token after it nor the one after that can run out
+// of them; until then the lexer answers QUARVEL_MORE. The tokens are then those of the whole
+// input, however it was cut, and the lexer keeps only what its reader has not taken yet.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "api/lexer_handle.h"
+#include "api/push_input.h"
+
+struct PushInput {
+    unsigned char* bytes = nullptr;  // bytes[begin..end) are fed and not read yet
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t capacity = 0;
+    quarvel_offset fed = 0;  // every byte fed so far
+    bool finished = false;
+};
+
+namespace {
+
+// A token holds at most QUARVEL_TOKEN_MAX bytes and takes at most two input bytes for each
+// (a CR LF becomes one line feed, inside a tag one blank), and a lone CR looks at one byte
+// more. So the next token begins within that many bytes of the last one's start, and needs
+// that many again; 32 KB past the last start leaves room to spare.
+constexpr quarvel_offset push_margin = QUARVEL_PUSH_MARGIN;
+constexpr quarvel_offset most_one_token_takes = 2 * QUARVEL_TOKEN_MAX + 1;
+static_assert(push_margin > 2 * most_one_token_takes, "two tokens fit in the margin");
+
+// The least room a push lexer's buffer gets, and the size below which it is not shrunk.
+constexpr std::size_t least_capacity = 64 * 1024;
+
+// The read function under a push lexer: hands out what was fed and not read yet, 0 once the
+// input is finished and all of it was read. The wait for more bytes (push_wants_more) means
+// that an unfinished input is never found empty; should it be, the read fails, so that the
+// lexer reports an error instead of taking it for the end.
+extern "C" std::ptrdiff_t read_fed(void* context, unsigned char* into, std::size_t most) {
+    auto& input = *static_cast<PushInput*>(context);
+    const std::size_t left = input.end - input.begin;
+    if (left == 0) return input.finished ? 0 : -1;
+    const std::size_t count = left < most ? left : most;
+    std::memcpy(into, input.bytes + input.begin, count);
+    input.begin += count;
+    if (input.begin == input.end) input.begin = input.end = 0;
+    return static_cast<std::ptrdiff_t>(count);
+}
+
+// Makes room for `more` bytes behind those not read yet. The bytes left are moved to the
+// front when they take at most half the buffer; otherwise the buffer grows to twice what it
+// must hold, so that each byte is moved a bounded number of times. A buffer much larger than
+// what it must hold (a large chunk was read since) shrinks. False when no memory is left.
+bool make_room(PushInput& input, std::size_t more) {
+    const std::size_t left = input.end - input.begin;
+    if (more > static_cast<std::size_t>(-1) / 8 - left) return false;
+    const std::size_t need = left + more;
+    const bool oversized = input.capacity > 4 * need + least_capacity;
+    if (input.capacity - input.end >= more && !oversized) return true;
+    std::size_t capacity = input.capacity;
+    if (need > capacity / 2 || oversized) capacity = 2 * need;
+    if (capacity < least_capacity) capacity = least_capacity;
+    if (input.begin != 0 && left != 0) std::memmove(input.bytes, input.bytes + input.begin, left);
+    input.begin = 0;
+    input.end = left;
+    if (capacity == input.capacity) return true;
+    void* bytes = std::realloc(input.bytes, capacity);
+    if (bytes == nullptr) return need <= input.capacity;  // a shrink that failed changes nothing
+    input.bytes = static_cast<unsigned char*>(bytes);
+    input.capacity = capacity;
+    return true;
+}
+
+}  // namespace
+
+bool push_wants_more(const quarvel_lexer& handle) {
+    if (handle.push == nullptr || handle.push->finished) return false;
+    quarvel_offset last_start = 0;
+    quarvel_position(&handle, &last_start, nullptr);
+    return handle.push->fed - last_start < push_margin;
+}
+
+bool push_unfinished(const quarvel_lexer& handle) { return handle.push != nullptr && !handle.push->finished; }
+
+int push_more(quarvel_lexer& handle, quarvel_token* token) {
+    handle.length = 0;
+    handle.token[0] = 0;
+    token->bytes = handle.token;
+    token->length = 0;
+    token->kind = QUARVEL_TEXT;
+    token->flags = 0;
+    token->line = handle.lexer->token.next_line;
+    return QUARVEL_MORE;
+}
+
+void push_input_free(PushInput* input) {
+    if (input == nullptr) return;
+    std::free(input->bytes);
+    delete input;
+}
+
+int quarvel_open_push(quarvel_lexer** lexer) {
+    return guarded([&] {
+        if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+        *lexer = nullptr;
+        auto* input = new (std::nothrow) PushInput;
+        if (input == nullptr) return QUARVEL_ERROR_NO_MEMORY;
+        const int opened = quarvel_open_function(lexer, read_fed, input);
+        if (opened != QUARVEL_OK) {
+            push_input_free(input);
+            return opened;
+        }
+        (*lexer)->push = input;
+        return QUARVEL_OK;
+    });
+}
+
+int quarvel_feed(quarvel_lexer* lexer, const void* bytes, size_t size) {
+    return guarded([&] {
+        if (lexer == nullptr || (bytes == nullptr && size > 0)) return QUARVEL_ERROR_NULL_ARGUMENT;
+        if (!push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
+        if (size == 0) return QUARVEL_OK;
+        PushInput& input = *lexer->push;
+        if (!make_room(input, size)) return QUARVEL_ERROR_NO_MEMORY;
+        std::memcpy(input.bytes + input.end, bytes, size);
+        input.end += size;
+        input.fed += static_cast<quarvel_offset>(size);
+        return QUARVEL_OK;
+    });
+}
+
+int quarvel_finish(quarvel_lexer* lexer) {
+    return guarded([&] {
+        if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+        if (lexer->push == nullptr) return QUARVEL_ERROR_BAD_ARGUMENT;
+        lexer->push->finished = true;
+        return QUARVEL_OK;
+    });
+}

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#include "api/positioned_tokens.h"
+
+#include <algorithm>
+
+std::ostream& operator<<(std::ostream& os, const PlacedTok& t) {
+    os << "{kind " << t.kind << ", flags " << t.flags << ", line " << t.line << ", offset " << t.offset
+       << ", column " << t.column << ", ";
+    if (t.bytes.size() > 40) return os << t.bytes.size() << " bytes '" << t.bytes.substr(0, 20) << "...'}";
+    return os << "'" << t.bytes << "'}";
+}
+
+namespace {
+
+PlacedTok placed(const quarvel_token& t, quarvel_lexer* lexer) {
+    PlacedTok tok{t.kind, t.flags, t.line, -1, -1, std::string(t.bytes, t.length)};
+    quarvel_position(lexer, &tok.offset, &tok.column);
+    return tok;
+}
+
+PlacedTok placed(const quarvel_span& s) {
+    return {s.kind, s.flags, s.line, s.offset, s.column, std::string(s.bytes, s.length)};
+}
+
+void note_end(quarvel_lexer* lexer, PlacedTokens& got) {
+    quarvel_position(lexer, &got.end_offset, &got.end_column);
+}
+
+// Takes tokens until the lexer says anything but a token: that status is returned.
+int take_by_next(quarvel_lexer* lexer, PlacedTokens& got) {
+    quarvel_token t;
+    int status;
+    while ((status = quarvel_next(lexer, &t)) == QUARVEL_TOKEN) got.tokens.push_back(placed(t, lexer));
+    return status;
+}
+
+int take_by_batch(quarvel_lexer* lexer, std::size_t most, PlacedTokens& got) {
+    std::vector<quarvel_span> spans(most);
+    for (;;) {
+        const int count = quarvel_next_batch(lexer, spans.data(), most);
+        if (count <= 0) return count;  // the end, QUARVEL_MORE or an error
+        if (static_cast<std::size_t>(count) > most) {
+            got.failure = "a batch larger than asked for";
+            return QUARVEL_ERROR_INTERNAL;
+        }
+        for (int i = 0; i < count; ++i) got.tokens.push_back(placed(spans[static_cast<std::size_t>(i)]));
+        // The position of the last token handed out is the batch's last one.
+        quarvel_offset offset = -1, column = -1;
+        quarvel_position(lexer, &offset, &column);
+        if (offset != got.tokens.back().offset || column != got.tokens.back().column) {
+            got.failure = "quarvel_position after a batch is not its last token's";
+        }
+    }
+}
+
+}  // namespace
+
+PlacedTokens tokens_by_next(const std::string& input) {
+    PlacedTokens got;
+    quarvel_lexer* lexer = nullptr;
+    if (quarvel_open_memory(&lexer, input.data(), input.size()) != QUARVEL_OK) {
+        got.failure = "open failed";
+        return got;
+    }
+    got.end = take_by_next(lexer, got);
+    note_end(lexer, got);
+    quarvel_close(lexer);
+    return got;
+}
+
+PlacedTokens tokens_by_batch(const std::string& input, std::size_t most) {
+    PlacedTokens got;
+    quarvel_lexer* lexer = nullptr;
+    if (quarvel_open_memory(&lexer, input.data(), input.size()) != QUARVEL_OK) {
+        got.failure = "open failed";
+        return got;
+    }
+    got.end = take_by_batch(lexer, most, got);
+    note_end(lexer, got);
+    quarvel_close(lexer);
+    return got;
+}
+
+PlacedTokens tokens_by_push(const std::string& input, const std::vector<std::size_t>& sizes, std::size_t batch) {
+    PlacedTokens got;
+    quarvel_lexer* lexer = nullptr;
+    if (quarvel_open_push(&lexer) != QUARVEL_OK) {
+        got.failure = "open failed";
+        return got;
+    }
+    auto take = [&] { return batch == 0 ? take_by_next(lexer, got) : take_by_batch(lexer, batch, got); };
+    std::size_t at = 0, round = 0;
+    while (at < input.size() && got.failure.empty()) {
+        const std::size_t size = sizes.empty() ? input.size() : std::min(sizes[round++ % sizes.size()], input.size() - at);
+        if (quarvel_feed(lexer, input.data() + at, size) != QUARVEL_OK) got.failure = "feed failed";
+        at += size;
+        const int status = take();
+        if (status != QUARVEL_MORE) {
+            got.failure = "before the finish a push lexer ends with MORE, not " + std::to_string(status);
+            break;
+        }
+        // It holds no token back that it could tell: that one's predecessor began less than
+        // the margin before the end of what was fed.
+        quarvel_offset last_start = 0;
+        quarvel_position(lexer, &last_start, nullptr);
+        if (static_cast<quarvel_offset>(at) - last_start >= QUARVEL_PUSH_MARGIN) {
+            got.failure = "MORE with " + std::to_string(at) + " bytes fed and the last token at " +
+                          std::to_string(last_start);
+        }
+    }
+    if (got.failure.empty() && quarvel_finish(lexer) != QUARVEL_OK) got.failure = "finish failed";
+    if (got.failure.empty()) {
+        got.end = take();
+        note_end(lexer, got);
+    }
+    quarvel_close(lexer);
+    return got;
+}
