@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,7 +31,6 @@ namespace {
 constexpr size_t batch_tokens = 4096;        // the most tokens of one batch
 constexpr size_t batch_bytes = 64 * 1024;    // a batch stops taking tokens past these bytes
 constexpr size_t spans_per_call = 256;       // the most spans one call of the library fills
-constexpr int needs_more = INT_MIN;          // next_spans: a push lexer needs more bytes
 
 struct LexerBox {
     quarvel_lexer* lexer = nullptr;
@@ -168,16 +166,6 @@ bool source_in_place(napi_env env, const LexerBox& box) {
            get_bytes(env, value, data, length) && data == box.source_data && length >= box.source_length;
 }
 
-// One call of the library into box.spans: a count of tokens, QUARVEL_END, QUARVEL_MORE or an
-// error. A push lexer answers QUARVEL_MORE, 2, which is also a count: a count fills the first
-// span, QUARVEL_MORE leaves it as it was.
-int next_spans(LexerBox& box, size_t most) {
-    box.spans[0].length = static_cast<size_t>(-1);
-    const int status = quarvel_next_batch(box.lexer, box.spans.data(), most);
-    if (status == QUARVEL_MORE && box.spans[0].length == static_cast<size_t>(-1)) return needs_more;
-    return status;
-}
-
 // The first `count` tokens gathered in the box, `size` bytes of them, as a new Buffer of the
 // layout above (made uninitialised: every byte of it is written here).
 napi_value make_batch(napi_env env, LexerBox& box, size_t count, size_t size) {
@@ -215,7 +203,7 @@ napi_value next_batch(napi_env env, napi_callback_info info) {
     size_t count = 0;
     int status = 0;
     while (count < batch_tokens && size < batch_bytes) {
-        status = next_spans(*box, std::min(spans_per_call, batch_tokens - count));
+        status = quarvel_next_batch(box->lexer, box->spans.data(), std::min(spans_per_call, batch_tokens - count));
         if (status <= 0) break;
         for (const quarvel_span* span = box->spans.data(), *end = span + status; span != end; ++span) {
             positions[0] = static_cast<double>(span->line);
@@ -231,7 +219,7 @@ napi_value next_batch(napi_env env, napi_callback_info info) {
         count += static_cast<size_t>(status);
     }
     if (count > 0) return make_batch(env, *box, count, size);
-    if (status == needs_more) return make_undefined(env);
+    if (status == QUARVEL_MORE) return make_undefined(env);
     if (status == QUARVEL_END) return null_value(env);
     return throw_error(env, library_error(env, status, box->path));
 }

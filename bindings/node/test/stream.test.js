@@ -1,0 +1,184 @@
+'use strict';
+// tokenStream(): the same tokens as tokens() however the input is cut, back-pressure, and a
+// file of 1 GB streamed in flat memory.
+const assert = require('assert/strict');
+const fs = require('fs');
+const path = require('path');
+const { Readable, Writable } = require('stream');
+const { pipeline } = require('stream/promises');
+const { describe, it } = require('node:test');
+const quarvel = require('./package');
+const { fixtures, plain, tok, scratch } = require('./helpers');
+
+// A small deterministic generator (xorshift32), so a failing cut can be run again.
+function random(seed) {
+  let x = seed >>> 0 || 1;
+  return () => {
+    x ^= x << 13; x >>>= 0;
+    x ^= x >>> 17;
+    x ^= x << 5; x >>>= 0;
+    return x / 0x100000000;
+  };
+}
+
+// The tokens of `chunks` written to a token stream one after another.
+async function streamed(chunks) {
+  const got = [];
+  await pipeline(Readable.from(chunks, { objectMode: true }), quarvel.tokenStream(),
+    new Writable({ objectMode: true, write(token, encoding, done) { got.push(plain(token)); done(); } }));
+  return got;
+}
+
+// Cuts `bytes` into chunks of 1 to `most` bytes.
+function randomChunks(bytes, most, next) {
+  const chunks = [];
+  for (let at = 0; at < bytes.length;) {
+    const size = 1 + Math.floor(next() * most);
+    chunks.push(bytes.subarray(at, at + size));
+    at += size;
+  }
+  return chunks;
+}
+
+// An input with every kind of token and the cuts that matter: CR LF split across chunks,
+// comments over lines, long tokens cut at 4095 bytes and past two thirds, zero bytes.
+function mixedInput() {
+  const parts = [];
+  for (let i = 0; i < 40; i++) {
+    parts.push(`<p class="c${i}">text ${i}</p>\r\n`, '<!-- a\r\n comment -->', 'x'.repeat(100 * i), '\r',
+      `<a href="${'h '.repeat(i * 40)}">`, '\0', 'y\n', '<', '!-', '-', ' x -- >\n');
+  }
+  return Buffer.from(parts.join(''), 'latin1');
+}
+
+const inputs = {
+  'the hand-worked case': Buffer.from('ab<p>cd\n<!-- x\ny -->z', 'latin1'),
+  'comments.html': fs.readFileSync(path.join(fixtures, 'comments.html')),
+  'crlf.html': fs.readFileSync(path.join(fixtures, 'crlf.html')),
+  'the mixed input': mixedInput(),
+};
+
+describe('tokenStream() gives the tokens of tokens()', () => {
+  it('for the hand-worked case', async () => {
+    assert.deepEqual(await streamed([inputs['the hand-worked case']]), [
+      tok('text', 'ab', 1, 0, 1), tok('tag', '<p>', 1, 2, 3), tok('text', 'cd\n', 1, 5, 6, 'lineFeed'),
+      tok('comment', '<!-- x\n', 2, 8, 1, 'truncated', 'lineFeed'), tok('comment', 'y -->', 3, 15, 1, 'continued'),
+      tok('text', 'z', 3, 20, 6)]);
+  });
+  for (const [name, bytes] of Object.entries(inputs)) {
+    const want = [...quarvel.tokens(bytes)].map(plain);
+    it(`${name}, fed one byte at a time`, async () => {
+      const bytesOneByOne = Array.from({ length: bytes.length }, (_, i) => bytes.subarray(i, i + 1));
+      assert.deepEqual(await streamed(bytesOneByOne), want);
+    });
+    for (const [seed, most] of [[1, 7], [2, 300], [3, 5000], [4, 70000]]) {
+      it(`${name}, in random chunks of up to ${most} bytes (seed ${seed})`, async () => {
+        assert.deepEqual(await streamed(randomChunks(bytes, most, random(seed))), want);
+      });
+    }
+    it(`${name}, in one chunk, and as nothing but empty chunks around it`, async () => {
+      assert.deepEqual(await streamed([bytes]), want);
+      assert.deepEqual(await streamed([Buffer.alloc(0), bytes, Buffer.alloc(0)]), want);
+    });
+  }
+  it('for no input at all', async () => {
+    assert.deepEqual(await streamed([]), []);
+  });
+  it('as an async iterable', async () => {
+    const stream = quarvel.tokenStream();
+    stream.end(Buffer.from('<a>b'));
+    const kinds = [];
+    for await (const token of stream) kinds.push(token.kind);
+    assert.deepEqual(kinds, ['tag', 'text']);
+  });
+});
+
+// Live memory of the process: JS objects and the Buffers' memory.
+const inUse = () => { const m = process.memoryUsage(); return m.heapUsed + m.external + m.arrayBuffers; };
+
+describe('back-pressure', () => {
+  it('a reader that takes nothing holds the tokens at the high-water mark, however large the chunk', async () => {
+    const stream = quarvel.tokenStream();
+    const writes = [];
+    writes.push(stream.write(Buffer.from('<p>x</p>\n'.repeat(50000))));
+    writes.push(stream.write(Buffer.from('<p>')));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.equal(stream.readableLength, stream.readableHighWaterMark);
+    assert.deepEqual(writes, [false, false]);
+    let count = 0;
+    stream.end();
+    for await (const token of stream) count += token ? 1 : 0;
+    assert.equal(count, 200001);
+  });
+  it('a slow reader holds back the writer: memory does not grow with the input', async () => {
+    const chunk = Buffer.from('<li class="item">an item of the list</li>\n'.repeat(1500)); // 64 KB
+    const chunks = 1600; // 100 MB
+    let peakQueued = 0;
+    let peakMemory = 0;
+    let before = 0;
+    let read = 0;
+    const stream = quarvel.tokenStream();
+    const source = Readable.from((function* () { for (let i = 0; i < chunks; i++) yield chunk; })());
+    const slow = new Writable({
+      objectMode: true,
+      highWaterMark: 1,
+      write(token, encoding, done) {
+        read++;
+        if (read % 20000 !== 0) { done(); return; }
+        peakQueued = Math.max(peakQueued, stream.readableLength + stream.writableLength);
+        if (read === 200000) before = inUse();
+        if (read > 200000) peakMemory = Math.max(peakMemory, inUse());
+        setTimeout(done, 1);
+      },
+    });
+    await pipeline(source, stream, slow);
+    assert.equal(read, chunks * 1500 * 4);
+    // The queues hold at most a few chunks and batches, never the input.
+    assert.ok(peakQueued < 4 * chunk.length, `queued up to ${peakQueued}`);
+    assert.ok(peakMemory - before < 32 * 1024 * 1024, `memory grew by ${(peakMemory - before) >> 20} MB`);
+  });
+});
+
+describe('a file of 1 GB', () => {
+  // Lines of 4000 bytes of text after a tag: two tokens per 4004 bytes, few enough that the
+  // test takes seconds, and every token's position known.
+  const line = Buffer.from(`<p>${'x'.repeat(4000)}\n`);
+  const lines = Math.ceil(1e9 / line.length);
+
+  it('is streamed through tokenStream() and read by tokens() in flat memory', { timeout: 600000 }, async (t) => {
+    const file = path.join(scratch(t), 'big.html');
+    const block = Buffer.concat(Array(1024).fill(line));
+    const fd = fs.openSync(file, 'w');
+    for (let i = 0; i < lines / 1024; i++) fs.writeSync(fd, block, 0, Math.min(1024, lines - i * 1024) * line.length);
+    fs.closeSync(fd);
+    assert.equal(fs.statSync(file).size, lines * line.length);
+
+    let count = 0;
+    let last = null;
+    let start = 0;
+    let peak = 0;
+    await pipeline(fs.createReadStream(file), quarvel.tokenStream(), new Writable({
+      objectMode: true,
+      write(token, encoding, done) {
+        count++;
+        if (count === 20000) start = process.memoryUsage().rss;
+        if (count % 20000 === 0) peak = Math.max(peak, process.memoryUsage().rss);
+        last = token;
+        done();
+      },
+    }));
+    assert.equal(count, 2 * lines);
+    assert.deepEqual({ ...plain(last), data: last.data.length },
+      { ...tok('text', 4001, lines, (lines - 1) * line.length + 3, 4, 'lineFeed') });
+    assert.ok(peak - start < 64 * 1024 * 1024, `the stream's RSS grew by ${(peak - start) >> 20} MB`);
+
+    count = 0;
+    for (const token of quarvel.tokens(file)) {
+      count++;
+      if (count === 20000) start = process.memoryUsage().rss;
+      if (count % 20000 === 0) peak = Math.max(peak, process.memoryUsage().rss);
+    }
+    assert.equal(count, 2 * lines);
+    assert.ok(peak - start < 64 * 1024 * 1024, `tokens()' RSS grew by ${(peak - start) >> 20} MB`);
+  });
+});
