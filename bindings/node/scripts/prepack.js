@@ -15,10 +15,11 @@ function copy(relative) {
   fs.copyFileSync(path.join(root, relative), to);
 }
 
-// Every header under `folder` (relative to the root): the sources include each other's.
+// Every header (.h, or a table included as .inc) under `folder` (relative to the root): the
+// sources include each other's.
 function headersUnder(folder) {
   return fs.readdirSync(path.join(root, folder), { recursive: true })
-    .filter((name) => /\.h$/.test(name))
+    .filter((name) => /\.(h|inc)$/.test(name))
     .map((name) => path.join(folder, name));
 }
 

@@ -145,6 +145,28 @@ describe('a file of 1 GB', () => {
   const line = Buffer.from(`<p>${'x'.repeat(4000)}\n`);
   const lines = Math.ceil(1e9 / line.length);
 
+  // Flat memory: the peak RSS of the last quarter of the input is no higher than that of the
+  // second quarter (after the start-up growth) by more than a little, and far below the input
+  // (but for a sanitizer build, whose shadow memory and quarantine of freed blocks take
+  // hundreds of MB from the start: QUARVEL_SANITIZED=1).
+  function memoryWatch(total) {
+    const peaks = [0, 0, 0, 0];
+    let seen = 0;
+    return {
+      tick() {
+        if (++seen % 10000 === 0) {
+          const quarter = Math.min(3, Math.floor((4 * seen) / total));
+          peaks[quarter] = Math.max(peaks[quarter], process.memoryUsage().rss);
+        }
+      },
+      check(what) {
+        const shown = `${what}: peak RSS by quarter of the input ${peaks.map((n) => Math.round(n / 1048576)).join(', ')} MB`;
+        assert.ok(peaks[3] - peaks[1] < 64 * 1048576, shown);
+        if (!process.env.QUARVEL_SANITIZED) assert.ok(Math.max(...peaks) < 512 * 1048576, shown);
+      },
+    };
+  }
+
   it('is streamed through tokenStream() and read by tokens() in flat memory', { timeout: 600000 }, async (t) => {
     const file = path.join(scratch(t), 'big.html');
     const block = Buffer.concat(Array(1024).fill(line));
@@ -155,14 +177,12 @@ describe('a file of 1 GB', () => {
 
     let count = 0;
     let last = null;
-    let start = 0;
-    let peak = 0;
+    let watch = memoryWatch(2 * lines);
     await pipeline(fs.createReadStream(file), quarvel.tokenStream(), new Writable({
       objectMode: true,
       write(token, encoding, done) {
         count++;
-        if (count === 20000) start = process.memoryUsage().rss;
-        if (count % 20000 === 0) peak = Math.max(peak, process.memoryUsage().rss);
+        watch.tick();
         last = token;
         done();
       },
@@ -170,15 +190,17 @@ describe('a file of 1 GB', () => {
     assert.equal(count, 2 * lines);
     assert.deepEqual({ ...plain(last), data: last.data.length },
       { ...tok('text', 4001, lines, (lines - 1) * line.length + 3, 4, 'lineFeed') });
-    assert.ok(peak - start < 64 * 1024 * 1024, `the stream's RSS grew by ${(peak - start) >> 20} MB`);
+    watch.check('tokenStream()');
 
     count = 0;
+    watch = memoryWatch(2 * lines);
     for (const token of quarvel.tokens(file)) {
       count++;
-      if (count === 20000) start = process.memoryUsage().rss;
-      if (count % 20000 === 0) peak = Math.max(peak, process.memoryUsage().rss);
+      watch.tick();
+      last = token;
     }
     assert.equal(count, 2 * lines);
-    assert.ok(peak - start < 64 * 1024 * 1024, `tokens()' RSS grew by ${(peak - start) >> 20} MB`);
+    assert.equal(last.offset, (lines - 1) * line.length + 3);
+    watch.check('tokens()');
   });
 });
