@@ -42,6 +42,11 @@ if grep -q '^package/test/' "$work/contents.txt"; then echo "the tests went into
 echo "== npm install of the tarball into a fresh folder, warnings as errors"
 (cd "$work/app" && npm init -y >/dev/null && QUARVEL_WERROR=1 npm install --no-audit --no-fund --offline "$tarball" >/dev/null)
 
+echo "== the TypeScript declarations, with tsc --strict"
+(cd "$work/app" && npm install --no-audit --no-fund --no-save typescript@5 @types/node@20 >/dev/null &&
+    cp "$root/bindings/node/test/types/check.ts" . &&
+    npx tsc --noEmit --strict --module commonjs --target es2020 --types node check.ts)
+
 run_tests() {
     QUARVEL_NODE_PACKAGE=$1 QUARVEL_CORPUS=$corpus QUARVEL_PROGRAM=$work/program/quarvel \
         "${@:2}" node --test bindings/node/test/*.test.js > "$work/test.log" 2>&1 ||

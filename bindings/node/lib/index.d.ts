@@ -46,10 +46,10 @@ export interface TokenIterator extends IterableIterator<Token> {
 export function tokens(source: Source): TokenIterator;
 
 /** An object-mode Transform: Buffers (or strings, encoded) in, in chunks of any size, tokens
- *  out, the same tokens in the same order as tokens() over the whole input. */
+ *  out, the same tokens in the same order as tokens() over the whole input. (Its reads are
+ *  typed as Transform's, `any`, so that it fits stream.pipeline: they are Tokens.) */
 export class TokenStream extends Transform {
   constructor(options?: TransformOptions);
-  [Symbol.asyncIterator](): AsyncIterableIterator<Token>;
 }
 export function tokenStream(options?: TransformOptions): TokenStream;
 
