@@ -15,9 +15,10 @@ const libraryCodes = new Map([
   [-8, 'ERR_QUARVEL_INTERNAL'],
 ]);
 
-// (errno > 0, syscall, path): "ENOENT: no such file or directory, open 'x'", as fs says it.
+// (errno > 0, syscall, path, detail): "ENOENT: no such file or directory, open 'x'", as fs
+// says it, `detail` (when given) in place of the errno's own description.
 // (code < 0, message): the library's message with its code.
-function makeError(number, text, path) {
+function makeError(number, text, path, detail) {
   if (number < 0) {
     const error = new Error(text);
     error.code = libraryCodes.get(number) || 'ERR_QUARVEL_UNKNOWN';
@@ -26,7 +27,7 @@ function makeError(number, text, path) {
   const code = util.getSystemErrorName(-number);
   const known = util.getSystemErrorMap().get(-number);
   const where = path ? `, ${text} '${path}'` : `, ${text}`;
-  const error = new Error(`${code}: ${known ? known[1] : 'unknown error'}${where}`);
+  const error = new Error(`${code}: ${detail || (known ? known[1] : 'unknown error')}${where}`);
   error.errno = -number;
   error.code = code;
   error.syscall = text;

@@ -59,9 +59,12 @@ export interface ListingOptions {
   /** Line numbers before the records, as the program's -n. */
   numbered?: boolean;
   /** Receives each data report of the listing (a zero byte written as a blank, a line end
-   *  inside a terse record), as the program writes it on standard error; without it each
-   *  report is a process warning of type DataWarning. */
-  messages?: (report: string) => void;
+   *  inside a terse record), as the program writes it on standard error: pushed to an array,
+   *  or passed to a function; without it each report is a process warning of type
+   *  DataWarning. */
+  reports?: string[] | ((report: string) => void);
+  /** The input's name in the reports (default: the path, or "-" for content). */
+  name?: string;
 }
 
 /** The program's listing of `source`, byte for byte. */
@@ -69,7 +72,8 @@ export function listing(source: Source, options?: ListingOptions): Buffer;
 
 /** Writes the listing of `source` to `output`, a path (created or emptied) or an open file
  *  descriptor (left open), on a worker thread. Rejects with ENOENT, EACCES and the like when
- *  the output cannot be made, ENOSPC (syscall write) on a full disk. */
+ *  the output cannot be made, ENOSPC (syscall write) on a full disk, EINVAL when the output is
+ *  the input file itself. */
 export function listFile(source: Source, output: string | URL | number, options?: ListingOptions): Promise<void>;
 
 export interface AttributeOptions {

@@ -39,26 +39,29 @@ function optionsOf(options) {
   return options;
 }
 
-// The layout bits and the message handler of {verbose, numbered, messages}.
+// The layout bits, where the reports go and the input's name in them, from
+// {verbose, numbered, reports, name}.
 function listingOptions(options) {
-  const { verbose, numbered, messages } = optionsOf(options);
-  for (const [name, value] of [['verbose', verbose], ['numbered', numbered]]) {
-    if (value !== undefined && typeof value !== 'boolean') throw argumentError(`the option ${name} must be a boolean`);
+  const { verbose, numbered, reports, name } = optionsOf(options);
+  for (const [key, value] of [['verbose', verbose], ['numbered', numbered]]) {
+    if (value !== undefined && typeof value !== 'boolean') throw argumentError(`the option ${key} must be a boolean`);
   }
-  if (messages !== undefined && typeof messages !== 'function') {
-    throw argumentError('the option messages must be a function');
+  if (reports !== undefined && typeof reports !== 'function' && !Array.isArray(reports)) {
+    throw argumentError('the option reports must be an array or a function');
   }
-  return { layout: (verbose ? VERBOSE : 0) | (numbered ? NUMBERED : 0), messages };
+  if (name !== undefined && typeof name !== 'string') throw argumentError('the option name must be a string');
+  return { layout: (verbose ? VERBOSE : 0) | (numbered ? NUMBERED : 0), reports, name: name === undefined ? null : name };
 }
 
 // Hands each data report of a listing (the program's line on standard error: a zero byte
-// written as a blank, a line end inside a terse record) to the caller's function, or issues
-// it as a process warning of type DataWarning.
-function report(text, messages) {
+// written as a blank, a line end inside a terse record) to the caller's array or function,
+// or issues it as a process warning of type DataWarning.
+function report(text, reports) {
   if (!text) return;
   for (const line of text.split('\n')) {
     if (!line) continue;
-    if (messages) messages(line);
+    if (Array.isArray(reports)) reports.push(line);
+    else if (reports) reports(line);
     else process.emitWarning(line, { type: 'DataWarning', code: 'QUARVEL_DATA' });
   }
 }
@@ -197,9 +200,9 @@ function tokenStream(options) {
 
 function listing(source, options) {
   const checked = sourceOf(source);
-  const { layout, messages } = listingOptions(options);
-  const [output, text] = binding.listing(checked, layout);
-  report(text, messages);
+  const { layout, reports, name } = listingOptions(options);
+  const [output, text] = binding.listing(checked, layout, name);
+  report(text, reports);
   return output;
 }
 
@@ -212,8 +215,8 @@ async function listFile(source, output, options) {
   } else if (!Number.isInteger(output) || output < 0) {
     throw argumentError('the output descriptor must be an integer of 0 or more');
   }
-  const { layout, messages } = listingOptions(options);
-  report(await binding.listFile(checked, target, layout), messages);
+  const { layout, reports, name } = listingOptions(options);
+  report(await binding.listFile(checked, target, layout, name), reports);
 }
 
 function attributes(tag, options) {

@@ -1,10 +1,11 @@
 // Whole listings, written by the library's quarvel_list into the addon's sinks.
 //
-// listing(source, layout) -> [Buffer, messages]    source: a path or a Uint8Array
-// listFile(source, output, layout) -> Promise of messages; output: a path or a descriptor
+// listing(source, layout, name) -> [Buffer, reports]    source: a path or a Uint8Array
+// listFile(source, output, layout, name) -> Promise of reports; output: a path or a descriptor
 //
-// The messages are what the program reports on standard error while it lists (zero bytes,
-// line ends inside a token); JS decides where they go.
+// The reports are what the program writes on standard error while it lists (zero bytes, line
+// ends inside a token), naming the input as `name` (a string, or null for the path or "-");
+// JS decides where they go.
 #include "listing.h"
 
 #include <fcntl.h>
@@ -29,70 +30,100 @@ struct ListingResult {
     int status = QUARVEL_OK;
     int error_number = 0;          // with `syscall` and `path`, when a system call failed
     const char* syscall = nullptr;
+    const char* detail = nullptr;  // a description in place of the errno's own, or null
     std::string path;
+
+    bool failed() const { return status != QUARVEL_OK || error_number != 0; }
+    void system(int number, const char* call, const std::string& name) {
+        error_number = number;
+        syscall = call;
+        path = name;
+    }
 };
 
-// Lists the input (the file `path`, or the `length` bytes at `bytes`) into `out`, the messages into
-// `messages`. Runs on any thread: it touches nothing of JS.
-ListingResult list_input(const std::string& path, bool from_bytes, const void* bytes, size_t length, Sink& out,
-                         const std::string& output_path, unsigned layout, std::string& messages) {
-    ListingResult result;
-    int fd = -1;
-    quarvel_lexer* lexer = nullptr;
-    if (!from_bytes) {
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat status;
-        if (fd >= 0 && fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-            close(fd);
-            fd = -1;
-            errno = EISDIR;
-            result.syscall = "read";
-        }
-        if (fd < 0) {
-            result.error_number = errno;
-            if (result.syscall == nullptr) result.syscall = "open";
-            result.path = path;
-            return result;
-        }
-        result.status = quarvel_open_fd(&lexer, fd);
-    } else {
-        result.status = quarvel_open_memory(&lexer, length ? bytes : nullptr, length);
+// What to list: the file `path`, or `length` bytes at `bytes`.
+struct Input {
+    std::string path;
+    bool from_bytes = false;
+    const void* bytes = nullptr;
+    size_t length = 0;
+    std::string name;  // the input's name in the reports
+    int fd = -1;       // the opened file, once open_input has run
+};
+
+// Opens a path input; false with the failure in `result`. A folder opens, but reading it fails,
+// and that is told at once.
+bool open_input(Input& input, ListingResult& result) {
+    if (input.from_bytes) return true;
+    input.fd = open(input.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input.fd < 0) {
+        result.system(errno, "open", input.path);
+        return false;
     }
+    struct stat status;
+    if (fstat(input.fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(input.fd);
+        input.fd = -1;
+        result.system(EISDIR, "read", input.path);
+        return false;
+    }
+    return true;
+}
+
+// Whether the descriptor `fd`, or the file at `path` when fd < 0, is the opened input file: a
+// listing into it would empty it, or overwrite what it has still to read.
+bool is_the_input(const Input& input, int fd, const std::string& path) {
+    struct stat in, out;
+    if (input.fd < 0 || fstat(input.fd, &in) != 0 || !S_ISREG(in.st_mode)) return false;
+    if (fd >= 0 ? fstat(fd, &out) != 0 : stat(path.c_str(), &out) != 0) return false;
+    return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
+// Lists the opened input into `out`, the reports into `reports`, and closes the input. Runs on
+// any thread: it touches nothing of JS.
+void list_input(Input& input, Sink& out, const std::string& output_path, unsigned layout, std::string& reports,
+                ListingResult& result) {
+    quarvel_lexer* lexer = nullptr;
+    result.status = input.from_bytes ? quarvel_open_memory(&lexer, input.length ? input.bytes : nullptr, input.length)
+                                     : quarvel_open_fd(&lexer, input.fd);
     Sink report;
-    report.memory = &messages;
+    report.memory = &reports;
     std::FILE* stream = result.status == QUARVEL_OK ? open_sink_stream(out) : nullptr;
     std::FILE* report_stream = stream != nullptr ? open_sink_stream(report) : nullptr;
     if (result.status == QUARVEL_OK && report_stream == nullptr) result.status = QUARVEL_ERROR_NO_MEMORY;
-    if (result.status == QUARVEL_OK)
-        result.status = quarvel_list(lexer, stream, layout, from_bytes ? "-" : path.c_str(), report_stream);
+    if (result.status == QUARVEL_OK) result.status = quarvel_list(lexer, stream, layout, input.name.c_str(), report_stream);
     if (stream != nullptr) std::fclose(stream);
     if (report_stream != nullptr) std::fclose(report_stream);
     quarvel_close(lexer);
-    if (fd >= 0) close(fd);
+    if (input.fd >= 0) close(input.fd);
+    input.fd = -1;
     // A failed write that the stream kept to itself still fails the listing.
     if ((result.status == QUARVEL_ERROR_WRITE || result.status == QUARVEL_OK) && out.error != 0) {
         result.status = QUARVEL_ERROR_WRITE;
-        result.error_number = out.error;
-        result.syscall = "write";
-        result.path = output_path;
+        result.system(out.error, "write", output_path);
     } else if (result.status == QUARVEL_ERROR_READ) {
-        result.path = path;
+        result.path = input.path;
     }
-    return result;
 }
 
 napi_value result_error(napi_env env, const ListingResult& result) {
-    if (result.error_number != 0) return system_error(env, result.error_number, result.syscall, result.path);
+    if (result.error_number != 0)
+        return system_error(env, result.error_number, result.syscall, result.path, result.detail);
     return library_error(env, result.status, result.path);
 }
 
-// The source argument: a path into `path`, or a Uint8Array's bytes (and `from_bytes` set);
-// false with a TypeError.
-bool get_source(napi_env env, napi_value value, std::string& path, bool& from_bytes, const uint8_t*& bytes,
-                size_t& length) {
-    from_bytes = get_bytes(env, value, bytes, length);
-    if (from_bytes) return true;
-    return get_string(env, value, path, "the source must be a path string, a Buffer or a Uint8Array");
+// The source, layout and name arguments; false with a TypeError thrown.
+bool get_input(napi_env env, napi_value source, napi_value name, Input& input) {
+    const uint8_t* bytes = nullptr;
+    input.from_bytes = get_bytes(env, source, bytes, input.length);
+    input.bytes = bytes;
+    if (!input.from_bytes && !get_string(env, source, input.path, "the source must be a path string, a Buffer or a Uint8Array"))
+        return false;
+    napi_valuetype type;
+    napi_typeof(env, name, &type);
+    if (type == napi_string) return get_string(env, name, input.name, "the name must be a string");
+    input.name = input.from_bytes ? "-" : input.path;
+    return true;
 }
 
 bool get_layout(napi_env env, napi_value value, unsigned& layout) {
@@ -115,19 +146,18 @@ napi_value string_value(napi_env env, const std::string& text) {
 
 napi_value listing(napi_env env, napi_callback_info info) {
     Arguments args;
-    std::string path, messages;
-    bool from_bytes = false;
-    const uint8_t* bytes = nullptr;
-    size_t length = 0;
+    Input input;
+    std::string reports;
     unsigned layout = 0;
-    if (!get_arguments(env, info, args) || !get_source(env, args.values[0], path, from_bytes, bytes, length) ||
+    if (!get_arguments(env, info, args) || !get_input(env, args.values[0], args.values[2], input) ||
         !get_layout(env, args.values[1], layout))
         return nullptr;
     auto* text = new std::string;
     Sink out;
     out.memory = text;
-    const ListingResult result = list_input(path, from_bytes, bytes, length, out, "", layout, messages);
-    if (result.status != QUARVEL_OK || result.error_number != 0) {
+    ListingResult result;
+    if (open_input(input, result)) list_input(input, out, "", layout, reports, result);
+    if (result.failed()) {
         delete text;
         return throw_error(env, result_error(env, result));
     }
@@ -142,51 +172,55 @@ napi_value listing(napi_env env, napi_callback_info info) {
     }
     napi_create_array_with_length(env, 2, &pair);
     napi_set_element(env, pair, 0, buffer);
-    napi_set_element(env, pair, 1, string_value(env, messages));
+    napi_set_element(env, pair, 1, string_value(env, reports));
     return pair;
 }
 
 // One listFile call: what the worker thread needs, and what it found.
 struct ListJob {
-    std::string path;                 // the source path, or
-    std::vector<unsigned char> bytes; // a copy of the source's bytes, which JS may change meanwhile
-    bool from_bytes = false;
-    std::string output_path;          // the output to create, or
-    int output_fd = -1;               // the caller's descriptor
+    Input input;
+    std::vector<unsigned char> bytes;  // a copy of a Buffer source, which JS may change meanwhile
+    std::string output_path;           // the output to create, or
+    int output_fd = -1;                // the caller's descriptor
     unsigned layout = 0;
     ListingResult result;
-    std::string messages;
+    std::string reports;
     napi_deferred deferred = nullptr;
     napi_async_work work = nullptr;
 };
 
+// Opens the output of `job`, never the input itself: the descriptor, or -1 with the failure
+// in job.result.
+int open_output(ListJob& job) {
+    if (is_the_input(job.input, job.output_fd, job.output_path)) {
+        job.result.system(EINVAL, job.output_fd >= 0 ? "write" : "open", job.output_path);
+        job.result.detail = "the output is the input itself";
+        return -1;
+    }
+    if (job.output_fd >= 0) return job.output_fd;
+    const int fd = open(job.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) job.result.system(errno, "open", job.output_path);
+    return fd;
+}
+
 void run_job(napi_env, void* data) {
     ListJob& job = *static_cast<ListJob*>(data);
+    if (job.input.from_bytes) job.input.bytes = job.bytes.data();
+    if (!open_input(job.input, job.result)) return;
     Sink out;
-    out.fd = job.output_fd;
+    out.fd = open_output(job);
     if (out.fd < 0) {
-        out.fd = open(job.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (out.fd < 0) {
-            job.result.error_number = errno;
-            job.result.syscall = "open";
-            job.result.path = job.output_path;
-            return;
-        }
+        if (job.input.fd >= 0) close(job.input.fd);
+        return;
     }
-    job.result = list_input(job.path, job.from_bytes, job.bytes.data(), job.bytes.size(), out, job.output_path,
-                            job.layout, job.messages);
-    if (job.output_fd < 0 && close(out.fd) != 0 && job.result.status == QUARVEL_OK && job.result.error_number == 0) {
-        job.result.status = QUARVEL_ERROR_WRITE;
-        job.result.error_number = errno;
-        job.result.syscall = "close";
-        job.result.path = job.output_path;
-    }
+    list_input(job.input, out, job.output_path, job.layout, job.reports, job.result);
+    if (job.output_fd < 0 && close(out.fd) != 0 && !job.result.failed()) job.result.system(errno, "close", job.output_path);
 }
 
 void finish_job(napi_env env, napi_status, void* data) {
     auto* job = static_cast<ListJob*>(data);
-    if (job->result.status == QUARVEL_OK && job->result.error_number == 0) {
-        napi_resolve_deferred(env, job->deferred, string_value(env, job->messages));
+    if (!job->result.failed()) {
+        napi_resolve_deferred(env, job->deferred, string_value(env, job->reports));
     } else {
         napi_value error = result_error(env, job->result);
         bool pending = false;
@@ -200,12 +234,9 @@ void finish_job(napi_env env, napi_status, void* data) {
 
 napi_value list_file(napi_env env, napi_callback_info info) {
     Arguments args;
-    const uint8_t* bytes = nullptr;
-    size_t length = 0;
     auto* job = new ListJob;
     napi_valuetype output_type;
-    if (!get_arguments(env, info, args) ||
-        !get_source(env, args.values[0], job->path, job->from_bytes, bytes, length) ||
+    if (!get_arguments(env, info, args) || !get_input(env, args.values[0], args.values[3], job->input) ||
         !get_layout(env, args.values[2], job->layout) || napi_typeof(env, args.values[1], &output_type) != napi_ok) {
         delete job;
         return nullptr;
@@ -222,7 +253,11 @@ napi_value list_file(napi_env env, napi_callback_info info) {
         delete job;
         return nullptr;
     }
-    if (job->from_bytes && length > 0) job->bytes.assign(bytes, bytes + length);
+    if (job->input.from_bytes && job->input.length > 0) {
+        const auto* bytes = static_cast<const unsigned char*>(job->input.bytes);
+        job->bytes.assign(bytes, bytes + job->input.length);
+    }
+    job->input.bytes = nullptr;  // the copy's, once the job runs
     napi_value promise = nullptr, name = nullptr;
     napi_create_string_utf8(env, "quarvel.listFile", NAPI_AUTO_LENGTH, &name);
     if (napi_create_promise(env, &job->deferred, &promise) != napi_ok ||

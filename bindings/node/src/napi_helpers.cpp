@@ -46,9 +46,11 @@ napi_value call_maker(napi_env env, napi_value* argv, size_t argc) {
 
 }  // namespace
 
-napi_value system_error(napi_env env, int error_number, const char* syscall, const std::string& path) {
-    napi_value argv[3] = {make_number(env, error_number), string_value(env, syscall), string_value(env, path)};
-    return call_maker(env, argv, 3);
+napi_value system_error(napi_env env, int error_number, const char* syscall, const std::string& path,
+                        const char* detail) {
+    napi_value argv[4] = {make_number(env, error_number), string_value(env, syscall), string_value(env, path),
+                          detail != nullptr ? string_value(env, detail) : make_undefined(env)};
+    return call_maker(env, argv, 4);
 }
 
 napi_value library_error(napi_env env, int code, const std::string& path) {
@@ -87,27 +89,6 @@ bool get_bytes(napi_env env, napi_value value, const uint8_t*& data, size_t& len
         type != napi_uint8_array)
         return false;
     data = static_cast<const uint8_t*>(bytes);
-    return true;
-}
-
-bool get_flag(napi_env env, napi_value options, const char* name, bool& out) {
-    out = false;
-    napi_valuetype type;
-    napi_typeof(env, options, &type);
-    if (type == napi_undefined || type == napi_null) return true;
-    napi_value value = nullptr;
-    if (type != napi_object || napi_get_named_property(env, options, name, &value) != napi_ok) {
-        throw_type_error(env, "the options must be an object");
-        return false;
-    }
-    napi_typeof(env, value, &type);
-    if (type == napi_undefined) return true;
-    if (type != napi_boolean) {
-        std::string message = std::string("the option ") + name + " must be a boolean";
-        throw_type_error(env, message.c_str());
-        return false;
-    }
-    napi_get_value_bool(env, value, &out);
     return true;
 }
 

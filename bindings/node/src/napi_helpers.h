@@ -9,7 +9,7 @@
 
 // What the module keeps per instance of it (one per worker thread that loads it).
 struct AddonState {
-    napi_ref make_error = nullptr;  // JS: (errno, syscall, path) or (-code, message) -> Error
+    napi_ref make_error = nullptr;  // JS: (errno, syscall, path, detail) or (-code, message) -> Error
 };
 
 AddonState* addon_state(napi_env env);
@@ -26,8 +26,10 @@ bool get_arguments(napi_env env, napi_callback_info info, Arguments& args);
 // so that a function can `return throw_type_error(...)`.
 napi_value throw_type_error(napi_env env, const char* message);
 
-// The Error of a failed system call, as Node's own: code ENOENT, errno, syscall and path.
-napi_value system_error(napi_env env, int error_number, const char* syscall, const std::string& path);
+// The Error of a failed system call, as Node's own: code ENOENT, errno, syscall and path;
+// `detail`, when not null, in place of the errno's description in the message.
+napi_value system_error(napi_env env, int error_number, const char* syscall, const std::string& path,
+                        const char* detail = nullptr);
 // The Error of a library code (a negative QUARVEL_ERROR_*); READ becomes EIO of `read`.
 napi_value library_error(napi_env env, int code, const std::string& path);
 napi_value throw_error(napi_env env, napi_value error);
@@ -36,9 +38,6 @@ napi_value throw_error(napi_env env, napi_value error);
 bool get_string(napi_env env, napi_value value, std::string& out, const char* what);
 // A Buffer or Uint8Array argument's bytes, or false for any other value (nothing thrown).
 bool get_bytes(napi_env env, napi_value value, const uint8_t*& data, size_t& length);
-// A boolean option of `options` (an object or undefined); false when absent, a TypeError
-// for a value that is neither a boolean nor undefined.
-bool get_flag(napi_env env, napi_value options, const char* name, bool& out);
 
 napi_value make_number(napi_env env, double value);
 napi_value make_undefined(napi_env env);

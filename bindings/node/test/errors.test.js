@@ -55,7 +55,8 @@ describe('arguments of the wrong type are TypeErrors', () => {
   it('options that are not an object, or flags that are not booleans', () => {
     assert.throws(() => quarvel.listing(Buffer.from('a'), 'verbose'), TypeError);
     assert.throws(() => quarvel.listing(Buffer.from('a'), { verbose: 1 }), TypeError);
-    assert.throws(() => quarvel.listing(Buffer.from('a'), { messages: 'x' }), TypeError);
+    assert.throws(() => quarvel.listing(Buffer.from('a'), { reports: 'x' }), TypeError);
+    assert.throws(() => quarvel.listing(Buffer.from('a'), { name: 1 }), TypeError);
     assert.throws(() => quarvel.attributes(Buffer.from('<a>'), { decode: 'yes' }), TypeError);
   });
   it('listFile(): an output of the wrong type rejects with a TypeError', async () => {

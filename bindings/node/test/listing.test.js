@@ -49,14 +49,24 @@ describe('listing() of inputs worked out by hand', () => {
 });
 
 describe('data reports', () => {
-  it('a zero byte is written as a blank and reported to the messages function', () => {
+  it('a zero byte is written as a blank and reported to the reports array or function', () => {
     const reports = [];
-    const out = quarvel.listing(Buffer.from('a\0b'), { messages: (line) => reports.push(line) });
+    const out = quarvel.listing(Buffer.from('a\0b'), { reports });
     assert.equal(out.toString(), '2000:a b\n');
-    assert.equal(reports.length, 1);
-    assert.match(reports[0], /zero-byte on or near line 1 of -/);
+    assert.deepEqual(reports, ['ERROR: zero-byte on or near line 1 of -']);
+    const called = [];
+    quarvel.listing(Buffer.from('x\n\0'), { reports: (line) => called.push(line), name: 'page.html' });
+    assert.deepEqual(called, ['ERROR: zero-byte on or near line 2 of page.html']);
   });
-  it('without a messages function, a report is a DataWarning', async () => {
+  it('a report names the path of a file, and listFile reports as listing does', async (t) => {
+    const file = path.join(scratch(t), 'zero.html');
+    fs.writeFileSync(file, '<a>\0');
+    const reports = [];
+    quarvel.listing(file, { reports });
+    await quarvel.listFile(file, '/dev/null', { reports });
+    assert.deepEqual(reports, Array(2).fill(`ERROR: zero-byte on or near line 1 of ${file}`));
+  });
+  it('without reports, a report is a DataWarning', async () => {
     const warned = new Promise((resolve) => process.once('warning', resolve));
     quarvel.listing(Buffer.from('a\0b'));
     const warning = await warned;
@@ -94,6 +104,16 @@ describe('listFile()', () => {
         { code: 'ENOSPC', syscall: 'write', path: '/dev/full' });
     }
   });
+  it('rejects with EINVAL for the input itself as the output, and leaves the input whole', async (t) => {
+    const file = path.join(scratch(t), 'page.html');
+    fs.writeFileSync(file, '<a>b</a>\n');
+    await assert.rejects(quarvel.listFile(file, file),
+      { code: 'EINVAL', syscall: 'open', path: file, message: `EINVAL: the output is the input itself, open '${file}'` });
+    const fd = fs.openSync(file, 'r+');
+    await assert.rejects(quarvel.listFile(file, fd), { code: 'EINVAL', syscall: 'write' });
+    fs.closeSync(fd);
+    assert.equal(fs.readFileSync(file, 'latin1'), '<a>b</a>\n');
+  });
   it('rejects with ENOENT for a missing source, and writes nothing', async (t) => {
     const dir = scratch(t);
     const source = path.join(dir, 'missing.html');
@@ -123,7 +143,7 @@ describe('listing() over the corpus equals the program', () => {
       it(`${path.basename(file)} ${flags.join(' ') || 'terse'}`, () => {
         const run = spawnSync(program, [...flags, file], { maxBuffer: 1 << 30 });
         assert.equal(run.status, 0);
-        const ours = quarvel.listing(file, { ...options, messages: () => {} });
+        const ours = quarvel.listing(file, { ...options, reports: [] });
         assert.ok(ours.equals(run.stdout), 'the listings differ');
       });
     }

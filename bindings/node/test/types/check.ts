@@ -11,7 +11,7 @@ for (const token of quarvel.tokens('page.html')) {
   const flags: boolean[] = [token.truncated, token.continued, token.lineFeed];
   n += token.line + token.offset + token.column + data.length + kind.length + flags.length;
 }
-const listed: Buffer = quarvel.listing(Buffer.from('a'), { verbose: true, numbered: false, messages: (report: string) => console.log(report) });
+const listed: Buffer = quarvel.listing(Buffer.from('a'), { verbose: true, numbered: false, reports: (report: string) => console.log(report), name: "a" });
 const written: Promise<void> = quarvel.listFile(new URL('file:///tmp/a.html'), 1, {});
 const pairs: Array<[Buffer, Buffer | null]> = quarvel.attributes(Buffer.from('<a b>'), { decode: true });
 const stream: quarvel.TokenStream = quarvel.tokenStream({ highWaterMark: 64 });
