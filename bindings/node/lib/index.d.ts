@@ -2,8 +2,9 @@
 /// <reference types="node" />
 import { Transform, TransformOptions } from 'stream';
 
-/** A path string or file: URL, or the content itself. */
-export type Source = string | URL | Uint8Array;
+/** A path string or file: URL, an open file descriptor (read from where it stands, left
+ *  open), or the content itself. */
+export type Source = string | URL | number | Uint8Array;
 
 /** One token: a tag, a comment (one token per input line) or the text between them. */
 export interface Token {
@@ -39,6 +40,8 @@ export const Token: { prototype: Token };
 export interface TokenIterator extends IterableIterator<Token> {
   return(): IteratorReturnResult<undefined>;
 }
+/** The class of the iterators that tokens() returns, for instanceof. */
+export const TokenIterator: { prototype: TokenIterator };
 
 /** The tokens of `source`, in input order. A path is opened at once (errors such as ENOENT,
  *  EACCES and EISDIR are thrown here); a failed read throws from the iteration, after the

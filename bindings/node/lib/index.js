@@ -20,17 +20,24 @@ function pathOf(value, what) {
   return value;
 }
 
-// A source as the addon takes it: a path string, or the Uint8Array itself.
+// A source as the addon takes it: a path string, a descriptor, or the Uint8Array itself.
 function sourceOf(source) {
   if (source instanceof Uint8Array) return source;
+  if (typeof source === 'number') {
+    if (!Number.isInteger(source) || source < 0 || source > 0x7fffffff) {
+      throw argumentError('a source descriptor must be an integer of 0 or more');
+    }
+    return source;
+  }
   const path = pathOf(source, 'the source');
-  if (path === undefined) throw argumentError('the source must be a path string, a Buffer or a Uint8Array');
+  if (path === undefined) throw argumentError('the source must be a path string, a file descriptor, a Buffer or a Uint8Array');
   return path;
 }
 
 function openLexer(source) {
   const checked = sourceOf(source);
-  return typeof checked === 'string' ? binding.openPath(checked) : binding.openBytes(checked);
+  if (typeof checked === 'string') return binding.openPath(checked);
+  return typeof checked === 'number' ? binding.openFd(checked) : binding.openBytes(checked);
 }
 
 function optionsOf(options) {
@@ -237,5 +244,6 @@ module.exports = {
   libraryVersion: binding.version,
   TOKEN_MAX: 4095,
   Token,
+  TokenIterator,
   TokenStream,
 };

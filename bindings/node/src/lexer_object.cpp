@@ -125,6 +125,24 @@ napi_value open_path(napi_env env, napi_callback_info info) {
     return wrap_box(env, box);
 }
 
+// openFd(fd): a lexer over the caller's open descriptor, read from where it stands and left
+// open.
+napi_value open_descriptor(napi_env env, napi_callback_info info) {
+    Arguments args;
+    int32_t fd = -1;
+    if (!get_arguments(env, info, args) || napi_get_value_int32(env, args.values[0], &fd) != napi_ok || fd < 0)
+        return throw_type_error(env, "the descriptor must be a number of 0 or more");
+    if (fcntl(fd, F_GETFD) < 0) return throw_error(env, system_error(env, EBADF, "read", ""));
+    auto* box = new LexerBox;
+    const int status = quarvel_open_fd(&box->lexer, fd);
+    if (status != QUARVEL_OK) {
+        close_box(env, *box);
+        delete box;
+        return throw_error(env, library_error(env, status, ""));
+    }
+    return wrap_box(env, box);
+}
+
 napi_value open_bytes(napi_env env, napi_callback_info info) {
     Arguments args;
     const uint8_t* data = nullptr;
@@ -262,6 +280,7 @@ napi_value close_lexer(napi_env env, napi_callback_info info) {
 bool define_lexer_functions(napi_env env, napi_value exports) {
     const napi_property_descriptor functions[] = {
         {"openPath", nullptr, open_path, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"openFd", nullptr, open_descriptor, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"openBytes", nullptr, open_bytes, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"openPush", nullptr, open_push, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"nextBatch", nullptr, next_batch, nullptr, nullptr, nullptr, napi_default, nullptr},

@@ -1,6 +1,6 @@
 // Whole listings, written by the library's quarvel_list into the addon's sinks.
 //
-// listing(source, layout, name) -> [Buffer, reports]    source: a path or a Uint8Array
+// listing(source, layout, name) -> [Buffer, reports]    source: a path, a descriptor or a Uint8Array
 // listFile(source, output, layout, name) -> Promise of reports; output: a path or a descriptor
 //
 // The reports are what the program writes on standard error while it lists (zero bytes, line
@@ -41,20 +41,30 @@ struct ListingResult {
     }
 };
 
-// What to list: the file `path`, or `length` bytes at `bytes`.
+// What to list: the file `path`, the caller's descriptor `given_fd`, or `length` bytes at
+// `bytes`.
 struct Input {
     std::string path;
+    int given_fd = -1;
     bool from_bytes = false;
     const void* bytes = nullptr;
     size_t length = 0;
     std::string name;  // the input's name in the reports
-    int fd = -1;       // the opened file, once open_input has run
+    int fd = -1;       // the opened file (or the given descriptor), once open_input has run
 };
 
 // Opens a path input; false with the failure in `result`. A folder opens, but reading it fails,
 // and that is told at once.
 bool open_input(Input& input, ListingResult& result) {
     if (input.from_bytes) return true;
+    if (input.given_fd >= 0) {
+        if (fcntl(input.given_fd, F_GETFD) < 0) {
+            result.system(EBADF, "read", "");
+            return false;
+        }
+        input.fd = input.given_fd;
+        return true;
+    }
     input.fd = open(input.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (input.fd < 0) {
         result.system(errno, "open", input.path);
@@ -95,7 +105,7 @@ void list_input(Input& input, Sink& out, const std::string& output_path, unsigne
     if (stream != nullptr) std::fclose(stream);
     if (report_stream != nullptr) std::fclose(report_stream);
     quarvel_close(lexer);
-    if (input.fd >= 0) close(input.fd);
+    if (input.fd >= 0 && input.given_fd < 0) close(input.fd);
     input.fd = -1;
     // A failed write that the stream kept to itself still fails the listing.
     if ((result.status == QUARVEL_ERROR_WRITE || result.status == QUARVEL_OK) && out.error != 0) {
@@ -117,12 +127,20 @@ bool get_input(napi_env env, napi_value source, napi_value name, Input& input) {
     const uint8_t* bytes = nullptr;
     input.from_bytes = get_bytes(env, source, bytes, input.length);
     input.bytes = bytes;
-    if (!input.from_bytes && !get_string(env, source, input.path, "the source must be a path string, a Buffer or a Uint8Array"))
-        return false;
     napi_valuetype type;
+    napi_typeof(env, source, &type);
+    if (type == napi_number) {
+        int32_t fd = -1;
+        napi_get_value_int32(env, source, &fd);
+        if (fd < 0) return throw_type_error(env, "the source descriptor must be 0 or more"), false;
+        input.given_fd = fd;
+    } else if (!input.from_bytes &&
+               !get_string(env, source, input.path, "the source must be a path string, a descriptor, a Buffer or a Uint8Array")) {
+        return false;
+    }
     napi_typeof(env, name, &type);
     if (type == napi_string) return get_string(env, name, input.name, "the name must be a string");
-    input.name = input.from_bytes ? "-" : input.path;
+    input.name = input.from_bytes || input.given_fd >= 0 ? "-" : input.path;
     return true;
 }
 
@@ -210,7 +228,7 @@ void run_job(napi_env, void* data) {
     Sink out;
     out.fd = open_output(job);
     if (out.fd < 0) {
-        if (job.input.fd >= 0) close(job.input.fd);
+        if (job.input.fd >= 0 && job.input.given_fd < 0) close(job.input.fd);
         return;
     }
     list_input(job.input, out, job.output_path, job.layout, job.reports, job.result);

@@ -33,6 +33,13 @@ describe('errors of the source', () => {
       assert.throws(() => call(file), { code: 'EACCES', syscall: 'open', path: file });
     });
   }
+  it('a descriptor that is not open is EBADF', async () => {
+    const fd = fs.openSync(__filename, 'r');
+    fs.closeSync(fd);
+    assert.throws(() => quarvel.tokens(fd), { code: 'EBADF', syscall: 'read' });
+    assert.throws(() => quarvel.listing(fd), { code: 'EBADF', syscall: 'read' });
+    await assert.rejects(quarvel.listFile(fd, '/dev/null'), { code: 'EBADF', syscall: 'read' });
+  });
   it('listFile(): a missing source rejects, it does not throw', async (t) => {
     const missing = path.join(scratch(t), 'missing.html');
     const promise = quarvel.listFile(missing, '/dev/null');
@@ -41,7 +48,7 @@ describe('errors of the source', () => {
 });
 
 describe('arguments of the wrong type are TypeErrors', () => {
-  const wrong = [42, null, undefined, {}, ['a'], new Uint16Array(2), 'a\0b'];
+  const wrong = [-1, 1.5, null, undefined, {}, ['a'], new Uint16Array(2), 'a\0b'];
   for (const value of wrong) {
     const shown = typeof value === 'string' ? JSON.stringify(value) : Object.prototype.toString.call(value);
     it(`a source of ${shown}`, () => {

@@ -68,6 +68,32 @@ describe('each kind of source gives the same tokens', () => {
   }
 });
 
+describe('a file descriptor as the source', () => {
+  it('is read from where it stands and left open', (t) => {
+    const file = path.join(scratch(t), 'page.html');
+    fs.writeFileSync(file, 'skip<a>b\n');
+    const fd = fs.openSync(file, 'r');
+    t.after(() => fs.closeSync(fd));
+    fs.readSync(fd, Buffer.alloc(4), 0, 4, null);
+    // Offsets and lines count from where the reading began.
+    assert.deepEqual([...quarvel.tokens(fd)].map(plain), [tok('tag', '<a>', 1, 0, 1), tok('text', 'b\n', 1, 3, 4, 'lineFeed')]);
+    assert.equal(fs.fstatSync(fd).size, 9);
+  });
+  it('lists as the file does, and stays open', async (t) => {
+    const file = path.join(scratch(t), 'page.html');
+    fs.writeFileSync(file, '<a>b\n');
+    const fd = fs.openSync(file, 'r');
+    t.after(() => fs.closeSync(fd));
+    assert.equal(quarvel.listing(fd).toString(), '1000:<a>\n2001:b\n');
+    fs.readSync(fd, Buffer.alloc(1), 0, 1, 0);
+    const out = path.join(path.dirname(file), 'out.txt');
+    const again = fs.openSync(file, 'r');
+    await quarvel.listFile(again, out, { verbose: true });
+    fs.closeSync(again);
+    assert.equal(fs.readFileSync(out, 'latin1'), "/Tag: '<a>'\n/Txt+LF: 'b'\n");
+  });
+});
+
 describe('token objects', () => {
   it('keep their data valid and unchanged after later tokens are read', () => {
     // Enough tokens for several batches.
