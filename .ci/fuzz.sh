@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # CI stage: builds the libFuzzer targets with clang and runs each for a bounded time
-# (QUARVEL_FUZZ_SECONDS, 60 by default), both at once, starting from the seed corpus and the
+# (QUARVEL_FUZZ_SECONDS, 60 by default), all at once, starting from the seed corpus and the
 # inputs that once failed. Any finding (a failed check, a sanitizer report, a leak, a time-out
 # or running out of memory) fails the stage; the input is printed in base64, to be added to
 # fuzz/regressions/TARGET/ once the fault is fixed.
@@ -17,7 +17,7 @@ cmake --build "$build"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-targets=(reader listing)
+targets=(reader listing api)
 pids=()
 for t in "${targets[@]}"; do
     mkdir -p "$work/$t/corpus" "$work/$t/findings"

@@ -82,7 +82,7 @@ Listing list(const std::uint8_t* data, std::size_t size, bool verbose_layout, bo
     if (read_size != 0) source->input.read_most = read_size;
     std::FILE* const real_stderr = stderr;
     stderr = err;
-    const ListingEnd end = list_tokens(source, out, input_name, XML_fgets);
+    const ListingEnd end = list_tokens(source, out, input_name);
     stderr = real_stderr;
     XML_release(source);
     std::fclose(out);

@@ -9,8 +9,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 listing=$root/fuzz/corpus/listing
 reader=$root/fuzz/corpus/reader
-rm -rf "$listing" "$reader"
-mkdir -p "$listing" "$reader"
+api=$root/fuzz/corpus/api
+rm -rf "$listing" "$reader" "$api"
+mkdir -p "$listing" "$reader" "$api"
 
 cp "$root"/tests/data/hello.html "$listing/fixture-hello.html"
 cp "$root"/tests/data/hello.terse "$listing/fixture-hello.terse"
@@ -44,3 +45,11 @@ done
 for k in "${!headers[@]}"; do
     { printf "${headers[$k]}"; cat "$listing/comments.html"; } >"$reader/comments-all.$k"
 done
+
+# The C interface's target reads the bytes as they are, as the listing's does; one more seed
+# with what positions turn on (a byte order mark, lone CRs, line ends in tags and a cut), one
+# more with what a push lexer must wait for.
+cp "$listing"/* "$api/"
+{ printf '\xef\xbb\xbf<p>\r<a\r\nb>\rc<!-- x\r\ny -->'; x 4100 w; printf '<q\n>'; } >"$api/positions.html"
+# A tag whose line ends become blanks takes two input bytes for each: the most a token takes.
+{ printf '<a'; for i in $(seq 2700); do printf '\r\n'; done; x 2000 c; printf '>'; } >"$api/crlf-tag.html"

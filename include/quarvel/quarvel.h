@@ -196,7 +196,7 @@ typedef struct quarvel_token {
  * *token then of length 0 and kind QUARVEL_TEXT. When reading the input failed, the tokens
  * read before come back as usual, and then QUARVEL_ERROR_READ takes the place of QUARVEL_END
  * (on every later call too). QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or `token` is null:
- * nothing is read then. */
+ * nothing is read then. A push lexer also answers QUARVEL_MORE (see Push lexers). */
 QUARVEL_API int quarvel_next(quarvel_lexer* lexer, quarvel_token* token);
 
 /* quarvel_mend: turns every zero byte of the lexer's last token into a blank, in place, as
@@ -264,9 +264,9 @@ QUARVEL_API int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, si
  * When a token can be told. Until the input is finished, a push lexer hands out a token once
  * QUARVEL_PUSH_MARGIN bytes (32 KB) are fed past the start of the token it handed out last
  * (past the start of the input, before the first), so that no token can need a byte that is
- * not there yet; before that it answers QUARVEL_MORE. (A later version may tell some tokens
- * sooner, never later.) So the tokens trail the fed bytes by up to 32 KB, and the rest come
- * out after quarvel_finish.
+ * not there yet; before that it answers QUARVEL_MORE. Most tokens come sooner: those the
+ * bytes fed already decide, and any other once about 8 KB are fed past its own start. So the
+ * tokens trail the fed bytes by less than 32 KB, and the rest come after quarvel_finish.
  *
  * Memory. quarvel_feed copies each chunk (the caller may reuse it at once) into a buffer that
  * holds what the reader has not taken yet. A caller that takes the tokens after each chunk,
@@ -289,8 +289,8 @@ QUARVEL_API int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, si
  * (quarvel_feed) or the end of the input (quarvel_finish) before it can tell the next token.
  * It is no failure, and no count of tokens either, which is why it is negative: the caller
  * feeds more and asks again. quarvel_next then gives an empty text token (length 0, kind
- * QUARVEL_TEXT, no flags) on the line where the next token begins; quarvel_next_batch writes
- * no span. Only a push lexer whose input is not finished ever answers it. */
+ * QUARVEL_TEXT, no flags); quarvel_next_batch writes no span; quarvel_position still tells the
+ * token handed out last. Only a push lexer whose input is not finished ever answers it. */
 #define QUARVEL_MORE (-100)
 
 /* quarvel_open_push: a new push lexer, with nothing fed yet. On success stores it at *lexer

@@ -7,6 +7,8 @@
 #include "api/lexer_handle.h"
 #include "api/push_input.h"
 #include "tokenizer/byte_input.h"
+#include "tokenizer/byte_scans.h"
+#include "tokenizer/token_mend.h"
 #include "tokenizer/xml_file.h"
 
 #ifdef _WIN32
@@ -43,7 +45,7 @@ int open_with(quarvel_lexer** out, SetInput&& set_input) {
     }
     set_input(*handle, handle->lexer->source.input);
     lexer_start(handle->lexer);
-    handle->token[0] = 0;
+    std::memset(handle->token, 0, sizeof handle->token);
     *out = handle;
     return QUARVEL_OK;
 }
@@ -103,23 +105,32 @@ void quarvel_close(quarvel_lexer* lexer) {
 int quarvel_next(quarvel_lexer* lexer, quarvel_token* token) {
     return guarded([&] {
         if (lexer == nullptr || token == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        if (push_wants_more(*lexer)) return push_more(*lexer, token);
-        const int length = lexer_next_token(lexer->lexer, lexer->token, listing_token_capacity);
-        const TokenState& state = lexer->lexer->token;
-        if (length < 0 || length >= listing_token_capacity) return QUARVEL_ERROR_INTERNAL;
-        lexer->length = state.at_eof ? 0 : length;
-        token->bytes = lexer->token;
-        token->length = static_cast<size_t>(lexer->length);
-        token->line = state.line;
-        if (state.at_eof) {
-            lexer->token[0] = 0;
-            token->kind = QUARVEL_TEXT;
-            token->flags = 0;
-            return XML_read_failed(&lexer->lexer->source) ? QUARVEL_ERROR_READ : QUARVEL_END;
+        if (lexer->ahead_next == lexer->ahead_count) {
+            const int read = read_ahead_batch(*lexer);
+            if (lexer->ahead_count == 0) {
+                lexer->length = 0;
+                lexer->token[0] = 0;
+                token->bytes = lexer->token;
+                token->length = 0;
+                token->kind = QUARVEL_TEXT;
+                token->flags = 0;
+                token->line = lexer->lexer->token->line;
+                return read;
+            }
         }
-        token->kind = state.is_tag ? QUARVEL_TAG : state.in_comment ? QUARVEL_COMMENT : QUARVEL_TEXT;
-        token->flags = (state.truncated ? QUARVEL_TRUNCATED : 0u) | (state.continued ? QUARVEL_CONTINUED : 0u) |
-                       (length > 0 && lexer->token[length - 1] == '\n' ? QUARVEL_LINE_FEED : 0u);
+        const TokenSpan& next = lexer->ahead[lexer->ahead_next++];
+        // The batch's tokens have 64 readable bytes behind them (token_batch.h), and the
+        // copy has room for as many.
+        copy_four_blocks(lexer->token, reinterpret_cast<const unsigned char*>(next.bytes), static_cast<int>(next.length));
+        lexer->token[next.length] = 0;
+        lexer->length = static_cast<int>(next.length);
+        lexer->offset = next.offset;
+        lexer->column = next.column;
+        token->bytes = lexer->token;
+        token->length = next.length;
+        token->kind = next.kind;
+        token->flags = next.flags;
+        token->line = next.line;
         return QUARVEL_TOKEN;
     });
 }
@@ -127,12 +138,6 @@ int quarvel_next(quarvel_lexer* lexer, quarvel_token* token) {
 int quarvel_mend(quarvel_lexer* lexer) {
     return guarded([&] {
         if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        int mended = 0;
-        for (int i = 0; i < lexer->length; ++i) {
-            if (lexer->token[i] != 0) continue;
-            lexer->token[i] = ' ';
-            ++mended;
-        }
-        return mended;
+        return static_cast<int>(mend_zero_bytes(lexer->token, static_cast<std::size_t>(lexer->length)));
     });
 }

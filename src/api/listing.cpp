@@ -23,9 +23,16 @@ int list_checked(quarvel_lexer& handle, std::FILE* out, unsigned layout, const c
     ListingOptions options;
     options.verbose = (layout & QUARVEL_VERBOSE) != 0;
     options.number_lines = (layout & QUARVEL_NUMBERED) != 0;
-    const ListingEnd end = list_lexer_tokens(*handle.lexer, out, options, input_name ? input_name : "-",
-                                             messages ? messages : stderr);
+    options.threads = handle.threads;
+    // The tokens quarvel_next has read ahead and not handed out come first.
+    const TokenSpan* ahead = handle.ahead + handle.ahead_next;
+    const auto ahead_count = static_cast<std::size_t>(handle.ahead_count - handle.ahead_next);
+    handle.ahead_count = handle.ahead_next = 0;
+    const ListingEnd end = write_listing(*handle.lexer, out, options, input_name ? input_name : "-",
+                                         messages ? messages : stderr, ahead, ahead_count);
     handle.length = 0;  // the listing read the tokens into buffers of its own
+    handle.offset = handle.lexer->token->offset;
+    handle.column = handle.lexer->token->column;
     const bool flushed = std::fflush(out) == 0;
     if (end == ListingEnd::write_failed || !flushed) return QUARVEL_ERROR_WRITE;
     if (end != ListingEnd::complete) return QUARVEL_ERROR_INTERNAL;

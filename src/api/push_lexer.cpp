@@ -2,17 +2,19 @@
 // Push lexers: the caller feeds the input in chunks and says when it is finished.
 //
 // A push lexer is an ordinary lexer over a read function that serves the bytes fed so far.
-// Its reader cannot be told "not yet": a read that finds nothing is the end of the input. So
-// a token is only read once the input is finished, or once so many bytes are fed past the
-// start of the last token that neither the token after it nor the one after that can run out
-// of them; until then the lexer answers QUARVEL_MORE. The tokens are then those of the whole
-// input, however it was cut, and the lexer keeps only what its reader has not taken yet.
+// Its reader cannot be told "not yet": a read that finds nothing is the end of the input. The
+// runs of simple tokens never read, they take the bytes at hand; only the general reader does.
+// So the batch asks before each of its tokens (may_read_on) and, unless the input is finished,
+// a token is read only when more bytes are fed past where it begins than any token can take;
+// until then the lexer answers QUARVEL_MORE. The tokens are then those of the whole input,
+// however it was cut, and the lexer keeps only what its reader has not taken yet.
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "api/lexer_handle.h"
 #include "api/push_input.h"
+#include "tokenizer/token_batch.h"
 
 struct PushInput {
     unsigned char* bytes = nullptr;  // bytes[begin..end) are fed and not read yet
@@ -25,19 +27,16 @@ struct PushInput {
 
 namespace {
 
-// A token holds at most QUARVEL_TOKEN_MAX bytes and takes at most two input bytes for each
-// (a CR LF becomes one line feed, inside a tag one blank), and a lone CR looks at one byte
-// more. So the next token begins within that many bytes of the last one's start, and needs
-// that many again; 32 KB past the last start leaves room to spare.
-constexpr quarvel_offset push_margin = QUARVEL_PUSH_MARGIN;
-constexpr quarvel_offset most_one_token_takes = 2 * QUARVEL_TOKEN_MAX + 1;
-static_assert(push_margin > 2 * most_one_token_takes, "two tokens fit in the margin");
+// The general reader takes at most token_input_most bytes for one token, its look-ahead
+// included. The margin that the header promises, past the start of the token handed out last,
+// leaves room for that token and the next one.
+static_assert(static_cast<std::size_t>(QUARVEL_PUSH_MARGIN) >= 2 * token_input_most, "the last token and the next fit in the margin");
 
 // The least room a push lexer's buffer gets, and the size below which it is not shrunk.
 constexpr std::size_t least_capacity = 64 * 1024;
 
 // The read function under a push lexer: hands out what was fed and not read yet, 0 once the
-// input is finished and all of it was read. The wait for more bytes (push_wants_more) means
+// input is finished and all of it was read. The wait for more bytes (may_read_on_fed) means
 // that an unfinished input is never found empty; should it be, the read fails, so that the
 // lexer reports an error instead of taking it for the end.
 extern "C" std::ptrdiff_t read_fed(void* context, unsigned char* into, std::size_t most) {
@@ -75,27 +74,15 @@ bool make_room(PushInput& input, std::size_t more) {
     return true;
 }
 
+// Asked by the batch before the general reader takes a token that begins at `offset`.
+bool may_read_on_fed(void* context, std::int64_t offset) {
+    const auto& input = *static_cast<const PushInput*>(context);
+    return input.finished || input.fed - offset >= static_cast<std::int64_t>(token_input_most);
+}
+
 }  // namespace
 
-bool push_wants_more(const quarvel_lexer& handle) {
-    if (handle.push == nullptr || handle.push->finished) return false;
-    quarvel_offset last_start = 0;
-    quarvel_position(&handle, &last_start, nullptr);
-    return handle.push->fed - last_start < push_margin;
-}
-
 bool push_unfinished(const quarvel_lexer& handle) { return handle.push != nullptr && !handle.push->finished; }
-
-int push_more(quarvel_lexer& handle, quarvel_token* token) {
-    handle.length = 0;
-    handle.token[0] = 0;
-    token->bytes = handle.token;
-    token->length = 0;
-    token->kind = QUARVEL_TEXT;
-    token->flags = 0;
-    token->line = handle.lexer->token.next_line;
-    return QUARVEL_MORE;
-}
 
 void push_input_free(PushInput* input) {
     if (input == nullptr) return;
@@ -115,6 +102,7 @@ int quarvel_open_push(quarvel_lexer** lexer) {
             return opened;
         }
         (*lexer)->push = input;
+        (*lexer)->may_read_on = may_read_on_fed;
         return QUARVEL_OK;
     });
 }

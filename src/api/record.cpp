@@ -4,6 +4,7 @@
 
 #include "api/lexer_handle.h"
 #include "listing/record_writer.h"
+#include "tokenizer/token_mend.h"
 
 namespace {
 
@@ -18,14 +19,8 @@ bool valid_token(const quarvel_token& token) {
 
 // The token's bytes with every zero byte a blank, as the listing mends them.
 unsigned copy_mended(char* to, const char* from, int length) {
-    unsigned notes = 0;
-    for (int i = 0; i < length; ++i) {
-        to[i] = from[i];
-        if (to[i] != 0) continue;
-        to[i] = ' ';
-        notes = QUARVEL_NOTE_ZERO_BYTE;
-    }
-    return notes;
+    if (length > 0) std::memcpy(to, from, static_cast<std::size_t>(length));
+    return mend_zero_bytes(to, static_cast<std::size_t>(length)) > 0 ? QUARVEL_NOTE_ZERO_BYTE : 0u;
 }
 
 // The terse record shows a CR or LF inside the token as a blank, and the first one is noted.

@@ -11,10 +11,8 @@
 #include "common/std_streams.h"
 #include "common/stream_fd.h"
 #include "listing/token_listing.h"
-#include "listing/token_loop.h"
 #include "tokenizer/lexer.h"
 #include "tokenizer/token_state.h"
-#include "tokenizer/xml_fgets.h"
 
 namespace {
 
@@ -27,29 +25,6 @@ ListingOptions options_from_settings() {
     options.debug_level = debug_level;
     return options;
 }
-
-// A stand-in reader as the loop's token source: it reports through the run-wide token state.
-struct ReaderTokens {
-    TokenReader reader;
-    XML_FILE* file;
-    TokenState current;
-    int next(char* buffer, int capacity) {
-        const int length = reader(buffer, capacity, file);
-        current.is_tag = xml_is_tag;
-        current.in_comment = xml_in_comment;
-        current.truncated = xml_truncated;
-        current.continued = xml_continued;
-        current.at_eof = xml_at_eof;
-        current.plain_token = xml_plain_token;
-        current.line = xml_line;
-        return length;
-    }
-    const TokenState& state() const { return current; }
-    void clear_vouch() { xml_plain_token = 0; }
-    void list_simple_tokens(OutputSink&, const ListingOptions&) {}  // every token through the reader
-    ByteInput& input() { return file != nullptr ? file->input : unused_input; }
-    ByteInput unused_input;  // a stand-in reader may read no source at all
-};
 
 // Writes out what the stream still holds and closes it; true when all of it got out.
 bool close_output(std::FILE* out, bool already_failed, const char* output_name) {
@@ -64,20 +39,8 @@ bool close_output(std::FILE* out, bool already_failed, const char* output_name) 
 
 }  // namespace
 
-ListingEnd list_tokens(XML_FILE* source, std::FILE* out, const char* input_name,
-                       TokenReader reader) {
-    const ListingOptions options = options_from_settings();
-    if (reader == XML_fgets && source != nullptr) {
-        // The real reader: the lexer behind the source is driven directly, and the run-wide
-        // token state is brought up to date once, at the end.
-        Lexer& lexer = *lexer_of(source);
-        xml_load_token_state(lexer);
-        const ListingEnd end = list_lexer_tokens(lexer, out, options, input_name, stderr);
-        xml_store_token_state(lexer);
-        return end;
-    }
-    ReaderTokens tokens{reader, source, TokenState{}, ByteInput{}};
-    return list_tokens_of(tokens, out, options, input_name, stderr);
+ListingEnd list_tokens(XML_FILE* source, std::FILE* out, const char* input_name) {
+    return write_listing(*lexer_of(source), out, options_from_settings(), input_name, stderr);
 }
 
 int list_file(const char* input_name, const char* output_name) {
@@ -128,7 +91,7 @@ int list_file(const char* input_name, const char* output_name) {
         close_output(out, false, output_name);
         return listing_failed;
     }
-    const ListingEnd end = list_lexer_tokens(*lexer_of(source), out, options_from_settings(), input_name, stderr);
+    const ListingEnd end = list_tokens(source, out, input_name);
     // The reader takes a failed read for the end of input; the stream still knows better.
     const bool read_failed = end == ListingEnd::complete && XML_read_failed(source);
     if (read_failed) std::fprintf(stderr, "ERROR: could not read '%s'\n", input_name);

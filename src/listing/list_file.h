@@ -14,13 +14,7 @@ inline constexpr int listing_failed = 2;    // a file could not be opened, read,
 // streams (the standard ones too) through my_fclose. Reads the run-wide settings.
 int list_file(const char* input_name, const char* output_name);
 
-// How the listing gets its tokens: XML_fgets, or a stand-in in tests.
-using TokenReader = int (*)(char* buffer, int capacity, XML_FILE* file);
-
-// The token loop of list_file over an attached source, with the reader as a parameter so
-// that tests can feed it tokens the real reader never returns; with XML_fgets itself, the
-// lexer behind the source is read directly, as list_file does. Reads the run-wide settings
-// and token state, writes the records to `out` and the data reports to standard error, and
-// leaves the token state of the last token behind; opens and closes nothing.
-ListingEnd list_tokens(XML_FILE* source, std::FILE* out, const char* input_name,
-                       TokenReader reader);
+// The token loop of list_file over an attached source: reads the run-wide settings, writes
+// the records to `out` and the data reports to standard error, and leaves the token state of
+// the last token behind; opens and closes nothing.
+ListingEnd list_tokens(XML_FILE* source, std::FILE* out, const char* input_name);

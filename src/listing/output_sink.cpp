@@ -3,9 +3,10 @@
 
 #include "listing/block_writer.h"
 
-OutputSink::OutputSink(std::FILE* stream, bool gather)
+OutputSink::OutputSink(std::FILE* stream, bool gather, bool threads)
     : stream_(stream),
       gather_(gather),
+      threads_(threads),
       block_(buffer_),
       limit_(buffer_ + sizeof buffer_),
       used_(buffer_),
@@ -64,7 +65,7 @@ void OutputSink::make_room() {
     }
     flush();
     // Counted only up to the one block at which the writer is tried, once.
-    if (gather_ && !failed_ && full_blocks_ < blocks_before_writer && ++full_blocks_ == blocks_before_writer) {
+    if (gather_ && threads_ && !failed_ && full_blocks_ < blocks_before_writer && ++full_blocks_ == blocks_before_writer) {
         writer_ = BlockWriter::start(stream_);
         if (writer_ != nullptr) {
             block_ = writer_->current_block();

@@ -23,7 +23,8 @@ public:
     // The most a single reserve() may ask for: the longest record, with room to spare.
     static constexpr std::size_t record_room = 4096 + 128;
 
-    OutputSink(std::FILE* stream, bool gather);
+    // `threads` false: the sink writes every block itself and starts no writer thread.
+    OutputSink(std::FILE* stream, bool gather, bool threads = true);
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
     ~OutputSink();
@@ -81,6 +82,7 @@ private:
 
     std::FILE* stream_;
     bool gather_;
+    bool threads_;
     bool failed_ = false;
     // Records are built in block_[0..limit_): in buffer_, then in the writer's blocks.
     char* block_;

@@ -70,9 +70,10 @@ void terse_prefix_of_flags(char prefix[5], int is_tag, int in_comment, int trunc
 
 // What a record of a non-empty token holds around the token's bytes (without its final line
 // feed), in one layout and for one kind: worked out once by the writers above, then copied
-// whole, 16 and 4 bytes at a time, for every record of that shape.
-struct RecordFrame {
-    char head[16];
+// whole, 32 and 4 bytes at a time, for every record of that shape.
+// 64 bytes, so that finding one in a table of them is a shift.
+struct alignas(64) RecordFrame {
+    char head[32];  // the longest verbose head, "/Tag/Trunc/Cont+LF: '", is 21 bytes
     int head_length;
     char tail[4];
     int tail_length;

@@ -3,26 +3,30 @@
 // Everything a listing keeps (its options, its report-once marks, its gathered output) lives
 // in the call, so listings may run side by side, one per thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-struct Lexer;
+#include "tokenizer/lexer.h"
+#include "tokenizer/token.h"
 
 // How the records look, as the command line's options set them.
 struct ListingOptions {
     int number_lines = 0;         // 1 = each record starts with its input line number
     int verbose = 0;              // 1 = the readable record layout
     std::int32_t debug_level = 0; // not 0 = records go out one at a time, between the traces
+    bool threads = true;          // false = no writer thread, whatever the listing's length
 };
 
 // What became of the records of one listing.
 enum class ListingEnd { complete, write_failed, bad_count };
 
 // The size of the token buffer a listing reads into.
-inline constexpr int listing_token_capacity = 4096;
+inline constexpr int listing_token_capacity = token_buffer_bytes;
 
-// Reads `lexer` to its end and writes one record per token to `out`. Zero bytes and line
-// ends inside a token are mended and reported once each on `messages`, naming the line and
+// Reads `lexer` to its end and writes one record per token to `out`: first those of the
+// `ahead_count` tokens at `ahead`, which were read from it before. Zero bytes and line ends
+// inside a token are mended and reported once each on `messages`, naming the line and
 // `input_name`. Opens and closes nothing; stops at the first failed write.
-ListingEnd list_lexer_tokens(Lexer& lexer, std::FILE* out, const ListingOptions& options,
-                             const char* input_name, std::FILE* messages);
+ListingEnd write_listing(Lexer& lexer, std::FILE* out, const ListingOptions& options, const char* input_name,
+                         std::FILE* messages, const TokenSpan* ahead = nullptr, std::size_t ahead_count = 0);

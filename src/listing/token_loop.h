@@ -3,55 +3,32 @@
 // A source gives the next token and the state that describes it:
 //   int next(char* buffer, int capacity);   // as lexer_next_token
 //   const TokenState& state() const;        // the state of the token just read
-//   void clear_vouch();                     // forget the plain-token vouch before a call
+//   void clear_vouch();                     // forget the clean-token vouch before a call
 //   ByteInput& input();                     // where the bytes come from
-//   void list_simple_tokens(OutputSink&, const ListingOptions&);
+//   void write_simple_tokens(OutputSink&, const ListingOptions&);
 //                                           // the records of a run of simple tokens, if it can
-// The listing itself (list_lexer_tokens) reads a lexer; tests feed the loop tokens that the
-// real reader never returns. One loop serves both, so both see the same records.
+// The listing itself (write_listing) reads a lexer; tests feed the loop tokens that the real
+// reader never returns (tests/support). One loop serves both, so both see the same records.
 #pragma once
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "common/simd.h"
 #include "listing/output_sink.h"
+#include "listing/record_repairs.h"
 #include "listing/record_writer.h"
 #include "listing/token_listing.h"
+#include "tokenizer/byte_scans.h"
 #include "tokenizer/lexer.h"
 
-namespace token_loop_detail {
-
-static_assert(listing_token_capacity % 16 == 0, "the repair scan reads whole 16-byte blocks");
-
-// The report-once marks of one listing, and where the reports go.
-struct Reports {
-    std::FILE* messages;
-    const char* input_name;
-    std::int32_t debug_level;
-    bool zero_byte = false;
-    bool line_end = false;
-};
-
-int bounded_length(const char* bytes, int most);
-int first_byte_to_repair(const char* token, int end);
-int copy_and_check(char* to, const char* from, int count);
-void repair_zero_bytes(char* token, int length, std::int64_t line, Reports& reports, OutputSink& sink);
-bool put_plain_record(const TokenState& state, const ListingOptions& options, const char* token,
-                      int length, OutputSink& sink);
-void put_record(const TokenState& state, const ListingOptions& options, char* token, int length,
-                bool needs_repair, Reports& reports, OutputSink& sink);
-void report_bad_count(int count, const char* token, std::int64_t line, const Reports& reports);
-
-}  // namespace token_loop_detail
-
+// Writes one record per token of `tokens` to `out`, mending and reporting on `messages`.
 template <class Tokens>
-ListingEnd list_tokens_of(Tokens& tokens, std::FILE* out, const ListingOptions& options,
-                          const char* input_name, std::FILE* messages) {
-    using namespace token_loop_detail;
+ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions& options,
+                            const char* input_name, std::FILE* messages) {
+    using namespace record_repairs;
     Reports reports{messages, input_name, options.debug_level};
-    OutputSink sink(out, options.debug_level == 0);
+    OutputSink sink(out, options.debug_level == 0, options.threads);
     // Records of a slow input go out before the listing waits for more of it.
     ByteInput& input = tokens.input();
     input.before_wait = [](void* context) { static_cast<OutputSink*>(context)->flush_committed(); };
@@ -62,7 +39,7 @@ ListingEnd list_tokens_of(Tokens& tokens, std::FILE* out, const ListingOptions& 
     const bool in_place = !options.verbose && !options.number_lines;
     ListingEnd end = ListingEnd::complete;
     for (;;) {
-        tokens.list_simple_tokens(sink, options);
+        tokens.write_simple_tokens(sink, options);
         if (sink.failed()) break;
         char* const record = sink.reserve(OutputSink::record_room);
         char* const token = in_place ? record + 5 : token_copy;
@@ -79,7 +56,7 @@ ListingEnd list_tokens_of(Tokens& tokens, std::FILE* out, const ListingOptions& 
             repair_zero_bytes(token, length, state.line, reports, sink);  // reported, not listed
             break;
         }
-        if (in_place && state.plain_token) {
+        if (in_place && state.clean_token) {
             // The reader vouches for the token: the prefix in front, and a line feed unless
             // the token's own ends it, make the record.
             const bool ends_in_lf = length > 0 && token[length - 1] == '\n';
@@ -93,12 +70,12 @@ ListingEnd list_tokens_of(Tokens& tokens, std::FILE* out, const ListingOptions& 
             continue;
         }
         if (in_place) std::memcpy(token_copy, token, static_cast<std::size_t>(length) + 1);
-        if (!put_plain_record(state, options, token_copy, length, sink)) {
+        if (!put_clean_record(state, options, token_copy, length, sink)) {
             // A zero byte, or a CR or LF before the token's last byte (the line feed that ends
             // a line): mend and report them, then write the record.
             repair_zero_bytes(token_copy, length, state.line, reports, sink);
             const int body = length > 0 && token_copy[length - 1] == '\n' ? length - 1 : length;
-            put_record(state, options, token_copy, length, first_byte_to_repair(token_copy, body) < body,
+            put_record(state, options, token_copy, length, first_line_end_or_zero(token_copy, body) < body,
                        reports, sink);
         }
         if (sink.failed()) break;

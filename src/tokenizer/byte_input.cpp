@@ -91,6 +91,7 @@ void reset(ByteInput& input) {
 // file that the lexer is through with soon after.
 void consider_read_ahead(ByteInput& input) {
     input.ahead_considered = true;
+    if (!input.threads_allowed) return;
 #if !defined(_WIN32)
     constexpr off_t read_ahead_least_left = 4 * static_cast<off_t>(read_ahead_block_bytes);
     struct stat status;

@@ -44,6 +44,7 @@ struct ByteInput {
     // (read_ahead_thread.h); from then on its blocks are the bytes at hand.
     ReadAheadThread* ahead = nullptr;
     bool ahead_considered = false;
+    bool threads_allowed = true;  // false: no read-ahead thread, whatever the file's size
     // bytes[0..bytes_ready) hold what reads put there or zero; the rest has never been
     // written, and is zeroed as reads come near it, so that a small input touches few of
     // the pages of `bytes`. Kept across a new origin.

@@ -32,7 +32,7 @@ Lexer* lexer_create(void* (*allocate)(std::size_t bytes)) {
 
 void lexer_start(Lexer* lexer) {
     xml_file_start(&lexer->source);
-    lexer->token = TokenState{};
+    *lexer->token = TokenState{};
 }
 
 void lexer_destroy(Lexer* lexer) {

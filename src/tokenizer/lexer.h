@@ -21,7 +21,7 @@ struct TokenState {
     int at_eof = 0;      // the call met the end of input and returned nothing
     // 1 when the reader knows that the token holds no zero byte, no CR and no LF but a final
     // one, so that the listing need not look for them; 0 when it does not know.
-    int plain_token = 0;
+    int clean_token = 0;
     // Line numbers count from 1, in 64 bits so that no listing outgrows them.
     std::int64_t line = 1;       // the line on which the token just returned began
     std::int64_t next_line = 1;  // 1 plus the line ends taken from the input so far
@@ -31,7 +31,7 @@ struct TokenState {
     std::int64_t line_start = 0;  // where the line after the last line end taken begins
 
     // Clears the five flags that describe a token, the tag state and the vouch (not at_eof).
-    void clear_flags() { in_tag = is_tag = truncated = continued = in_comment = plain_token = 0; }
+    void clear_flags() { in_tag = is_tag = truncated = continued = in_comment = clean_token = 0; }
 };
 
 // Where the cutting rules change with the length of the token so far, for one capacity.
@@ -41,12 +41,19 @@ struct LengthMarks {
     std::int64_t two_thirds;    // past it, a blank, tab or form feed cuts the token
     std::int64_t six_sevenths;  // up to it, an open double quote keeps the token whole
     int simple_most;            // the longest body a simple token of the window may have
-    int plain_most;             // the longest body no rule that counts bytes can act on
+    int uncut_most;             // the longest body no rule that counts bytes can act on
 };
+
+// The capacity of the token buffers that listings and batches read into: tokens of up to
+// 4095 bytes.
+inline constexpr int token_buffer_bytes = 4096;
 
 struct Lexer {
     XML_FILE source;  // first, so that the program's layer can go from its source to the lexer
-    TokenState token;
+    // The state the reader keeps: its own, or the program's run-wide one (token_state.h),
+    // which outlives the lexer.
+    TokenState* token = &own_token;
+    TokenState own_token;
     std::int32_t debug_level = 0;  // bit 0x20 traces every token attempt on `trace`
     std::FILE* trace = nullptr;
     WindowStops stops{};
@@ -60,6 +67,9 @@ inline constexpr std::int32_t lexer_token_trace = 0x20;
 // A new lexer, its source not yet over any input: set source.input up, then call
 // lexer_start. `allocate` is where its memory comes from. Null when there is none.
 Lexer* lexer_create(void* (*allocate)(std::size_t bytes));
+// The length marks for `capacity`, worked out once and kept while the capacity stays.
+const LengthMarks& lexer_marks(Lexer& lexer, int capacity);
+
 // Empties the window and sets the token state to that of a fresh input, lines from 1.
 void lexer_start(Lexer* lexer);
 // Frees what lexer_create made; closes nothing. A null lexer is ignored.
@@ -78,7 +88,7 @@ inline Lexer* lexer_of(XML_FILE* file) { return reinterpret_cast<Lexer*>(file); 
 // a text token ends before a '<', after a line feed, or at the end of input. CR LF and a
 // lone CR both arrive as one line feed; a line feed is only ever a token's last byte.
 //
-// Sets lexer->token for the token. At the end of input it returns 0 with at_eof set, and
+// Sets *lexer->token for the token. At the end of input it returns 0 with at_eof set, and
 // does so again on every later call. With a capacity of 1 or less, or a null buffer, it reads
 // nothing and returns 0 flagged truncated (buffer[0] is written only when the capacity is
 // exactly 1). With debug bit 0x20 every token attempt is traced on lexer->trace.

@@ -2,48 +2,22 @@
 #include "tokenizer/stop_masks.h"
 
 #include "common/simd.h"
+#include "tokenizer/scan_portable.h"
+#if QUARVEL_SSE2
+#include "tokenizer/scan_sse2.h"
+#endif
 
 #if defined(QUARVEL_HAVE_AVX2)
 #include <cpuid.h>
 #endif
 
-void stop_masks_portable(const unsigned char* bytes, std::size_t blocks, std::uint64_t* text_masks, std::uint64_t* tag_masks) {
-    for (std::size_t b = 0; b < blocks; ++b, bytes += 64) {
-        std::uint64_t text = 0;
-        std::uint64_t tag = 0;
-        for (int i = 0; i < 64; ++i) {
-            const unsigned char c = bytes[i];
-            const bool both = c == '\n' || c == '\r' || c == 0;
-            text |= std::uint64_t{both || c == '<'} << i;
-            tag |= std::uint64_t{both || c == '>'} << i;
-        }
-        text_masks[b] = text;
-        tag_masks[b] = tag;
-    }
+void stop_masks_portable(const unsigned char* bytes, std::size_t blocks, std::uint64_t* text, std::uint64_t* tag) {
+    portable_scan::stop_masks(bytes, blocks, text, tag);
 }
 
 #if QUARVEL_SSE2
-void stop_masks_sse2(const unsigned char* bytes, std::size_t blocks, std::uint64_t* text_masks, std::uint64_t* tag_masks) {
-    const __m128i lt = _mm_set1_epi8('<');
-    const __m128i gt = _mm_set1_epi8('>');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i zero = _mm_setzero_si128();
-    for (std::size_t b = 0; b < blocks; ++b, bytes += 64) {
-        std::uint64_t text = 0;
-        std::uint64_t tag = 0;
-        for (int i = 0; i < 4; ++i) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-            const __m128i both = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                              _mm_cmpeq_epi8(v, zero));
-            const auto t = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(v, lt))));
-            const auto g = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(v, gt))));
-            text |= std::uint64_t{t} << (16 * i);
-            tag |= std::uint64_t{g} << (16 * i);
-        }
-        text_masks[b] = text;
-        tag_masks[b] = tag;
-    }
+void stop_masks_sse2(const unsigned char* bytes, std::size_t blocks, std::uint64_t* text, std::uint64_t* tag) {
+    sse2_scan::stop_masks(bytes, blocks, text, tag);
 }
 #endif
 

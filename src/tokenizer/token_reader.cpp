@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tokenizer/byte_class.h"
+#include "tokenizer/byte_scans.h"
 #include "tokenizer/simple_token.h"
 #include "tokenizer/window_stops.h"
 
@@ -17,20 +18,24 @@ constexpr int no_ending = -2;  // the token ends without a byte appended
 
 // The marks for `capacity`, in 64 bits so that no capacity overflows. A listing asks with one
 // capacity throughout, so the last answer is kept.
-const LengthMarks& marks_for(Lexer& lexer, int capacity) {
+}  // namespace
+
+const LengthMarks& lexer_marks(Lexer& lexer, int capacity) {
     LengthMarks& marks = lexer.marks;
     if (capacity != marks.capacity) {
         const std::int64_t c = capacity;
         const std::int64_t two_thirds = (2 * c) / 3;
         // Every byte of a simple token is stored short of the cut mark, of the length limit
         // and of a comment's last bytes, so no rule that counts bytes can act on it.
-        const std::int64_t plain = std::min<std::int64_t>(two_thirds + 1, c - 4);
-        const std::int64_t simple = std::min<std::int64_t>(plain, 4 * xml_window_bytes);
+        const std::int64_t uncut = std::min<std::int64_t>(two_thirds + 1, c - 4);
+        const std::int64_t simple = std::min<std::int64_t>(uncut, 4 * xml_window_bytes);
         marks = LengthMarks{capacity, c - 1, two_thirds, (6 * c) / 7, static_cast<int>(simple),
-                            static_cast<int>(std::max<std::int64_t>(plain, 0))};
+                            static_cast<int>(std::max<std::int64_t>(uncut, 0))};
     }
     return marks;
 }
+
+namespace {
 
 // Tracks, over the bytes of the current tag token, whether a "<!--#" directive is open, that
 // is, not yet followed by its "-->". A '>' that completes the "-->" of an open directive does
@@ -105,15 +110,6 @@ bool ends_in_two_dashes(const char* buffer, int n) {
     return n >= 2 && buffer[n - 2] == '-' && buffer[n - 1] == '-';
 }
 
-// Reads four bytes, also of a shorter token (whose buffer is larger), so no branch is needed.
-bool starts_comment(const char* buffer) {
-    std::uint32_t first;
-    std::memcpy(&first, buffer, 4);
-    std::uint32_t opener;
-    std::memcpy(&opener, "<!--", 4);
-    return first == opener;
-}
-
 // How a byte that would end the token is decided, before anything is stored.
 enum class Delimiter { ends_token, ends_token_cut, ordinary };
 
@@ -121,15 +117,15 @@ enum class Delimiter { ends_token, ends_token_cut, ordinary };
 // including the ending byte where there is one. Returns n; sets the token state except
 // is_tag's comment correction, which belongs to the caller.
 //
-// Most bytes are copied in runs straight from the window (copy_plain_run); a byte that
+// Most bytes are copied in runs straight from the window (copy_ordinary_run); a byte that
 // could end the token, or one at a length where a rule starts to apply, is taken one at a
 // time by the rest of run().
 class TokenRead {
 public:
-    // `taken` plain bytes of the token are in the buffer already.
+    // `taken` ordinary bytes of the token are in the buffer already.
     TokenRead(char* buffer, int capacity, Lexer& lexer, int taken)
-        : buffer_(buffer), capacity_(capacity), marks_(marks_for(lexer, capacity)), lexer_(lexer),
-          st_(lexer.token), file_(&lexer.source), n_(taken), directives_(st_.truncated ? 0 : 1) {
+        : buffer_(buffer), capacity_(capacity), marks_(lexer_marks(lexer, capacity)), lexer_(lexer),
+          st_(*lexer.token), file_(&lexer.source), n_(taken), directives_(st_.truncated ? 0 : 1) {
         // Token start: a cut token's rest keeps its comment state; anything else starts fresh.
         st_.is_tag = st_.in_tag;
         st_.continued = st_.truncated;
@@ -143,7 +139,7 @@ public:
 
     int run() {
         for (;;) {
-            if (n_ < run_limit_) copy_plain_run();
+            if (n_ < run_limit_) copy_ordinary_run();
             int ch = XML_getc(file_);
             if (ch == end_of_input || ch == '\r' || ch == '\n' || ch == delimiter_) {
                 if (ch == '\r') {
@@ -221,14 +217,14 @@ private:
     // keeps the state it had. Also moves the run limit once the token passes a mark.
     void after_growth() {
         if (comment_undecided_ && n_ >= 4) {
-            st_.in_comment = starts_comment(buffer_) ? 1 : 0;
+            st_.in_comment = starts_comment(reinterpret_cast<const unsigned char*>(buffer_)) ? 1 : 0;
             comment_undecided_ = false;
             set_run_limit();
         }
         if (!past_cut_mark_ && n_ > marks_.two_thirds) set_run_limit();
     }
 
-    // How long the token may grow in plain runs: short of the length limit (its last byte is
+    // How long the token may grow in ordinary runs: short of the length limit (its last byte is
     // taken one at a time), short of a comment's last three bytes (where a '-' may be held
     // back; a tag not yet known to be a comment counts as one), and up to one byte past the
     // two-thirds mark, from where on blanks may cut and runs stop at them too.
@@ -243,13 +239,13 @@ private:
     // Copies the run of bytes in the window that no rule can act on, in one go: it stops
     // before a line end or the delimiter, before a blank once past the cut mark, and at the
     // run limit.
-    void copy_plain_run() {
+    void copy_ordinary_run() {
         if (file_->pos >= file_->limit) return;
         const unsigned char* p = file_->area + file_->pos;
         int len = std::min(file_->limit - file_->pos, run_limit_ - n_);
         int run;
         if (past_cut_mark_) {
-            // A blank may end the token too; rare enough for a plain loop.
+            // A blank may end the token too; rare enough for a byte-by-byte loop.
             run = 0;
             const std::uint8_t stop = byte_cr | byte_lf | byte_cut_space | (st_.in_tag ? byte_gt : byte_lt);
             while (run < len && (byte_classes[p[run]] & stop) == 0) ++run;
@@ -304,26 +300,25 @@ int finish_at_end_of_input(TokenState& tok, char* buffer, int n) {
     tok.continued = 0;
     tok.at_eof = 0;
     tok.is_tag = tok.in_tag;
-    tok.in_comment = tok.in_tag && n >= 4 && starts_comment(buffer) ? 1 : 0;
+    tok.in_comment = tok.in_tag && n >= 4 && starts_comment(reinterpret_cast<const unsigned char*>(buffer)) ? 1 : 0;
     tok.truncated = tok.in_comment;
     if (tok.in_comment) tok.is_tag = 0;  // comments are reported as such
-    tok.plain_token = 1;
+    tok.clean_token = 1;
     return n;
 }
 
-// Most tokens are simple: a fresh token (not the rest of a cut one) without zero bytes,
-// well short of every mark, that ends at a '>' closing a tag that is no comment and ends in
-// no "--", at a line feed or '<' ending a text, or at the end of input. No rule can act on
-// such a token, so it is taken in one scan and copy per window, and flagged plain. Returns
-// its length, or -1 when the general reader must take the token. Then `*taken` tells how
-// many of its bytes are in the buffer already, all of them plain bytes from windows used up
-// on the way; nothing else has changed, and the general reader goes on from there.
+// Most tokens are simple (simple_token.h), and so is a fresh one that meets the end of input.
+// No rule can act on such a token, so it is taken in one scan and copy per window, and
+// flagged clean. Returns its length, or -1 when the general reader must take the token. Then
+// `*taken` tells how many of its bytes are in the buffer already, all of them ordinary bytes
+// from windows used up on the way; nothing else has changed, and the general reader goes on
+// from there.
 #if defined(__GNUC__)
 __attribute__((always_inline)) inline
 #endif
 int read_simple_token(Lexer& lexer, char* buffer, int capacity, const LengthMarks& marks, int* taken) {
     *taken = 0;
-    TokenState& tok = lexer.token;
+    TokenState& tok = *lexer.token;
     XML_FILE* file = &lexer.source;
     if (tok.truncated || file->pos >= file->limit) return -1;
     WindowStops& stops = lexer.stops;
@@ -360,44 +355,21 @@ int read_simple_token(Lexer& lexer, char* buffer, int capacity, const LengthMark
             return finish_at_end_of_input(tok, buffer, n);
         }
         const int length = n + body;  // bytes before the stop byte
-        int consumed = body;          // bytes of this window that the token takes
-        const SimpleEnd how = simple_token_end(tok.in_tag != 0, reinterpret_cast<const unsigned char*>(buffer),
-                                               length, p[body]);
-        switch (how) {
-        case SimpleEnd::not_simple:  // the bytes taken so far are plain all the same
-            *taken = n;
+        const SimpleEnd how = simple_token_end(tok.in_tag ? start_in_tag : 0, reinterpret_cast<const unsigned char*>(buffer), length, p[body]);
+        if (how == SimpleEnd::not_simple || how == SimpleEnd::comment_gt_inside) {
+            *taken = n;  // the bytes taken so far are ordinary all the same
             return -1;
-        case SimpleEnd::empty_text:  // the general reader skips it
-            return -1;
-        case SimpleEnd::tag_closed:
-            consumed = body + 1;
-            tok.in_tag = 0;
-            tok.is_tag = 1;
-            break;
-        case SimpleEnd::comment_closed:
-            consumed = body + 1;
-            tok.in_tag = 0;
-            tok.is_tag = 0;  // comments are reported as such
-            break;
-        case SimpleEnd::text_line_end:
-            consumed = body + 1;
-            ++tok.next_line;
-            tok.is_tag = 0;
-            break;
-        case SimpleEnd::text_before_tag:
-            tok.in_tag = 1;  // the '<' stays in the window and starts the next token
-            tok.is_tag = 0;
-            break;
         }
-        file->pos += consumed;
-        if (how == SimpleEnd::text_line_end) tok.line_start = xml_file_offset(file);
-        const int total = n + consumed;
+        if (how == SimpleEnd::empty_text) return -1;  // the general reader skips it
+        file->pos += body + static_cast<int>(takes_stop(how));
+        if (ends_line(how) != 0) {
+            ++tok.next_line;
+            tok.line_start = xml_file_offset(file);
+        }
+        settle_simple_token(tok, shape_of(how, 0));
+        tok.in_tag = (start_after(how) & start_in_tag) != 0;
+        const int total = length + static_cast<int>(takes_stop(how));
         buffer[total] = 0;
-        tok.continued = 0;
-        tok.truncated = 0;
-        tok.in_comment = how == SimpleEnd::comment_closed;
-        tok.at_eof = 0;
-        tok.plain_token = 1;
         return total;
     }
 }
@@ -409,8 +381,8 @@ int read_simple_token(Lexer& lexer, char* buffer, int capacity, const LengthMark
 __attribute__((noinline))
 #endif
 int read_token_slowly(Lexer& lexer, char* buffer, int capacity, int taken) {
-    TokenState& tok = lexer.token;
-    tok.plain_token = 0;
+    TokenState& tok = *lexer.token;
+    tok.clean_token = 0;
     if (capacity <= 1 || buffer == nullptr) return token_without_source(tok, buffer, capacity);
     for (;;) {
         const int n = TokenRead(buffer, capacity, lexer, taken).run();
@@ -418,7 +390,7 @@ int read_token_slowly(Lexer& lexer, char* buffer, int capacity, int taken) {
         if (n == 0 && !tok.is_tag && !tok.continued && !tok.at_eof) {
             taken = 0;
             if (!(lexer.debug_level & lexer_token_trace)) {
-                const int simple = read_simple_token(lexer, buffer, capacity, marks_for(lexer, capacity), &taken);
+                const int simple = read_simple_token(lexer, buffer, capacity, lexer_marks(lexer, capacity), &taken);
                 if (simple >= 0) return simple;
             }
             continue;
@@ -431,7 +403,7 @@ int read_token_slowly(Lexer& lexer, char* buffer, int capacity, int taken) {
 }  // namespace
 
 int token_without_source(TokenState& tok, char* buffer, int capacity) {
-    tok.plain_token = 0;
+    tok.clean_token = 0;
     if (capacity <= 1 || buffer == nullptr) {
         if (buffer != nullptr && capacity == 1) buffer[0] = 0;
         tok.truncated = 1;
@@ -447,7 +419,7 @@ int token_without_source(TokenState& tok, char* buffer, int capacity) {
 }
 
 int lexer_next_token(Lexer* lexer, char* buffer, int capacity) {
-    TokenState& tok = lexer->token;
+    TokenState& tok = *lexer->token;
     XML_FILE* file = &lexer->source;
     tok.line = tok.next_line;
     tok.offset = xml_file_offset(file);
@@ -460,6 +432,6 @@ int lexer_next_token(Lexer* lexer, char* buffer, int capacity) {
     // left where it is to start the tag. (Without a branch: it is as likely as not.)
     tok.in_tag |= !tok.truncated & (file->pos < file->limit) & (file->area[file->pos] == '<');
     int taken = 0;
-    const int simple = read_simple_token(*lexer, buffer, capacity, marks_for(*lexer, capacity), &taken);
+    const int simple = read_simple_token(*lexer, buffer, capacity, lexer_marks(*lexer, capacity), &taken);
     return simple >= 0 ? simple : read_token_slowly(*lexer, buffer, capacity, taken);
 }

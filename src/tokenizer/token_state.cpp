@@ -1,21 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "tokenizer/token_state.h"
 
-int xml_in_tag = 0;
-int xml_is_tag = 0;
-int xml_truncated = 0;
-int xml_continued = 0;
-int xml_in_comment = 0;
-int xml_at_eof = 0;
-int xml_plain_token = 0;
-std::int64_t xml_line = 1;
-std::int64_t xml_next_line = 1;
+TokenState xml_token_state;
 
-void xml_clear_token_flags() {
-    xml_in_tag = 0;
-    xml_is_tag = 0;
-    xml_truncated = 0;
-    xml_continued = 0;
-    xml_in_comment = 0;
-    xml_plain_token = 0;
-}
+int& xml_in_tag = xml_token_state.in_tag;
+int& xml_is_tag = xml_token_state.is_tag;
+int& xml_truncated = xml_token_state.truncated;
+int& xml_continued = xml_token_state.continued;
+int& xml_in_comment = xml_token_state.in_comment;
+int& xml_at_eof = xml_token_state.at_eof;
+int& xml_clean_token = xml_token_state.clean_token;
+std::int64_t& xml_line = xml_token_state.line;
+std::int64_t& xml_next_line = xml_token_state.next_line;
+
+void xml_clear_token_flags() { xml_token_state.clear_flags(); }

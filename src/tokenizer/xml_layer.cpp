@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program's own layer over one lexer: XML_attach, XML_fgets and XML_release keep the
-// run-wide token state of token_state.h and the setting debug_level, and hand each call on
-// to the lexer behind the XML_FILE, which knows nothing of them.
+// run-wide token state of token_state.h and the setting debug_level. The lexer behind an
+// XML_FILE keeps its token state in the run-wide one, so each call goes straight to it.
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,34 +18,6 @@
 
 void* (*xml_file_allocate)(std::size_t bytes) = std::malloc;
 
-namespace {
-
-void load_token_state(TokenState& token) {
-    token.in_tag = xml_in_tag;
-    token.is_tag = xml_is_tag;
-    token.truncated = xml_truncated;
-    token.continued = xml_continued;
-    token.in_comment = xml_in_comment;
-    token.at_eof = xml_at_eof;
-    token.plain_token = xml_plain_token;
-    token.line = xml_line;
-    token.next_line = xml_next_line;
-}
-
-void store_token_state(const TokenState& token) {
-    xml_in_tag = token.in_tag;
-    xml_is_tag = token.is_tag;
-    xml_truncated = token.truncated;
-    xml_continued = token.continued;
-    xml_in_comment = token.in_comment;
-    xml_at_eof = token.at_eof;
-    xml_plain_token = token.plain_token;
-    xml_line = token.line;
-    xml_next_line = token.next_line;
-}
-
-}  // namespace
-
 XML_FILE* XML_attach(std::FILE* stream) {
     xml_clear_token_flags();
     xml_line = 1;
@@ -55,6 +27,7 @@ XML_FILE* XML_attach(std::FILE* stream) {
         my_fclose(stream);
         return nullptr;
     }
+    lexer->token = &xml_token_state;
     XML_FILE* file = &lexer->source;
 #ifndef _WIN32
     // A source owns its stream, so the stream's own buffering buys nothing: its descriptor is
@@ -84,24 +57,9 @@ void XML_release(XML_FILE* file) {
     lexer_destroy(lexer_of(file));
 }
 
-void xml_load_token_state(Lexer& lexer) {
-    load_token_state(lexer.token);
-    lexer.debug_level = debug_level;
-}
-
 int XML_fgets(char* buffer, int capacity, XML_FILE* file) {
-    if (file == nullptr) {
-        TokenState token;
-        load_token_state(token);
-        const int length = token_without_source(token, buffer, capacity);
-        store_token_state(token);
-        return length;
-    }
+    if (file == nullptr) return token_without_source(xml_token_state, buffer, capacity);
     Lexer* lexer = lexer_of(file);
-    xml_load_token_state(*lexer);
-    const int length = lexer_next_token(lexer, buffer, capacity);
-    store_token_state(lexer->token);
-    return length;
+    lexer->debug_level = debug_level;
+    return lexer_next_token(lexer, buffer, capacity);
 }
-
-void xml_store_token_state(const Lexer& lexer) { store_token_state(lexer.token); }

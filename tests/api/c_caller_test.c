@@ -106,12 +106,37 @@ static void bad_arguments(void) {
     quarvel_close(lexer);
 }
 
+/* The page fed to a push lexer in chunks of 5 bytes: QUARVEL_MORE until the finish, then the
+ * same records as from memory. */
+static void pushed_page(void) {
+    quarvel_lexer* lexer = NULL;
+    quarvel_token token;
+    char record[QUARVEL_RECORD_MAX];
+    size_t at, size;
+    int i = 0, status, length;
+    CHECK(quarvel_open_push(&lexer) == QUARVEL_OK);
+    for (at = 0; at < sizeof page - 1; at += size) {
+        size = sizeof page - 1 - at < 5 ? sizeof page - 1 - at : 5;
+        CHECK(quarvel_feed(lexer, page + at, size) == QUARVEL_OK);
+        CHECK(quarvel_next(lexer, &token) == QUARVEL_MORE);
+    }
+    CHECK(quarvel_finish(lexer) == QUARVEL_OK);
+    while ((status = quarvel_next(lexer, &token)) == QUARVEL_TOKEN && i < 8) {
+        length = quarvel_record(&token, QUARVEL_TERSE, record, sizeof record, NULL);
+        CHECK(length == (int)strlen(terse_records[i]) && memcmp(record, terse_records[i], (size_t)length) == 0);
+        ++i;
+    }
+    CHECK(status == QUARVEL_END && i == 8);
+    quarvel_close(lexer);
+}
+
 int main(void) {
     CHECK(quarvel_version_number() == QUARVEL_VERSION_NUMBER);
     CHECK(strcmp(quarvel_version_string(), QUARVEL_VERSION_STRING) == 0);
     records_of_the_page(QUARVEL_TERSE, terse_records);
     records_of_the_page(QUARVEL_VERBOSE | QUARVEL_NUMBERED, verbose_numbered_records);
     bad_arguments();
+    pushed_page();
     if (failures != 0) fprintf(stderr, "%d failures\n", failures);
     return failures == 0 ? 0 : 1;
 }

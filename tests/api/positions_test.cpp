@@ -145,6 +145,7 @@ std::ptrdiff_t read_long_input(void* context, unsigned char* into, std::size_t m
 }
 
 TEST(Positions, PastFourGigabytesOffsetsAndColumnsGoOn) {
+    if (QUARVEL_TEST_UNDER_TSAN) GTEST_SKIP() << "4 GB take minutes under ThreadSanitizer";
     LongInput input;
     const std::string one = "<p>" + x(block - 3);
     while (input.pattern.size() < (1u << 17) + block) input.pattern += one;

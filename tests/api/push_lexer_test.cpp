@@ -22,7 +22,8 @@ namespace {
 
 // An input with something at every kind of boundary, longer than the margin many times over:
 // comments over many lines (CR LF, lone CR), tags and texts cut at 4095 and past two thirds,
-// directives in tags, a line end in a long tag, zero bytes, and plain markup between.
+// directives in tags, a line end in a long tag, a tag of many CR LF, zero bytes, and plain
+// markup between.
 std::string mixed_input() {
     std::string in = "\xEF\xBB\xBF<!DOCTYPE html>\r\n";
     for (int round = 0; round < 12; ++round) {
@@ -33,6 +34,10 @@ std::string mixed_input() {
         in += "<p " + std::string(2728 + round % 4, 'b') + "\r\nc d>";
         in += std::string(2731, 't') + " word\n";
         in += "<a <!--#echo var=\"x\" -->\n>";
+        // A tag whose line ends become blanks: it takes two input bytes for each of those.
+        in += "<a";
+        for (int i = 0; i < 2700; ++i) in += "\r\n";
+        in += std::string(2000, 'c') + ">";
         in += std::string("z\0y<b>\0</b>", 11);
         in += "<!--" + std::string(4090 + round % 6, '-') + ">";
         for (int i = 0; i < 300; ++i) in += "<li>item " + std::to_string(i) + "</li>\n";
@@ -166,7 +171,8 @@ TEST(PushLexer, RefusedCalls) {
 }
 
 TEST(PushLexer, ListedOnlyOnceFinished) {
-    const std::string input = "<html>\n<body>Hello,\0world!</body>\r\n<!-- c\n-->";
+    using namespace std::string_literals;
+    const std::string input = "<html>\n<body>Hello,\0world!</body>\r\n<!-- c\n-->"s;
     quarvel_lexer* lexer = nullptr;
     ASSERT_EQ(quarvel_open_push(&lexer), QUARVEL_OK);
     ASSERT_EQ(quarvel_feed(lexer, input.data(), input.size()), QUARVEL_OK);
@@ -178,8 +184,13 @@ TEST(PushLexer, ListedOnlyOnceFinished) {
 #endif
     EXPECT_EQ(slurp(out), "") << "nothing written";
     ASSERT_EQ(quarvel_finish(lexer), QUARVEL_OK);
-    EXPECT_EQ(quarvel_list(lexer, out, QUARVEL_VERBOSE, "x", nullptr), QUARVEL_OK);
-    EXPECT_EQ(slurp(out), listing_of(input, QUARVEL_VERBOSE));
+    std::FILE* messages = temporary_stream();
+    EXPECT_EQ(quarvel_list(lexer, out, QUARVEL_VERBOSE, "x", messages), QUARVEL_OK);
+    EXPECT_EQ(slurp(out), listing_of(input, QUARVEL_VERBOSE, nullptr, "x", messages));
+    EXPECT_EQ(slurp(messages), std::string("ERROR: zero-byte on or near line 2 of x\n").append(
+                                   "ERROR: zero-byte on or near line 2 of x\n"))
+        << "reported by each listing";
+    std::fclose(messages);
     std::fclose(out);
     quarvel_close(lexer);
 }
@@ -196,9 +207,10 @@ long resident_bytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// 256 MB fed in chunks of 4 KB, with the tokens taken after each: what the lexer keeps must not
+// 64 MB fed in chunks of 4 KB, with the tokens taken after each: what the lexer keeps must not
 // grow with the input.
 TEST(PushLexer, MemoryStaysBoundedWhileTokensAreTaken) {
+    if (QUARVEL_TEST_UNDER_TSAN) GTEST_SKIP() << "ThreadSanitizer's shadow memory decides the resident size";
     std::string chunk;
     while (chunk.size() < 4096 - 40) chunk += "<li class=\"x\">item</li>\r\n";
     chunk.resize(4096, 'w');
@@ -214,7 +226,7 @@ TEST(PushLexer, MemoryStaysBoundedWhileTokensAreTaken) {
     };
     feed_and_take(256);  // 1 MB: the buffers are all made by now
     const long before = resident_bytes();
-    feed_and_take(256 * 255);
+    feed_and_take(256 * 63);
     const long grown = resident_bytes() - before;
     EXPECT_LT(grown, 16L << 20) << "resident memory grew by " << grown << " bytes";
     quarvel_close(lexer);

@@ -20,6 +20,27 @@ namespace {
 constexpr int end_of_input = -1;
 constexpr int no_ending_byte = -1;
 
+// Input bytes taken and not given back, and where the current line began: every byte goes
+// through take_byte and give_back, so the count is this reader's own.
+struct ByteCount {
+    std::int64_t taken = 0;
+    std::int64_t line_start = 0;
+    ReferencePosition token;  // of the token returned last
+};
+ByteCount counted;
+
+int take_byte(XML_FILE* file) {
+    const int ch = XML_getc(file);
+    if (ch != end_of_input) ++counted.taken;
+    return ch;
+}
+
+void give_back(int ch, XML_FILE* file) {
+    if (ch == end_of_input || file->pos <= 0) return;  // as XML_ungetc: nothing is given back
+    XML_ungetc(ch, file);
+    --counted.taken;
+}
+
 // Where a long token may or must be cut; all three follow from the caller's capacity.
 struct Marks {
     int length_limit;  // the most bytes a token holds; reaching it cuts the token
@@ -89,11 +110,14 @@ void start_token() {
 // Every line feed taken counts a line.
 int fold_line_end(int ch, XML_FILE* file) {
     if (ch == '\r') {
-        const int next = XML_getc(file);
-        if (next != '\n') XML_ungetc(next, file);
+        const int next = take_byte(file);
+        if (next != '\n') give_back(next, file);
         ch = '\n';
     }
-    if (ch == '\n') ++xml_next_line;
+    if (ch == '\n') {
+        ++xml_next_line;
+        counted.line_start = counted.taken;  // the next line begins behind the line end
+    }
     return ch;
 }
 
@@ -169,7 +193,7 @@ Verdict hold_back_dash_at_buffer_end(const Token& tok, int ch, XML_FILE* file) {
     if (ch != '-' || xml_in_comment != 1 || tok.n < 1) return Verdict::not_concerned;
     if (tok.n != tok.capacity - 3 && tok.n != tok.capacity - 2) return Verdict::not_concerned;
     if (tok.at(tok.n - 1) == '-') return Verdict::not_concerned;
-    XML_ungetc(ch, file);
+    give_back(ch, file);
     xml_truncated = 1;
     return Verdict::ends_bare;
 }
@@ -232,7 +256,7 @@ void trace_token(const Token& tok) {
 void end_token(Token& tok, int ending, bool at_input_end, XML_FILE* file) {
     if (ending == '<' && xml_in_tag != 1) {
         xml_in_tag = 1;
-        XML_ungetc('<', file);
+        give_back('<', file);
     } else if (ending != no_ending_byte) {
         tok.buffer[tok.n] = static_cast<char>(ending);
         ++tok.n;
@@ -247,7 +271,7 @@ void end_token(Token& tok, int ending, bool at_input_end, XML_FILE* file) {
 void read_token(Token& tok, XML_FILE* file) {
     const int delimiter = xml_in_tag == 1 ? '>' : '<';
     for (;;) {
-        int ch = XML_getc(file);
+        int ch = take_byte(file);
         if (ch == end_of_input || ch == '\r' || ch == '\n' || ch == delimiter) {
             ch = fold_line_end(ch, file);
             if (decide_delimiter(tok, ch) == Verdict::ends_token) {
@@ -280,6 +304,9 @@ int reference_fgets(char* buffer, int capacity, XML_FILE* file) {
     Token tok{buffer, capacity, marks_for(capacity), 0};
     for (;;) {
         tok.n = 0;
+        // The token begins at the first byte not taken yet: a skipped empty one, or the end
+        // of input, there too.
+        counted.token = {counted.taken, counted.taken - counted.line_start + 1};
         start_token();
         read_token(tok, file);
         // A '<' right at the start of a text token leaves an empty text token: never returned.
@@ -291,3 +318,7 @@ int reference_fgets(char* buffer, int capacity, XML_FILE* file) {
     if (xml_is_tag == 1 && xml_in_comment == 1) xml_is_tag = 0;
     return tok.n;
 }
+
+ReferencePosition reference_position() { return counted.token; }
+
+void reference_start_positions() { counted = ByteCount{}; }

@@ -45,7 +45,7 @@ TEST(SlowInput, RecordsOfAFullReadGoOutBeforeTheWait) {
     });
     XML_FILE* source = XML_attach(in);
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(list_tokens(source, out, "pipe", XML_fgets), ListingEnd::complete);
+    EXPECT_EQ(list_tokens(source, out, "pipe"), ListingEnd::complete);
     feeder.join();
     XML_release(source);
     EXPECT_TRUE(arrived) << "the records of the first 64 KB waited for the rest of the input";

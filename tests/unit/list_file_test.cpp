@@ -10,6 +10,7 @@
 
 #include "common/settings.h"
 #include "listing/list_file.h"
+#include "support/reader_tokens.h"
 #include "support/token_capture.h"
 #include "tokenizer/token_state.h"
 #include "tokenizer/xml_file.h"
@@ -58,7 +59,7 @@ Listed list(std::vector<Scripted> tokens, bool verbose_layout, bool numbered, in
     debug_level = debug;
     std::FILE* out = temporary_stream();
     testing::internal::CaptureStderr();
-    const ListingEnd end = list_tokens(nullptr, out, "in.html", scripted_reader);
+    const ListingEnd end = list_with_reader(nullptr, out, "in.html", scripted_reader);
     Listed got{slurp(out), testing::internal::GetCapturedStderr(), end};
     std::fclose(out);
     verbose = number_lines = 0;
@@ -150,7 +151,7 @@ TEST(Output, AFullDeviceStopsTheListingAtTheFirstFailedWrite) {
     if (full == nullptr) GTEST_SKIP() << "no /dev/full";
     script.assign(100000, Scripted{"<p>", "g", 1});
     next_token = 0;
-    EXPECT_EQ(list_tokens(nullptr, full, "in.html", scripted_reader), ListingEnd::write_failed);
+    EXPECT_EQ(list_with_reader(nullptr, full, "in.html", scripted_reader), ListingEnd::write_failed);
     EXPECT_LT(next_token, script.size()) << "the listing stopped early";
     std::fclose(full);
 }

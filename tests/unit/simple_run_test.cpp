@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The listing's bulk path against the reader taken one token at a time: every layout, with
+// The listing's runs of simple tokens against the reader taken one token at a time: every layout, with
 // the input arriving in reads of every small size, so that each token boundary, each stop
 // byte and each rule's hand-over meets the edge of a read. Also the stop masks of each
 // instruction set against the portable ones.
@@ -13,6 +13,7 @@
 
 #include "common/settings.h"
 #include "listing/list_file.h"
+#include "support/reader_tokens.h"
 #include "support/token_capture.h"
 #include "listing/token_listing.h"
 #include "tokenizer/lexer.h"
@@ -21,16 +22,16 @@
 
 namespace {
 
-// The same reader, called through another name: list_tokens then takes every token through
-// it, one call each, and never the bulk path.
-int one_token_at_a_time(char* buffer, int capacity, XML_FILE* file) { return XML_fgets(buffer, capacity, file); }
+// How the listing takes its tokens: in runs where it can, as the program does, or every one
+// through the reader, one call each.
+enum class Taking { in_runs, one_at_a_time };
 
 struct Listed {
     std::string out, err;
     bool operator==(const Listed& o) const { return out == o.out && err == o.err; }
 };
 
-Listed list(const std::string& input, TokenReader reader, std::size_t read_size, bool verbose_layout,
+Listed list(const std::string& input, Taking taking, std::size_t read_size, bool verbose_layout,
             bool numbered) {
     verbose = verbose_layout;
     number_lines = numbered;
@@ -38,7 +39,11 @@ Listed list(const std::string& input, TokenReader reader, std::size_t read_size,
     if (read_size != 0) source->input.read_most = read_size;
     std::FILE* out = temporary_stream();
     testing::internal::CaptureStderr();
-    list_tokens(source, out, "in.html", reader);
+    if (taking == Taking::in_runs) {
+        list_tokens(source, out, "in.html");
+    } else {
+        list_with_reader(source, out, "in.html", XML_fgets);
+    }
     Listed got{slurp(out), testing::internal::GetCapturedStderr()};
     XML_release(source);
     std::fclose(out);
@@ -77,9 +82,9 @@ TEST_P(BulkListing, SameRecordsAsOneTokenAtATime) {
     const std::string& input = GetParam().input;
     for (bool verbose_layout : {false, true}) {
         for (bool numbered : {false, true}) {
-            const Listed want = list(input, one_token_at_a_time, 0, verbose_layout, numbered);
+            const Listed want = list(input, Taking::one_at_a_time, 0, verbose_layout, numbered);
             for (std::size_t read_size : {1, 2, 3, 5, 7, 31, 63, 64, 65, 127, 128, 129, 1000, 0}) {
-                EXPECT_EQ(list(input, XML_fgets, read_size, verbose_layout, numbered), want)
+                EXPECT_EQ(list(input, Taking::in_runs, read_size, verbose_layout, numbered), want)
                     << "reads of " << read_size << ", -v " << verbose_layout << ", -n " << numbered;
             }
         }
@@ -97,8 +102,8 @@ TEST(BulkListing, LargeFileReadAheadGivesTheSameListing) {
     input[input.size() * 2 / 3] = '\0';
     for (bool verbose_layout : {false, true}) {
         for (bool numbered : {false, true}) {
-            EXPECT_EQ(list(input, XML_fgets, 0, verbose_layout, numbered),
-                      list(input, one_token_at_a_time, 0, verbose_layout, numbered))
+            EXPECT_EQ(list(input, Taking::in_runs, 0, verbose_layout, numbered),
+                      list(input, Taking::one_at_a_time, 0, verbose_layout, numbered))
                 << "-v " << verbose_layout << ", -n " << numbered;
         }
     }
@@ -118,12 +123,12 @@ TEST_P(BulkListing, MemorySourceListsAsAStreamDoes) {
         std::FILE* messages = temporary_stream();
         ListingOptions options;
         options.verbose = verbose_layout;
-        list_lexer_tokens(*lexer, out, options, "in.html", messages);
+        write_listing(*lexer, out, options, "in.html", messages);
         const Listed got{slurp(out), slurp(messages)};
         lexer_destroy(lexer);
         std::fclose(out);
         std::fclose(messages);
-        EXPECT_EQ(got, list(input, one_token_at_a_time, 0, verbose_layout, false)) << "-v " << verbose_layout;
+        EXPECT_EQ(got, list(input, Taking::one_at_a_time, 0, verbose_layout, false)) << "-v " << verbose_layout;
     }
 }
 
@@ -136,9 +141,9 @@ TEST(BulkListing, ByteSoupAtEverySmallReadSize) {
         for (char& c : input) c = alphabet[random() % (sizeof alphabet - 1)];
         const bool verbose_layout = round % 2 != 0;
         const bool numbered = round % 4 >= 2;
-        const Listed want = list(input, one_token_at_a_time, 0, verbose_layout, numbered);
+        const Listed want = list(input, Taking::one_at_a_time, 0, verbose_layout, numbered);
         for (std::size_t read_size : {1, 2, 64, 0}) {
-            ASSERT_EQ(list(input, XML_fgets, read_size, verbose_layout, numbered), want)
+            ASSERT_EQ(list(input, Taking::in_runs, read_size, verbose_layout, numbered), want)
                 << "round " << round << ", reads of " << read_size;
         }
     }

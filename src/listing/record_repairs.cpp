@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#include "listing/record_repairs.h"
+
+#include <cinttypes>
+#include <cstring>
+
+#include "listing/record_writer.h"
+#include "tokenizer/byte_scans.h"
+#include "tokenizer/token_mend.h"
+
+namespace record_repairs {
+
+
+int bounded_length(const char* bytes, int most) {
+    const void* zero = std::memchr(bytes, 0, static_cast<std::size_t>(most));
+    return zero ? static_cast<int>(static_cast<const char*>(zero) - bytes) : most;
+}
+
+// Every zero byte of the token becomes a blank; the first of the listing is reported.
+void repair_zero_bytes(char* token, int length, std::int64_t line, Reports& reports, OutputSink& sink) {
+    if (mend_zero_bytes(token, static_cast<std::size_t>(length)) == 0 || reports.zero_byte) return;
+    sink.flush();
+    std::fprintf(reports.messages, "ERROR: zero-byte on or near line %" PRId64 " of %s\n", line, reports.input_name);
+    reports.zero_byte = true;
+}
+
+namespace {
+
+// A terse record is one output line, so a CR or LF left inside the token becomes a blank.
+// The reader never leaves one there; this guards the layout all the same.
+void blank_line_ends(char* token, int length, std::int64_t line, Reports& reports, OutputSink& sink) {
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(token[i]);
+        if (c != '\n' && c != '\r') continue;
+        if (!reports.line_end) {
+            sink.flush();
+            std::fprintf(reports.messages, "ERR:\a embedded char=%u on line %" PRId64 " of %s\n",
+                         static_cast<unsigned>(c), line, reports.input_name);
+            if (reports.debug_level == 0) reports.line_end = true;  // while debugging, report each one
+        }
+        token[i] = ' ';
+    }
+}
+
+TokenKind kind_of(const TokenState& state) {
+    return TokenKind{state.is_tag, state.in_comment, state.truncated, state.continued};
+}
+
+}  // namespace
+
+// The record of a token that needs no mending, the case of nearly every token: built in
+// place and checked while its bytes are copied. Returns false, having committed nothing,
+// when the token holds a zero byte, or a CR or LF before its last byte.
+bool put_clean_record(const TokenState& state, const ListingOptions& options, const char* token,
+                      int length, OutputSink& sink) {
+    const TokenKind kind = kind_of(state);
+    const bool ends_in_lf = length > 0 && token[length - 1] == '\n';
+    const int body = ends_in_lf ? length - 1 : length;
+    char* at = sink.reserve(OutputSink::record_room);
+    if (options.number_lines) at = write_line_number(at, state.line, options.verbose != 0);
+    if (options.verbose) {
+        if (first_line_end_or_zero(token, body) < body) return false;
+        sink.commit(write_verbose_record(at, kind, token, length));
+        return true;
+    }
+    terse_prefix(at, kind, length, ends_in_lf);
+    at += 5;
+    if (copy_finding_line_end_or_zero(at, token, body) < body) return false;
+    at += body;
+    *at++ = '\n';
+    sink.commit(at);
+    return true;
+}
+
+// Writes the record of one token. `needs_repair` tells that the token holds a CR or LF
+// before its last byte, which the terse layout must blank out.
+void put_record(const TokenState& state, const ListingOptions& options, char* token, int length,
+                bool needs_repair, Reports& reports, OutputSink& sink) {
+    const TokenKind kind = kind_of(state);
+    char* at = sink.reserve(OutputSink::record_room);
+    if (options.number_lines) at = write_line_number(at, state.line, options.verbose != 0);
+    if (options.verbose) {
+        sink.commit(write_verbose_record(at, kind, token, length));
+        return;
+    }
+    const bool ends_in_lf = length > 0 && token[length - 1] == '\n';
+    char prefix[5];
+    terse_prefix(prefix, kind, length, ends_in_lf);
+    if (ends_in_lf) --length;
+    if (needs_repair) {
+        // The report comes after the line number and before the rest of the record.
+        sink.commit(at);
+        blank_line_ends(token, length, state.line, reports, sink);
+        at = sink.reserve(OutputSink::record_room);
+    }
+    sink.commit(write_terse_record(at, prefix, token, length));
+}
+
+// A count the token buffer cannot hold: reported in the form of the reader's own trace.
+void report_bad_count(int count, const char* token, std::int64_t line, const Reports& reports) {
+    std::fprintf(reports.messages, "%s XML_fgets(,%d,)=%d (strlen=%d) on line %" PRId64 " of %s\n",
+                 count > token_buffer_bytes ? "ERR:\a" : "ERROR:", token_buffer_bytes, count,
+                 bounded_length(token, token_buffer_bytes), line, reports.input_name);
+}
+
+}  // namespace record_repairs

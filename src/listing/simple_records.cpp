@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#include "listing/simple_records.h"
+
+#include <cstring>
+
+#include "tokenizer/byte_scans.h"
+#include "tokenizer/simple_run.h"
+#include "tokenizer/token.h"
+
+namespace {
+
+constexpr int terse_head_length = 5;  // "abcd:"
+constexpr int terse_tail_length = 1;  // the line feed
+
+// The run routine's taker for one layout, so that taking a token holds no test of the layout.
+template <bool numbered, bool verbose_layout>
+class RecordTaker {
+public:
+    static constexpr bool wants_positions = false;  // records show no positions
+
+    RecordTaker(OutputSink& sink, SimpleRecords& layout, std::size_t record_most)
+        : layout_(layout), frames_(layout.frames), line_of_digits_(layout.line_of_digits) {
+        if (numbered) line_ = layout.line;
+        at_ = sink.reserve(OutputSink::record_room);
+        last_start_ = at_ + sink.room() - record_most;
+    }
+
+    bool has_room() const { return at_ <= last_start_; }
+
+    void take(const TokenSpan& token) {
+        if (numbered) {
+            if (token.line != line_of_digits_) {
+                if (token.line == line_of_digits_ + 1 && line_of_digits_ != 0) {
+                    line_.increment();
+                } else {
+                    line_.set(token.line);
+                }
+                line_of_digits_ = token.line;
+            }
+            at_ = write_line_digits(at_, line_, verbose_layout);
+        }
+        const RecordFrame& frame = frames_[token.shape];
+        // A terse frame is always the five-character prefix and a line feed (record_writer.h):
+        // with its lengths known here, the record's end is known without reading them.
+        std::memcpy(at_, frame.head, sizeof frame.head);
+        at_ += verbose_layout ? frame.head_length : terse_head_length;
+        // A final line feed is shown by the frame, not written.
+        const std::size_t shown = token.length - ((token.shape & token_line_feed) >> 2);
+        copy_four_blocks(at_, reinterpret_cast<const unsigned char*>(token.bytes), static_cast<int>(shown));
+        at_ += shown;
+        std::memcpy(at_, frame.tail, sizeof frame.tail);
+        at_ += verbose_layout ? frame.tail_length : terse_tail_length;
+    }
+
+    char* end() const { return at_; }
+    void keep_digits() {
+        layout_.line = line_;
+        layout_.line_of_digits = line_of_digits_;
+    }
+
+private:
+    SimpleRecords& layout_;
+    const RecordFrame* frames_;
+    LineDigits line_{};
+    std::int64_t line_of_digits_;
+    char* at_;
+    char* last_start_;
+};
+
+// Kept out of the token loop around it, so that its own values get the registers.
+template <bool numbered, bool verbose_layout>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool write_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
+    // Each record needs at most the token, its line number, its frame and the slack of a
+    // copy in whole blocks.
+    const auto uncut_most = static_cast<std::size_t>(lexer_marks(lexer, token_buffer_bytes).uncut_most);
+    RecordTaker<numbered, verbose_layout> taker(sink, layout, uncut_most + 2 + 24 + 32 + 64);
+    const bool any = lex_simple_run(lexer, taker);
+    sink.commit(taker.end());
+    if (numbered) taker.keep_digits();
+    return any;
+}
+
+}  // namespace
+
+SimpleRecords::SimpleRecords(const ListingOptions& options)
+    : numbered(options.number_lines != 0), verbose_layout(options.verbose != 0) {
+    for (int kind = 0; kind < 3; ++kind) {
+        for (unsigned flags = 0; flags < 8; ++flags) {
+            const TokenKind of{kind == token_tag, kind == token_comment, (flags & token_truncated) != 0,
+                               (flags & token_continued) != 0};
+            const bool ends_in_lf = (flags & token_line_feed) != 0;
+            RecordFrame& frame = frames[token_shape(kind, flags)];
+            frame = record_frame(verbose_layout, of, ends_in_lf);
+            // Should the terse layout ever change shape, this path stands aside.
+            if (!verbose_layout && (frame.head_length != terse_head_length || frame.tail_length != terse_tail_length)) {
+                usable = false;
+            }
+        }
+    }
+}
+
+bool write_simple_records(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
+    if (!layout.usable || !simple_run_ready(lexer)) return false;
+    if (layout.numbered) {
+        return layout.verbose_layout ? write_run<true, true>(lexer, sink, layout)
+                                     : write_run<true, false>(lexer, sink, layout);
+    }
+    return layout.verbose_layout ? write_run<false, true>(lexer, sink, layout)
+                                 : write_run<false, false>(lexer, sink, layout);
+}

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+// scan_sse2.h - the byte scans 16 bytes at a time with SSE2, the baseline of x86-64 (and of
+// a 32-bit x86 build that asks for it). byte_scans.h chooses; nothing else includes this file
+// but the stop-mask dispatch and tests.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include <emmintrin.h>
+
+namespace sse2_scan {
+
+inline __m128i splat(char c) { return _mm_set1_epi8(c); }
+
+// The two delimiters a token can end at, ready to compare: kept, not built on every scan.
+alignas(16) inline constexpr unsigned char delimiter_blocks[2][16] = {
+    {'<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<'},
+    {'>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>'}};
+inline __m128i delimiter_block(unsigned char delimiter) {
+    if (delimiter != '<' && delimiter != '>') return splat(static_cast<char>(delimiter));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(delimiter_blocks[delimiter == '>']));
+}
+
+// Bit i set where byte i of the block is '\r', '\n' or `delimiter` (a splat of it), or, when
+// asked, a zero byte.
+template <bool also_zero>
+unsigned stop_mask(__m128i block, __m128i delimiter) {
+    __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, splat('\r')), _mm_cmpeq_epi8(block, splat('\n'))),
+        _mm_cmpeq_epi8(block, delimiter));
+    if (also_zero) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_setzero_si128()));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+// Bit i set where byte i of the block is a zero byte, a CR or a LF.
+inline unsigned line_end_or_zero_mask(__m128i v) {
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, splat('\n'))),
+                                     _mm_cmpeq_epi8(v, splat('\r')));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+inline void stop_masks(const unsigned char* bytes, std::size_t blocks, std::uint64_t* text_masks,
+                       std::uint64_t* tag_masks) {
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t b = 0; b < blocks; ++b, bytes += 64) {
+        std::uint64_t text = 0;
+        std::uint64_t tag = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+            const __m128i both = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                              _mm_cmpeq_epi8(v, zero));
+            const auto t = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(v, lt))));
+            const auto g = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(v, gt))));
+            text |= std::uint64_t{t} << (16 * i);
+            tag |= std::uint64_t{g} << (16 * i);
+        }
+        text_masks[b] = text;
+        tag_masks[b] = tag;
+    }
+}
+
+template <bool also_zero = false>
+inline int scan_until_stop(const unsigned char* p, int len, unsigned char delimiter) {
+    const __m128i d = delimiter_block(delimiter);
+    for (int i = 0;; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (const unsigned m = stop_mask<also_zero>(block, d)) {
+            const int at = i + __builtin_ctz(m);
+            return at < len ? at : len;
+        }
+        if (i + 16 >= len) return len;
+    }
+}
+
+template <bool also_zero = false>
+inline int copy_until_stop(char* out, const unsigned char* p, int len, unsigned char delimiter) {
+    const __m128i d = delimiter_block(delimiter);
+    for (int i = 0;; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
+        if (const unsigned m = stop_mask<also_zero>(block, d)) {
+            const int at = i + __builtin_ctz(m);
+            return at < len ? at : len;
+        }
+        if (i + 16 >= len) return len;
+    }
+}
+
+inline void copy_blocks(char* out, const unsigned char* p, int count) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+    for (int i = 32; i < count; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    }
+}
+
+inline void copy_four_blocks(char* out, const unsigned char* p, int count) {
+    for (int i = 0; i < 64; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    }
+    for (int i = 64; i < count; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    }
+}
+
+inline int first_line_end_or_zero(const char* token, int end) {
+    for (int i = 0; i < end; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(token + i));
+        if (const unsigned m = line_end_or_zero_mask(v)) {
+            const int at = i + __builtin_ctz(m);
+            return at < end ? at : end;  // one past the token does not count
+        }
+    }
+    return end;
+}
+
+inline int copy_finding_line_end_or_zero(char* to, const char* from, int count) {
+    for (int i = 0; i < count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+        if (const unsigned m = line_end_or_zero_mask(v)) {
+            const int at = i + __builtin_ctz(m);
+            return at < count ? at : count;
+        }
+    }
+    return count;
+}
+
+}  // namespace sse2_scan

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// simple_run.h - runs of simple tokens (simple_token.h), lexed straight out of the input's
+// bytes at hand from their stop masks, with no call per token. Every caller that wants
+// tokens fast comes here: the listing, whose taker writes records, and the batches of the C
+// interface, whose taker fills an array.
+//
+// A taker has
+//   bool has_room();            // whether it takes another token now
+//   void take(const TokenSpan&);    // the next token; its bytes lie in the input's bytes at hand
+// The run stops at the first token that the reader's rules must decide, at the end of the
+// bytes at hand, or where the taker is full; the general reader then takes one token the
+// ordinary way, and the run may start again behind it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "tokenizer/block_masks.h"
+#include "tokenizer/lexer.h"
+#include "tokenizer/simple_token.h"
+#include "tokenizer/token.h"
+#include "tokenizer/xml_file.h"
+
+// Whether a run may start now: no token trace is asked for, and the window holds none of the
+// input's bytes (they are given back to the input when they can be).
+inline bool simple_run_ready(Lexer& lexer) {
+    return (lexer.debug_level & lexer_token_trace) == 0 && xml_file_give_back(&lexer.source);
+}
+
+// Where the line that holds data[at] begins, looking back no further than data[from]: the byte
+// behind the last line feed in between, or `otherwise` when there is none. Simple tokens hold
+// no CR, so a line feed is every line end among them.
+inline std::int64_t line_start_behind(const unsigned char* data, std::size_t from, std::size_t at,
+                                      std::int64_t base, std::int64_t otherwise) {
+    while (at > from) {
+        if (data[--at] == '\n') return base + static_cast<std::int64_t>(at) + 1;
+    }
+    return otherwise;
+}
+
+// Lexes simple tokens from the input's next byte on and hands each to `taker`; leaves the
+// lexer's state as the general reader would have left it behind the last of them. Returns
+// whether it handed out any. A taker whose `wants_positions` is false gets no offset or column
+// (both 0), and the run keeps no line starts on the way: they are worked out at its end.
+template <class Taker>
+#if defined(__GNUC__)
+__attribute__((always_inline)) inline
+#endif
+bool lex_simple_run(Lexer& lexer, Taker& taker) {
+    constexpr bool positions = Taker::wants_positions;
+    ByteInput& input = lexer.source.input;
+    TokenState& tok = *lexer.token;
+    const unsigned char* const data = input.data;
+    const std::size_t end = input.end;
+    const std::size_t uncut_most = static_cast<std::size_t>(lexer_marks(lexer, token_buffer_bytes).uncut_most);
+    BlockMasks blocks(data, input.readable);
+    // Kept here, not in the lexer, while the tokens are taken: a store through a char pointer
+    // may change anything, so the compiler would write and read them back each time.
+    const std::size_t first = input.next;
+    std::size_t pos = first;
+    std::uint8_t start = static_cast<std::uint8_t>((tok.in_tag ? start_in_tag : 0) | (tok.truncated ? start_continued : 0) |
+                                                   (tok.truncated && tok.in_comment ? start_in_comment : 0));
+    std::int64_t next_line = tok.next_line;
+    const std::int64_t base = static_cast<std::int64_t>(input.base);
+    std::int64_t line_start = tok.line_start;  // kept up to date only for a taker of positions
+    constexpr unsigned none_yet = ~0u;
+    unsigned last_shape = none_yet;  // token_shape() of the last token taken
+    std::size_t last_pos = 0;
+    std::int64_t last_column = 1;
+    // A token is taken here only when 64 bytes behind its stop byte may be read, so that a
+    // taker may copy it in whole blocks; the last bytes of a memory source go to the reader.
+    const std::size_t stop_end = input.readable >= end + 64 ? end : input.readable > 64 ? input.readable - 64 : 0;
+    // The end of the bytes at hand needs no test of its own: no stop found from there on lies
+    // before stop_end.
+    while (taker.has_room()) {
+        std::uint64_t bits;
+        if (!blocks.window(pos, (start & start_in_tag) != 0, bits)) break;
+        std::size_t stop = bits != 0 ? pos + static_cast<std::size_t>(__builtin_ctzll(bits))
+                                     : blocks.far_stop(pos, (start & start_in_tag) != 0, uncut_most);
+        if (stop >= stop_end) break;  // also when there is none
+        if (stop - pos > uncut_most) break;
+        SimpleEnd how = simple_token_end(start, data + pos, static_cast<std::int64_t>(stop - pos), data[stop]);
+        if (how == SimpleEnd::comment_gt_inside) {
+            // A '>' inside a comment is one of its bytes: the comment goes on to its next stop.
+            do {
+                const std::size_t from = stop + 1;
+                if (!blocks.window(from, true, bits)) break;
+                stop = bits != 0 ? from + static_cast<std::size_t>(__builtin_ctzll(bits))
+                                 : blocks.far_stop(from, true, uncut_most);
+                if (stop >= stop_end || stop - pos > uncut_most) break;
+                how = simple_token_end(start, data + pos, static_cast<std::int64_t>(stop - pos), data[stop]);
+            } while (how == SimpleEnd::comment_gt_inside);
+            if (how == SimpleEnd::comment_gt_inside) break;
+        }
+        if (how == SimpleEnd::not_simple) break;
+        if (how == SimpleEnd::empty_text) {
+            start |= start_in_tag;
+            continue;
+        }
+        std::int64_t offset = 0;
+        std::int64_t column = 0;
+        if constexpr (positions) {
+            offset = base + static_cast<std::int64_t>(pos);
+            column = offset - line_start + 1;
+            last_column = column;
+        }
+        const unsigned shape = shape_of(how, start);
+        taker.take(TokenSpan{reinterpret_cast<const char*>(data + pos), stop - pos + takes_stop(how), kind_of(how),
+                             flags_of(how, start), next_line, offset, column, shape});
+        last_shape = shape;
+        last_pos = pos;
+        pos = stop + takes_stop(how);
+        next_line += ends_line(how);
+        if constexpr (positions) {
+            if (ends_line(how) != 0) line_start = base + static_cast<std::int64_t>(pos);
+        }
+        // A text ends before a '<', and a tag right before another tag leaves no text between
+        // them: either way a tag comes next. A cut comment goes on as a comment.
+        start = static_cast<std::uint8_t>(start_after(how) | (tag_may_follow(how) & (pos < end) & (data[pos] == '<')));
+    }
+    input.next = pos;
+    xml_file_follow_input(&lexer.source);
+    tok.next_line = next_line;
+    if (last_shape != none_yet) {
+        const bool line_end = (last_shape & token_line_feed) != 0;
+        if constexpr (!positions) {
+            line_start = line_start_behind(data, first, pos, base, tok.line_start);
+            const std::int64_t own_line_start =
+                line_end ? line_start_behind(data, first, last_pos, base, tok.line_start) : line_start;
+            last_column = base + static_cast<std::int64_t>(last_pos) - own_line_start + 1;
+        }
+        settle_simple_token(tok, last_shape);
+        tok.line = next_line - (line_end ? 1 : 0);
+        tok.offset = base + static_cast<std::int64_t>(last_pos);
+        tok.column = last_column;
+        tok.line_start = line_start;
+    }
+    tok.in_tag = (start & start_in_tag) != 0;
+    return last_shape != none_yet;
+}

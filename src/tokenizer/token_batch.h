@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// token_batch.h - tokens handed out in batches: runs of simple tokens from the stop masks
+// (simple_run.h), and every other token from the general reader, each into a buffer of its
+// own. A batch's tokens stay valid until the lexer next reads.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "tokenizer/lexer.h"
+#include "tokenizer/simple_run.h"
+#include "tokenizer/token.h"
+#include "tokenizer/xml_file.h"
+
+// Buffers for the tokens of one batch that the general reader takes (the rest lie in the
+// input's bytes at hand). A batch ends when they are used up.
+struct TokenBuffers {
+    static constexpr int count = 8;
+    // Each a whole token buffer: the reader may use all of its capacity and copies in blocks.
+    // Then room for a copy in whole 64-byte blocks to read past the last one.
+    char bytes[count * token_buffer_bytes + 64];
+    int used = 0;
+    char* buffer(int i) { return bytes + i * token_buffer_bytes; }
+};
+
+// The most input bytes one token of the general reader may take, with the window's read
+// ahead: two for each of its bytes (a CR LF inside a tag is one blank), and some.
+inline constexpr std::size_t token_input_most = 2 * token_buffer_bytes + 2 * xml_window_bytes + 64;
+
+// The token that the general reader has just returned into `bytes`, `length` of them.
+inline TokenSpan token_of_state(const TokenState& state, const char* bytes, int length) {
+    const int kind = state.is_tag ? token_tag : state.in_comment ? token_comment : token_text;
+    const unsigned flags = (state.truncated ? token_truncated : 0u) | (state.continued ? token_continued : 0u) |
+                           (length > 0 && bytes[length - 1] == '\n' ? token_line_feed : 0u);
+    return TokenSpan{bytes,        static_cast<std::size_t>(length), kind, flags, state.line, state.offset, state.column,
+                     token_shape(kind, flags)};
+}
+
+// What fill_token_batch met besides tokens.
+enum class BatchEnd { room_out, end_of_input, held };
+
+// Hands `taker` tokens of `lexer` until it is full (room_out), the input ends (end_of_input;
+// the lexer's state then holds the end), the token buffers are used up, or `may_read_on`
+// says no before a token of the general reader (held). `may_read_on(context, offset)` is
+// asked with the input offset where that token would begin; null means always yes.
+// A refill of the input would move the bytes under the tokens taken from it, so a token of
+// the general reader is read only when it cannot reach past the bytes at hand, or before any
+// such token.
+template <class Taker>
+BatchEnd fill_token_batch(Lexer& lexer, Taker& taker, TokenBuffers& buffers,
+                          bool (*may_read_on)(void* context, std::int64_t offset) = nullptr,
+                          void* context = nullptr) {
+    buffers.used = 0;
+    bool holds_input_bytes = false;  // some tokens handed out lie in the input's bytes at hand
+    ByteInput& input = lexer.source.input;
+    for (;;) {
+        if (!taker.has_room()) return BatchEnd::room_out;
+        if (simple_run_ready(lexer) && lex_simple_run(lexer, taker)) {
+            holds_input_bytes = true;
+            if (!taker.has_room()) return BatchEnd::room_out;
+        }
+        if (buffers.used == TokenBuffers::count) return BatchEnd::room_out;
+        if (holds_input_bytes && !input.at_end && input.end - input.next < token_input_most) return BatchEnd::room_out;
+        if (may_read_on != nullptr && !may_read_on(context, xml_file_offset(&lexer.source))) return BatchEnd::held;
+        char* bytes = buffers.buffer(buffers.used);
+        const int length = lexer_next_token(&lexer, bytes, token_buffer_bytes);
+        const TokenState& state = *lexer.token;
+        if (state.at_eof) return BatchEnd::end_of_input;
+        ++buffers.used;
+        taker.take(token_of_state(state, bytes, length));
+    }
+}
