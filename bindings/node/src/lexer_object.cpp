@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr size_t batch_tokens = 4096;        // the most tokens of one batch
-constexpr size_t batch_bytes = 64 * 1024;    // a batch stops taking tokens past these bytes
+constexpr size_t batch_tokens = 2048;        // the most tokens of one batch
+constexpr size_t batch_bytes = 48 * 1024;    // a batch stops taking tokens past these bytes
 constexpr size_t spans_per_call = 256;       // the most spans one call of the library fills
 
 struct LexerBox {
