@@ -22,7 +22,7 @@ async function count(): Promise<void> {
 }
 const versions: string = quarvel.version + quarvel.libraryVersion + quarvel.TOKEN_MAX;
 console.log(n, listed, written, pairs, count, versions);
-// @ts-expect-error a number is no source
-quarvel.tokens(42);
+// @ts-expect-error a boolean is no source
+quarvel.tokens(true);
 // @ts-expect-error verbose is a boolean
 quarvel.listing('a.html', { verbose: 1 });
