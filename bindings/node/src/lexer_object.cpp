@@ -132,7 +132,9 @@ napi_value open_descriptor(napi_env env, napi_callback_info info) {
     int32_t fd = -1;
     if (!get_arguments(env, info, args) || napi_get_value_int32(env, args.values[0], &fd) != napi_ok || fd < 0)
         return throw_type_error(env, "the descriptor must be a number of 0 or more");
-    if (fcntl(fd, F_GETFD) < 0) return throw_error(env, system_error(env, EBADF, "read", ""));
+    struct stat file;
+    if (fstat(fd, &file) != 0) return throw_error(env, system_error(env, EBADF, "read", ""));
+    if (S_ISDIR(file.st_mode)) return throw_error(env, system_error(env, EISDIR, "read", ""));
     auto* box = new LexerBox;
     const int status = quarvel_open_fd(&box->lexer, fd);
     if (status != QUARVEL_OK) {

@@ -58,8 +58,10 @@ struct Input {
 bool open_input(Input& input, ListingResult& result) {
     if (input.from_bytes) return true;
     if (input.given_fd >= 0) {
-        if (fcntl(input.given_fd, F_GETFD) < 0) {
-            result.system(EBADF, "read", "");
+        struct stat status;
+        const int failure = fstat(input.given_fd, &status) != 0 ? EBADF : S_ISDIR(status.st_mode) ? EISDIR : 0;
+        if (failure != 0) {
+            result.system(failure, "read", "");
             return false;
         }
         input.fd = input.given_fd;

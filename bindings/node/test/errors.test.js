@@ -40,6 +40,23 @@ describe('errors of the source', () => {
     assert.throws(() => quarvel.listing(fd), { code: 'EBADF', syscall: 'read' });
     await assert.rejects(quarvel.listFile(fd, '/dev/null'), { code: 'EBADF', syscall: 'read' });
   });
+  it('a descriptor of a folder is EISDIR', async (t) => {
+    const fd = fs.openSync(scratch(t), 'r');
+    t.after(() => fs.closeSync(fd));
+    assert.throws(() => quarvel.tokens(fd), { code: 'EISDIR', syscall: 'read' });
+    assert.throws(() => quarvel.listing(fd), { code: 'EISDIR', syscall: 'read' });
+    await assert.rejects(quarvel.listFile(fd, '/dev/null'), { code: 'EISDIR', syscall: 'read' });
+  });
+  // Reading a process's own memory from offset 0 fails with EIO on Linux: a read that fails
+  // after the file opened.
+  const failing = '/proc/self/mem';
+  it('a read that fails is EIO of read, thrown by the iteration', { skip: !fs.existsSync(failing) && 'no /proc' }, async () => {
+    const iterator = quarvel.tokens(failing);
+    assert.throws(() => [...iterator], { code: 'EIO', syscall: 'read', path: failing });
+    assert.deepEqual(iterator.next(), { value: undefined, done: true });
+    assert.throws(() => quarvel.listing(failing), { code: 'EIO', syscall: 'read', path: failing });
+    await assert.rejects(quarvel.listFile(failing, '/dev/null'), { code: 'EIO', syscall: 'read', path: failing });
+  });
   it('listFile(): a missing source rejects, it does not throw', async (t) => {
     const missing = path.join(scratch(t), 'missing.html');
     const promise = quarvel.listFile(missing, '/dev/null');
