@@ -21,8 +21,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "napi_helpers.h"
 
@@ -31,6 +31,9 @@ namespace {
 constexpr size_t batch_tokens = 2048;        // the most tokens of one batch
 constexpr size_t batch_bytes = 48 * 1024;    // a batch stops taking tokens past these bytes
 constexpr size_t spans_per_call = 256;       // the most spans one call of the library fills
+// Room for the bytes of a batch: a call is asked for no more tokens than the room left can
+// hold at their longest, and past batch_bytes the room left still holds 16 of them.
+constexpr size_t bytes_room = batch_bytes + 16 * QUARVEL_TOKEN_MAX;
 
 struct LexerBox {
     quarvel_lexer* lexer = nullptr;
@@ -40,11 +43,12 @@ struct LexerBox {
     size_t source_length = 0;
     std::string path;                // for errors ("" for a Buffer or push source)
     // The batch being filled: per token its line, offset and column, its start and its length,
-    // kind and flags, then the bytes; the most a batch can hold, made once.
-    std::vector<quarvel_span> spans = std::vector<quarvel_span>(spans_per_call);
-    std::vector<double> positions = std::vector<double>(3 * batch_tokens);
-    std::vector<uint32_t> cuts = std::vector<uint32_t>(2 * batch_tokens);
-    std::vector<char> bytes = std::vector<char>(batch_bytes + spans_per_call * QUARVEL_TOKEN_MAX);
+    // kind and flags, then the bytes; the most a batch can hold, made once and left
+    // uninitialised (a lexer of a small file touches only what it fills).
+    std::unique_ptr<quarvel_span[]> spans{new quarvel_span[spans_per_call]};
+    std::unique_ptr<double[]> positions{new double[3 * batch_tokens]};
+    std::unique_ptr<uint32_t[]> cuts{new uint32_t[2 * batch_tokens]};
+    std::unique_ptr<char[]> bytes{new char[bytes_room]};
 };
 
 // Frees the lexer and what it owns; the box stays, closed, until its JS object goes.
@@ -195,9 +199,9 @@ napi_value make_batch(napi_env env, LexerBox& box, size_t count, size_t size) {
     auto* bytes = static_cast<unsigned char*>(data);
     const uint32_t head[2] = {static_cast<uint32_t>(count), 0};
     std::memcpy(bytes, head, sizeof head);
-    std::memcpy(bytes + 8, box.positions.data(), count * 24);
-    std::memcpy(bytes + 8 + count * 24, box.cuts.data(), count * 8);
-    if (size > 0) std::memcpy(bytes + 8 + count * 32, box.bytes.data(), size);
+    std::memcpy(bytes + 8, box.positions.get(), count * 24);
+    std::memcpy(bytes + 8 + count * 24, box.cuts.get(), count * 8);
+    if (size > 0) std::memcpy(bytes + 8 + count * 32, box.bytes.get(), size);
     return buffer;
 }
 
@@ -216,16 +220,17 @@ napi_value next_batch(napi_env env, napi_callback_info info) {
     if (box == nullptr) return nullptr;
     if (box->lexer == nullptr) return null_value(env);
     if (!source_in_place(env, *box)) return throw_type_error(env, "the source Buffer was detached or shrunk");
-    double* positions = box->positions.data();
-    uint32_t* cuts = box->cuts.data();
-    char* const bytes = box->bytes.data();
+    double* positions = box->positions.get();
+    uint32_t* cuts = box->cuts.get();
+    char* const bytes = box->bytes.get();
     size_t size = 0;
     size_t count = 0;
     int status = 0;
     while (count < batch_tokens && size < batch_bytes) {
-        status = quarvel_next_batch(box->lexer, box->spans.data(), std::min(spans_per_call, batch_tokens - count));
+        const size_t most = std::min({spans_per_call, batch_tokens - count, (bytes_room - size) / QUARVEL_TOKEN_MAX});
+        status = quarvel_next_batch(box->lexer, box->spans.get(), most);
         if (status <= 0) break;
-        for (const quarvel_span* span = box->spans.data(), *end = span + status; span != end; ++span) {
+        for (const quarvel_span* span = box->spans.get(), *end = span + status; span != end; ++span) {
             positions[0] = static_cast<double>(span->line);
             positions[1] = static_cast<double>(span->offset);
             positions[2] = static_cast<double>(span->column);

@@ -107,6 +107,20 @@ describe('token objects', () => {
       assert.equal(all[i + 3].line, i / 4 + 1);
     }
   });
+  it('of the most bytes each come whole across the batches', () => {
+    // 300 texts of 4095 bytes, each ended by its cut (a token of 4095 bytes is flagged cut, the
+    // last one too): far more bytes than one batch holds.
+    const letters = 'abcdefghijklmnopqrstuvwxyz';
+    const input = Array.from({ length: 300 }, (_, i) => letters[i % 26].repeat(4095)).join('');
+    const all = [...quarvel.tokens(Buffer.from(input))];
+    assert.equal(all.length, 300);
+    all.forEach((token, i) => {
+      assert.equal(token.data.toString(), letters[i % 26].repeat(4095));
+      assert.equal(token.offset, i * 4095);
+      assert.equal(token.truncated, true);
+      assert.equal(token.continued, i > 0);
+    });
+  });
   it('give the same data Buffer on every read', () => {
     const [first] = quarvel.tokens(Buffer.from('<a>'));
     assert.equal(first.data, first.data);
