@@ -132,6 +132,19 @@ describe('token objects', () => {
     assert.deepEqual(JSON.parse(JSON.stringify(first)), tok('tag', '<a>', 1, 0, 1));
     assert.match(require('util').inspect(first), /kind: 'tag'/);
   });
+  it('close their file at break and at the end, so no descriptor is left open',
+    { skip: !fs.existsSync('/proc/self/fd') && 'no /proc/self/fd' }, (t) => {
+    const file = path.join(scratch(t), 'page.html');
+    fs.writeFileSync(file, '<a><b>');
+    const open = () => fs.readdirSync('/proc/self/fd').length;
+    const before = open();
+    for (let i = 0; i < 2000; i++) {
+      for (const token of quarvel.tokens(file)) if (token) break;
+      assert.equal([...quarvel.tokens(file)].length, 2);
+      assert.equal(quarvel.listing(file).toString(), '1000:<a>\n1000:<b>\n');
+    }
+    assert.equal(open(), before);
+  });
   it('stop coming after break, which closes the input', () => {
     const iterator = quarvel.tokens(Buffer.from('<a><b><c>'));
     for (const token of iterator) {
