@@ -205,6 +205,13 @@ def speed_targets(timed, adversarial, per_file, rss_cmds):
             at_least(f'{name}: {short} >/dev/null / ideal lister (MB/s)',
                      rate(section, f'quarvel {layout} >/dev/null') / ideal, 2.0 if layout == 'terse' else 1.5)
     for section, name in corpora:
+        if (section, 'library: quarvel_next over a descriptor') in timed:
+            own = median(section, 'quarvel terse >/dev/null')
+            at_most(f'{name}: library quarvel_next over a descriptor / quarvel >/dev/null (s)',
+                    median(section, 'library: quarvel_next over a descriptor') / own, 1.0)
+            at_most(f'{name}: library quarvel_next over memory / quarvel >/dev/null (s)',
+                    median(section, 'library: quarvel_next over memory') / own, 1 / 0.9)
+    for section, name in corpora:
         for sink in ('to a file', '| cat'):
             for layout, short in layouts:
                 floor = max(median(section, f'quarvel {layout} >/dev/null'),
@@ -272,6 +279,9 @@ def build_refs(bin_dir):
             out['avx2_missing'] = p.stderr.decode(errors='replace').strip() or f'exit {p.returncode}'
         else:
             out['avx2'] = exe
+    out['next_loop'], out['next_loop_missing'] = build_library_loop(bin_dir, cc), ''
+    if out['next_loop'] is None:
+        out['next_loop_missing'] = 'build/libquarvel.a is missing'
     src = os.path.join(HERE, 'tools', 'peak_rss.c')
     exe = os.path.join(bin_dir, 'peak_rss')
     if not os.path.exists(exe) or os.path.getmtime(exe) < os.path.getmtime(src):
@@ -280,6 +290,20 @@ def build_refs(bin_dir):
             subprocess.run([cc, '-O2', src, '-o', exe], check=True)
     out['peak_rss'] = exe
     return out
+
+
+def build_library_loop(bin_dir, cc):
+    """bench/refs/next_loop.c linked with the static library of build/ (made with the program),
+    or None when that library is not there."""
+    lib = os.path.join(ROOT, 'build', 'libquarvel.a')
+    if not os.path.exists(lib):
+        return None
+    src = os.path.join(HERE, 'refs', 'next_loop.c')
+    exe = os.path.join(bin_dir, 'next_loop')
+    if not os.path.exists(exe) or os.path.getmtime(exe) < max(os.path.getmtime(src), os.path.getmtime(lib)):
+        subprocess.run([cc, '-O2', '-Wall', '-Wextra', '-I', os.path.join(ROOT, 'include'), src, lib,
+                        '-static-libstdc++', '-static-libgcc', '-lstdc++', '-lm', '-lpthread', '-o', exe], check=True)
+    return exe
 
 
 def check_listers(corpus, quick, log):
@@ -448,6 +472,11 @@ def main():
             cmds.append(Cmd(f'quarvel {name} to a file', [quarvel] + opts + [path], size, 'file', out_arg=True))
         for opts, name in (([], 'terse'), (['-v'], 'verbose -v'), (['-n'], 'numbered -n')):
             cmds.append(Cmd(f'quarvel {name} | cat', [quarvel] + opts + [path], size, 'pipe'))
+        # The library's tokens as a caller that only counts them gets them, in the same rounds.
+        if refs['next_loop']:
+            for mode, name in (('fd', 'quarvel_next over a descriptor'), ('memory', 'quarvel_next over memory'),
+                               ('batch', 'quarvel_next_batch over a descriptor')):
+                cmds.append(Cmd(f'library: {name}', [refs['next_loop'], mode, path], size))
         return cmds
 
     def ref_set(path, size):

@@ -6,8 +6,8 @@
 //     a few bytes at a time;
 //   - quarvel_next_batch over memory, in batches of random sizes, mixed with quarvel_next;
 //   - a push lexer fed in random chunks, taken with quarvel_next and batches.
-// The fuzz input's own bytes are short of the push lexer's margin, so the push lexer is also
-// fed the input repeated past twice the margin, and compared with quarvel_next over the same.
+// The fuzz input's own bytes are short of what a push lexer waits for, so the push lexer is
+// also fed the input repeated to a few times that, and compared with batches over the same.
 // The random sizes come from a generator seeded with a hash of the input, so a saved input
 // replays the same way.
 #include <cstddef>
@@ -212,9 +212,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect_same(by_memory(data, size, random, true), want, "batches are the reference");
     expect_same(by_push(data, size, random), want, "a push lexer is the reference");
     if (size == 0) return 0;
-    // Past the margin: the input again and again, and a push lexer fed it in random chunks.
+    // Longer inputs: the input again and again, and a push lexer fed it in random chunks. Most
+    // go a few times past the 8 KB that a push lexer waits for before a token of the general
+    // reader; one in eight past twice the margin of the header's promise.
+    const std::size_t length = random.below(8) == 0 ? 2 * QUARVEL_PUSH_MARGIN + 1 : 24 * 1024;
     std::vector<std::uint8_t> longer;
-    while (longer.size() <= 2 * QUARVEL_PUSH_MARGIN) longer.insert(longer.end(), data, data + size);
+    while (longer.size() < length) longer.insert(longer.end(), data, data + size);
     expect_same(by_push(longer.data(), longer.size(), random), by_memory(longer.data(), longer.size(), random, true),
                 "a push lexer past the margin is quarvel_next over memory");
     return 0;

@@ -34,11 +34,24 @@
  *
  * Errors. Every function that can fail returns an int: QUARVEL_OK (0) or a positive count
  * on success, a negative QUARVEL_ERROR_* code on failure; quarvel_error_message() gives the
- * text of a code. (QUARVEL_MORE, a push lexer's "not yet", is negative too but no failure.) No C++ exception ever leaves the library. Nothing is printed except where
- * a function says so (the data reports of a listing).
+ * text of a code; QUARVEL_MORE, a push lexer's "not yet", is negative too but no failure.
+ * No C++ exception ever leaves the library. Nothing is printed except where a function says
+ * so (the data reports of a listing).
  *
  * Threads. Lexers share nothing: any number may be used at the same time, each by one thread
  * at a time. The functions that take no lexer may be called from any thread at any time.
+ * The library starts threads of its own in two places only, and ends them before the call
+ * that started them returns or the lexer is closed: a lexer over a descriptor of a regular
+ * file with more than 1 MB still to come reads it ahead on a thread (after its first full
+ * 64 KB read), and quarvel_list / quarvel_list_fd hand the records of a long listing (past
+ * 128 KB of records) to a writer thread. quarvel_set_threads turns both off for a lexer.
+ *
+ * Memory. A lexer allocates what it needs when it is opened (about 140 KB: its 64 KB
+ * read-ahead, the token buffers of its batches and the bytes of its last token), and nothing
+ * more while it reads, with one exception: the read-ahead thread of a large regular file
+ * (above) brings three blocks of 256 KB, allocated when it starts and freed when it ends. A
+ * listing adds its own 64 KB output buffer and, with a writer thread, that thread's blocks.
+ * A push lexer also keeps the bytes fed to it and not read yet (see Push lexers).
  *
  * Versions. Within one major version (the 1 of 1.42) the interface only grows: functions
  * and constants are added, none is removed or changed, the structs keep their layout and
@@ -109,8 +122,7 @@ QUARVEL_API const char* quarvel_error_message(int code);
 /* ---- Lexers ------------------------------------------------------------------------ */
 
 /* One token reader over one input; opaque. Opened by a quarvel_open_* function, freed by
- * quarvel_close. A lexer allocates all it needs (about 70 KB) when it is opened and nothing
- * afterwards. */
+ * quarvel_close. What it allocates, and when, is said under Memory above. */
 typedef struct quarvel_lexer quarvel_lexer;
 
 /* A read function of the caller's: reads up to `most` bytes of the input into `into` and
@@ -123,14 +135,18 @@ typedef ptrdiff_t (*quarvel_read_function)(void* context, unsigned char* into, s
  * QUARVEL_OK. The stream stays the caller's: the lexer never closes it, and the caller keeps
  * it open, and reads it from no other thread, until quarvel_close (the lexer reads it without
  * taking the stream's lock). The lexer reads ahead of the tokens it has handed out by at most
- * 256 bytes, so the stream may be read on from where the lexer left it. A read error of the
+ * 256 bytes (quarvel_next reads no token ahead over a stream), so the stream may be read on
+ * from where the lexer left it. A read error of the
  * stream ends the input, and quarvel_next then reports QUARVEL_ERROR_READ. Fails with
  * QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or `stream` is null and QUARVEL_ERROR_NO_MEMORY
  * when no memory is left; *lexer is then set to null (when `lexer` is not null itself). */
 QUARVEL_API int quarvel_open_stream(quarvel_lexer** lexer, FILE* stream);
 
 /* quarvel_open_fd: a new lexer that reads the open file descriptor `fd` with read(), from
- * where it stands, 64 KB at a time (so up to 64 KB past the last token handed out). The
+ * where it stands, 64 KB at a time (quarvel_next reads up to 256 tokens ahead, so the
+ * descriptor stands up to 64 KB past the last of those, plus a token; a regular file with
+ * more than 1 MB to come is read ahead by a thread of the lexer's, up to three blocks of
+ * 256 KB further, unless quarvel_set_threads said no). The
  * descriptor stays the caller's: never closed, and kept open by the caller until
  * quarvel_close. Fails with QUARVEL_ERROR_BAD_DESCRIPTOR when `fd` is negative or not open,
  * QUARVEL_ERROR_NULL_ARGUMENT when `lexer` is null and QUARVEL_ERROR_NO_MEMORY; *lexer is then
@@ -195,8 +211,11 @@ typedef struct quarvel_token {
  * QUARVEL_TOKEN, or QUARVEL_END at the end of the input (and on every later call), with
  * *token then of length 0 and kind QUARVEL_TEXT. When reading the input failed, the tokens
  * read before come back as usual, and then QUARVEL_ERROR_READ takes the place of QUARVEL_END
- * (on every later call too). QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or `token` is null:
- * nothing is read then. A push lexer also answers QUARVEL_MORE (see Push lexers). */
+ * (on every later call too). A push lexer returns QUARVEL_MORE when it needs more bytes
+ * first (see Push lexers). QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or `token` is null:
+ * nothing is read then. Over every input but a stream, the lexer reads tokens ahead in
+ * batches of up to 256 and hands them out one at a time; quarvel_next_batch, quarvel_list and
+ * quarvel_list_fd take the tokens read ahead first, so nothing is lost or repeated. */
 QUARVEL_API int quarvel_next(quarvel_lexer* lexer, quarvel_token* token);
 
 /* quarvel_mend: turns every zero byte of the lexer's last token into a blank, in place, as
@@ -368,7 +387,9 @@ QUARVEL_API int quarvel_record(const quarvel_token* token, unsigned layout, char
  * writes for it. Zero bytes and line ends inside a terse token are mended, and reported on
  * `messages` as the program reports them on standard error, once each per call and naming
  * the line and `input_name` ("-" when null); `messages` null means stderr. The records are
- * handed to `out` in large blocks and `out` is flushed at the end; it is never closed.
+ * handed to `out` in large blocks, from a writer thread once the listing is long (unless
+ * quarvel_set_threads said no), and `out` is flushed at the end; it is never closed. Tokens
+ * that quarvel_next read ahead and did not hand out yet are listed first.
  * Returns QUARVEL_OK when every record was written, QUARVEL_ERROR_WRITE when a write or the
  * final flush failed (the listing stops at the first failed write), QUARVEL_ERROR_READ when
  * reading the input failed (the records of what was read are written),

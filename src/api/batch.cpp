@@ -19,8 +19,23 @@ namespace {
 struct AheadTaker {
     static constexpr bool wants_positions = true;
     quarvel_lexer& handle;
-    bool has_room() const { return handle.ahead_count < quarvel_lexer::ahead_most; }
-    void take(const TokenSpan& token) { handle.ahead[handle.ahead_count++] = token; }
+    // Tokens of the input's bytes at hand get their zero byte written in place, unless those
+    // are a caller's memory (the only source without a read of its own).
+    AheadToken::Zero in_input = handle.lexer->source.input.read != nullptr ? AheadToken::written : AheadToken::copied;
+    bool has_room() const { return handle.ahead_end < handle.ahead + handle.ahead_room; }
+    void add(const TokenSpan& token, AheadToken::Zero zero) {
+        AheadToken& ahead = *handle.ahead_end++;
+        ahead.token.bytes = token.bytes;
+        ahead.token.length = token.length;
+        ahead.token.kind = token.kind;
+        ahead.token.flags = token.flags;
+        ahead.token.line = token.line;
+        ahead.offset = token.offset;
+        ahead.column = token.column;
+        ahead.zero = zero;
+    }
+    void take(const TokenSpan& token) { add(token, in_input); }
+    void take_buffered(const TokenSpan& token) { add(token, AheadToken::stored); }
 };
 
 // Takes tokens into a caller's array, for quarvel_next_batch.
@@ -40,6 +55,7 @@ struct SpanTaker {
         span.offset = token.offset;
         span.column = token.column;
     }
+    void take_buffered(const TokenSpan& token) { take(token); }
 };
 
 template <class Taker>
@@ -58,19 +74,40 @@ int end_of_tokens(quarvel_lexer& handle, BatchEnd end) {
     return XML_read_failed(&handle.lexer->source) ? QUARVEL_ERROR_READ : QUARVEL_END;
 }
 
+void forget_last(quarvel_lexer& handle) {
+    if (handle.last == nullptr) return;
+    handle.offset = handle.last->offset;
+    handle.column = handle.last->column;
+    handle.last = nullptr;
+}
+
+std::size_t take_ahead(quarvel_lexer& handle, TokenSpan* spans, std::size_t most) {
+    forget_last(handle);
+    std::size_t count = 0;
+    while (count < most && handle.ahead_next < handle.ahead_end) {
+        const AheadToken& ahead = *handle.ahead_next++;
+        const quarvel_token& token = ahead.token;
+        spans[count++] = TokenSpan{token.bytes, token.length, token.kind, token.flags, token.line,
+                                   ahead.offset, ahead.column, token_shape(token.kind, token.flags)};
+    }
+    return count;
+}
+
 int read_ahead_batch(quarvel_lexer& handle) {
-    handle.ahead_count = 0;
-    handle.ahead_next = 0;
+    forget_last(handle);
+    handle.ahead_end = handle.ahead_next = handle.ahead;
     AheadTaker taker{handle};
     const BatchEnd end = fill(handle, taker);
-    return handle.ahead_count > 0 ? handle.ahead_count : end_of_tokens(handle, end);
+    const auto count = static_cast<int>(handle.ahead_end - handle.ahead);
+    return count > 0 ? count : end_of_tokens(handle, end);
 }
 
 int quarvel_position(const quarvel_lexer* lexer, quarvel_offset* offset, quarvel_offset* column) {
     return guarded([&] {
         if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        if (offset != nullptr) *offset = lexer->offset;
-        if (column != nullptr) *column = lexer->column;
+        const bool last = lexer->last != nullptr;
+        if (offset != nullptr) *offset = last ? lexer->last->offset : lexer->offset;
+        if (column != nullptr) *column = last ? lexer->last->column : lexer->column;
         return QUARVEL_OK;
     });
 }
@@ -79,14 +116,15 @@ int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most) {
     return guarded([&] {
         if (lexer == nullptr || (spans == nullptr && most > 0)) return QUARVEL_ERROR_NULL_ARGUMENT;
         if (most == 0) return QUARVEL_ERROR_BAD_ARGUMENT;
+        restore_terminated(*lexer);
         SpanTaker taker{spans, most > INT_MAX ? INT_MAX : static_cast<int>(most)};
-        lexer->length = 0;  // quarvel_mend has no token of quarvel_next to mend now
-        if (lexer->ahead_next < lexer->ahead_count) {
+        if (lexer->ahead_next < lexer->ahead_end) {
             // Those quarvel_next read ahead come first; their bytes are still where they were.
-            while (taker.has_room() && lexer->ahead_next < lexer->ahead_count) {
-                taker.take(lexer->ahead[lexer->ahead_next++]);
-            }
+            TokenSpan ahead[quarvel_lexer::ahead_most];
+            const std::size_t count = take_ahead(*lexer, ahead, static_cast<std::size_t>(taker.most));
+            for (std::size_t i = 0; i < count; ++i) taker.take(ahead[i]);
         } else {
+            forget_last(*lexer);
             const BatchEnd end = fill(*lexer, taker);
             if (taker.count == 0) return end_of_tokens(*lexer, end);
         }

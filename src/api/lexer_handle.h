@@ -14,6 +14,19 @@
 
 struct PushInput;
 
+// A token that quarvel_next has read ahead: what the caller gets, where it begins, and how it
+// gets the zero byte behind its bytes.
+struct AheadToken {
+    quarvel_token token;
+    std::int64_t offset;
+    std::int64_t column;
+    enum Zero : int {
+        stored,   // in a token buffer of the batch, where the reader stored one
+        written,  // in the lexer's own input bytes: written there when handed out, and undone
+        copied,   // in a caller's memory: the bytes are copied into the handle's own buffer
+    } zero;
+};
+
 struct quarvel_lexer {
     Lexer* lexer = nullptr;
     quarvel_read_function read = nullptr;  // the caller's, for a lexer over a read function
@@ -26,18 +39,36 @@ struct quarvel_lexer {
     bool threads = true;  // quarvel_set_threads
     // Tokens read ahead by quarvel_next and not handed out yet, and where the general
     // reader's among them lie.
-    static constexpr int ahead_most = 64;
-    TokenSpan ahead[ahead_most];
-    int ahead_count = 0;
-    int ahead_next = 0;
+    static constexpr int ahead_most = 256;
+    AheadToken ahead[ahead_most];
+    AheadToken* ahead_next = ahead;  // the next to hand out
+    AheadToken* ahead_end = ahead;   // behind the last one read
+    // How many a batch of quarvel_next may hold: one over a stream, whose caller may read on
+    // from where the lexer leaves it.
+    int ahead_room = ahead_most;
     TokenBuffers buffers;
-    // Where the token handed out last begins (quarvel_position).
+    // The token quarvel_next handed out last, among `ahead`; null before the first, at the end,
+    // and after a batch or a listing. Its bytes (token.bytes) are those quarvel_mend mends.
+    AheadToken* last = nullptr;
+    // Where the token handed out last begins when `last` is null (quarvel_position).
     std::int64_t offset = 0;
     std::int64_t column = 1;
-    int length = 0;  // of the last token in `token`; 0 before the first and after a listing
-    // quarvel_next's copy of the token, then a zero byte; copied in whole 64-byte blocks.
+    // Where quarvel_next wrote the zero byte behind a token into the lexer's own input bytes,
+    // and the byte that stood there, which goes back before the lexer reads on; null if none.
+    char* terminated = nullptr;
+    char replaced = 0;
+    // quarvel_next's copy of a token that lies in a caller's memory, then a zero byte; copied
+    // in whole 64-byte blocks. Also the empty token at the end.
     char token[token_buffer_bytes + 64];
 };
+
+// Puts back the input byte that quarvel_next made the zero byte behind its last token. Every
+// call that reads the lexer on, or hands out its tokens, comes here first.
+inline void restore_terminated(quarvel_lexer& handle) {
+    if (handle.terminated == nullptr) return;
+    *handle.terminated = handle.replaced;
+    handle.terminated = nullptr;
+}
 
 // Runs `body` and gives what it returns; an exception, which nothing in the library throws,
 // becomes QUARVEL_ERROR_INTERNAL instead of crossing into a C caller.
@@ -59,3 +90,10 @@ int read_ahead_batch(quarvel_lexer& handle);
 
 // The status at the end of the input, and the position there becomes the last one.
 int end_of_tokens(quarvel_lexer& handle, BatchEnd end);
+
+// Forgets the token quarvel_next handed out last, keeping its position.
+void forget_last(quarvel_lexer& handle);
+
+// The tokens quarvel_next has read ahead and not handed out, as spans, into `spans` (room for
+// ahead_most); returns how many. They are handed out from then on.
+std::size_t take_ahead(quarvel_lexer& handle, TokenSpan* spans, std::size_t most);

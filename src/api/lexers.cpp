@@ -2,6 +2,7 @@
 // Opening and closing lexers, and the tokens they hand out.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "api/lexer_handle.h"
@@ -62,7 +63,10 @@ int null_out(quarvel_lexer** out) {
 int quarvel_open_stream(quarvel_lexer** lexer, FILE* stream) {
     return guarded([&] {
         if (null_out(lexer) != QUARVEL_OK || stream == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        return open_with(lexer, [&](quarvel_lexer&, ByteInput& input) { byte_input_over_stream(input, stream); });
+        return open_with(lexer, [&](quarvel_lexer& handle, ByteInput& input) {
+            handle.ahead_room = 1;
+            byte_input_over_stream(input, stream);
+        });
     });
 }
 
@@ -105,10 +109,10 @@ void quarvel_close(quarvel_lexer* lexer) {
 int quarvel_next(quarvel_lexer* lexer, quarvel_token* token) {
     return guarded([&] {
         if (lexer == nullptr || token == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        if (lexer->ahead_next == lexer->ahead_count) {
+        restore_terminated(*lexer);
+        if (lexer->ahead_next == lexer->ahead_end) {
             const int read = read_ahead_batch(*lexer);
-            if (lexer->ahead_count == 0) {
-                lexer->length = 0;
+            if (lexer->ahead_end == lexer->ahead) {
                 lexer->token[0] = 0;
                 token->bytes = lexer->token;
                 token->length = 0;
@@ -118,19 +122,24 @@ int quarvel_next(quarvel_lexer* lexer, quarvel_token* token) {
                 return read;
             }
         }
-        const TokenSpan& next = lexer->ahead[lexer->ahead_next++];
-        // The batch's tokens have 64 readable bytes behind them (token_batch.h), and the
-        // copy has room for as many.
-        copy_four_blocks(lexer->token, reinterpret_cast<const unsigned char*>(next.bytes), static_cast<int>(next.length));
-        lexer->token[next.length] = 0;
-        lexer->length = static_cast<int>(next.length);
-        lexer->offset = next.offset;
-        lexer->column = next.column;
-        token->bytes = lexer->token;
-        token->length = next.length;
-        token->kind = next.kind;
-        token->flags = next.flags;
-        token->line = next.line;
+        AheadToken& next = *lexer->ahead_next++;
+        lexer->last = &next;
+        // Taken whole first: read back right after a store to a part of it, it would wait.
+        quarvel_token out = next.token;
+        if (next.zero == AheadToken::written) {
+            char* const behind = const_cast<char*>(out.bytes) + out.length;
+            lexer->terminated = behind;
+            lexer->replaced = *behind;
+            *behind = 0;
+        } else if (next.zero == AheadToken::copied) {
+            // 64 bytes may be read behind a batch's token (token_batch.h), and the copy has room
+            // for as many.
+            copy_four_blocks(lexer->token, reinterpret_cast<const unsigned char*>(out.bytes), static_cast<int>(out.length));
+            lexer->token[out.length] = 0;
+            out.bytes = lexer->token;
+            next.token.bytes = lexer->token;
+        }
+        *token = out;
         return QUARVEL_TOKEN;
     });
 }
@@ -138,6 +147,7 @@ int quarvel_next(quarvel_lexer* lexer, quarvel_token* token) {
 int quarvel_mend(quarvel_lexer* lexer) {
     return guarded([&] {
         if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        return static_cast<int>(mend_zero_bytes(lexer->token, static_cast<std::size_t>(lexer->length)));
+        if (lexer->last == nullptr) return 0;
+        return static_cast<int>(mend_zero_bytes(const_cast<char*>(lexer->last->token.bytes), lexer->last->token.length));
     });
 }

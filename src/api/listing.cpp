@@ -18,19 +18,19 @@ namespace {
 
 constexpr unsigned known_layouts = QUARVEL_VERBOSE | QUARVEL_NUMBERED;
 
-int list_checked(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char* input_name,
+int list_into(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char* input_name,
                  std::FILE* messages) {
+    restore_terminated(handle);
     ListingOptions options;
     options.verbose = (layout & QUARVEL_VERBOSE) != 0;
     options.number_lines = (layout & QUARVEL_NUMBERED) != 0;
     options.threads = handle.threads;
     // The tokens quarvel_next has read ahead and not handed out come first.
-    const TokenSpan* ahead = handle.ahead + handle.ahead_next;
-    const auto ahead_count = static_cast<std::size_t>(handle.ahead_count - handle.ahead_next);
-    handle.ahead_count = handle.ahead_next = 0;
+    TokenSpan ahead[quarvel_lexer::ahead_most];
+    const std::size_t ahead_count = take_ahead(handle, ahead, quarvel_lexer::ahead_most);
+    handle.ahead_end = handle.ahead_next = handle.ahead;
     const ListingEnd end = write_listing(*handle.lexer, out, options, input_name ? input_name : "-",
                                          messages ? messages : stderr, ahead, ahead_count);
-    handle.length = 0;  // the listing read the tokens into buffers of its own
     handle.offset = handle.lexer->token->offset;
     handle.column = handle.lexer->token->column;
     const bool flushed = std::fflush(out) == 0;
@@ -55,7 +55,7 @@ int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout, const char* i
     return guarded([&] {
         if (lexer == nullptr || out == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
         if ((layout & ~known_layouts) != 0 || push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
-        return list_checked(*lexer, out, layout, input_name, messages);
+        return list_into(*lexer, out, layout, input_name, messages);
     });
 }
 
@@ -74,7 +74,7 @@ int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout, const char* i
         }
         // The listing hands its records over in large blocks already.
         std::setvbuf(out, nullptr, _IONBF, 0);
-        const int status = list_checked(*lexer, out, layout, input_name, messages);
+        const int status = list_into(*lexer, out, layout, input_name, messages);
         const bool closed = std::fclose(out) == 0;
         return status == QUARVEL_OK && !closed ? QUARVEL_ERROR_WRITE : status;
     });

@@ -9,5 +9,3 @@ extern std::int32_t debug_level;  // 0 = off; any other value traces streams, bi
 extern int number_lines;          // 1 = prefix each record with the input line number ("-n")
 extern int verbose;               // 1 = the readable record layout ("-v")
 
-// The debug bit that traces every token attempt of the reader.
-inline constexpr std::int32_t debug_token_trace = 0x20;

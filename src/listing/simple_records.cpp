@@ -42,7 +42,7 @@ public:
         const RecordFrame& frame = frames_[token.shape];
         // A terse frame is always the five-character prefix and a line feed (record_writer.h):
         // with its lengths known here, the record's end is known without reading them.
-        std::memcpy(at_, frame.head, sizeof frame.head);
+        std::memcpy(at_, frame.head, verbose_layout ? sizeof frame.head : 16);
         at_ += verbose_layout ? frame.head_length : terse_head_length;
         // A final line feed is shown by the frame, not written.
         const std::size_t shown = token.length - ((token.shape & token_line_feed) >> 2);

@@ -64,6 +64,7 @@ bool lex_simple_run(Lexer& lexer, Taker& taker) {
     std::int64_t line_start = tok.line_start;  // kept up to date only for a taker of positions
     constexpr unsigned none_yet = ~0u;
     unsigned last_shape = none_yet;  // token_shape() of the last token taken
+    SimpleEnd last_how = SimpleEnd::not_simple;
     std::size_t last_pos = 0;
     std::int64_t last_column = 1;
     // A token is taken here only when 64 bytes behind its stop byte may be read, so that a
@@ -107,6 +108,7 @@ bool lex_simple_run(Lexer& lexer, Taker& taker) {
         taker.take(TokenSpan{reinterpret_cast<const char*>(data + pos), stop - pos + takes_stop(how), kind_of(how),
                              flags_of(how, start), next_line, offset, column, shape});
         last_shape = shape;
+        last_how = how;
         last_pos = pos;
         pos = stop + takes_stop(how);
         next_line += ends_line(how);
@@ -115,8 +117,12 @@ bool lex_simple_run(Lexer& lexer, Taker& taker) {
         }
         // A text ends before a '<', and a tag right before another tag leaves no text between
         // them: either way a tag comes next. A cut comment goes on as a comment.
-        start = static_cast<std::uint8_t>(start_after(how) | (tag_may_follow(how) & (pos < end) & (data[pos] == '<')));
+        // (The byte at pos may be read also at the end of the bytes at hand, which are followed
+        // by readable ones; what it says there is put right behind the loop.)
+        start = static_cast<std::uint8_t>(start_after(how) | (tag_may_follow(how) & (data[pos] == '<')));
     }
+    // A '<' behind the bytes at hand is no byte of the input yet.
+    if (pos >= end && last_shape != none_yet) start &= static_cast<std::uint8_t>(start_after(last_how));
     input.next = pos;
     xml_file_follow_input(&lexer.source);
     tok.next_line = next_line;

@@ -38,7 +38,8 @@ inline TokenSpan token_of_state(const TokenState& state, const char* bytes, int 
 // What fill_token_batch met besides tokens.
 enum class BatchEnd { room_out, end_of_input, held };
 
-// Hands `taker` tokens of `lexer` until it is full (room_out), the input ends (end_of_input;
+// Hands `taker` tokens of `lexer` (those of the general reader through take_buffered: their
+// bytes lie in `buffers`, with a zero byte behind them) until it is full (room_out), the input ends (end_of_input;
 // the lexer's state then holds the end), the token buffers are used up, or `may_read_on`
 // says no before a token of the general reader (held). `may_read_on(context, offset)` is
 // asked with the input offset where that token would begin; null means always yes.
@@ -66,6 +67,6 @@ BatchEnd fill_token_batch(Lexer& lexer, Taker& taker, TokenBuffers& buffers,
         const TokenState& state = *lexer.token;
         if (state.at_eof) return BatchEnd::end_of_input;
         ++buffers.used;
-        taker.take(token_of_state(state, bytes, length));
+        taker.take_buffered(token_of_state(state, bytes, length));
     }
 }

@@ -246,7 +246,7 @@ bool store_byte(Token& tok, int ch) {
 }
 
 void trace_token(const Token& tok) {
-    if ((debug_level & debug_token_trace) != 0) {
+    if ((debug_level & 0x20) != 0) {  // the debug bit that traces every token attempt
         std::printf("XML_gets: l=%d s=\"%s\"\n", tok.n, tok.buffer);
     }
 }
