@@ -1,7 +1,7 @@
 // The addon's lexers and their batches.
 //
 // JS pays per call into the addon, so tokens cross in batches: nextBatch fills one new
-// Buffer with up to a few thousand tokens,
+// Buffer with up to 2048 tokens,
 //
 //     [count: u32, 0: u32]
 //     [line, offset, column: f64] * count
