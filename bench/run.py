@@ -510,8 +510,11 @@ def main():
             return []
         counter = os.path.join(HERE, 'node', 'count_tokens.js')
         peer = ('htmlparser2', 'htmlparser2') if section == 'html' else ('htmlparser2-xml', 'htmlparser2 xmlMode')
-        return [Cmd('node quarvel.tokens(path), count', [node, counter, 'quarvel', path], size),
-                Cmd(f'node {peer[1]}, count', [node, counter, peer[0], path], size)]
+        # Extra CA certificates, which some machines name for every Node, are read at each start
+        # (tens of ms) and have nothing to do with either count: both rows run without them.
+        node = ['env', '-u', 'NODE_EXTRA_CA_CERTS', node]
+        return [Cmd('node quarvel.tokens(path), count', node + [counter, 'quarvel', path], size),
+                Cmd(f'node {peer[1]}, count', node + [counter, peer[0], path], size)]
 
     # The two corpora.
     for section, name, peers in (

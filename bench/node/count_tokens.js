@@ -1,5 +1,6 @@
 'use strict';
-// Counts the tokens of one file, one way, and prints the count:
+// Counts the tokens of one file, one way, and prints the count and the seconds it took, from
+// loading the package or the parser to the last token (Node's own start-up left out):
 //
 //     node bench/node/count_tokens.js quarvel FILE            for (const t of quarvel.tokens(FILE))
 //     node bench/node/count_tokens.js htmlparser2 FILE        its open, close, text and comment events
@@ -12,13 +13,15 @@ const fs = require('fs');
 const path = require('path');
 
 const [how, file] = process.argv.slice(2);
+const started = process.hrtime.bigint();
+const done = (count) => console.log(`${count} ${Number(process.hrtime.bigint() - started) / 1e9}`);
 
 function quarvel() {
   const where = process.env.QUARVEL_NODE_PACKAGE || path.join(__dirname, '..', '..', 'bindings', 'node');
   const { tokens } = require(where);
   let count = 0;
   for (const token of tokens(file)) count++; // eslint-disable-line no-unused-vars
-  console.log(count);
+  done(count);
 }
 
 function htmlparser2(xmlMode) {
@@ -29,7 +32,7 @@ function htmlparser2(xmlMode) {
     xmlMode ? { xmlMode: true } : undefined);
   fs.createReadStream(file, { highWaterMark: 64 * 1024, encoding: 'latin1' })
     .on('data', (chunk) => parser.write(chunk))
-    .on('end', () => { parser.end(); console.log(count); });
+    .on('end', () => { parser.end(); done(count); });
 }
 
 if (how === 'quarvel') quarvel();
