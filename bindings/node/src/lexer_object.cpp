@@ -51,6 +51,28 @@ struct LexerBox {
     std::unique_ptr<char[]> bytes{new char[bytes_room]};
 };
 
+// Copies the n bytes at `from` to `to`: most tokens are short, and a call of memcpy costs more
+// than they do, so up to 16 bytes go as two overlapping words, reading no byte past the n.
+inline void copy_token(char* to, const char* from, size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
 // Frees the lexer and what it owns; the box stays, closed, until its JS object goes.
 void close_box(napi_env env, LexerBox& box) {
     quarvel_close(box.lexer);
@@ -238,7 +260,7 @@ napi_value next_batch(napi_env env, napi_callback_info info) {
             cuts[0] = static_cast<uint32_t>(size);
             cuts[1] = static_cast<uint32_t>(span->length) | static_cast<uint32_t>(span->kind) << 16 | span->flags << 20;
             cuts += 2;
-            if (span->length > 0) std::memcpy(bytes + size, span->bytes, span->length);
+            copy_token(bytes + size, span->bytes, span->length);
             size += span->length;
         }
         count += static_cast<size_t>(status);
