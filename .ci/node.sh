@@ -33,11 +33,11 @@ echo "== npm pack: the tarball carries the C library's sources"
 tarball=$(ls "$work"/quarvel-*.tgz)
 tar -tzf "$tarball" > "$work/contents.txt"
 for file in package/vendor/quarvel/include/quarvel/quarvel.h package/vendor/quarvel/sources.json \
-            package/vendor/quarvel/src/api/batch.cpp package/src/addon.cpp package/lib/index.d.ts package/README.md; do
+            package/vendor/quarvel/src/api/batch.cpp package/src/addon.cpp package/lib/index.d.ts package/README.md package/LICENSE; do
     grep -qx "$file" "$work/contents.txt" || { echo "missing from the tarball: $file" >&2; exit 1; }
 done
 if grep -q '^package/test/' "$work/contents.txt"; then echo "the tests went into the tarball" >&2; exit 1; fi
-[ ! -e bindings/node/vendor ] || { echo "postpack left bindings/node/vendor behind" >&2; exit 1; }
+[ ! -e bindings/node/vendor ] && [ ! -e bindings/node/LICENSE ] || { echo "postpack left its copies behind" >&2; exit 1; }
 
 echo "== npm install of the tarball into a fresh folder, warnings as errors"
 (cd "$work/app" && npm init -y >/dev/null && QUARVEL_WERROR=1 npm install --no-audit --no-fund --offline "$tarball" >/dev/null)

@@ -1,7 +1,7 @@
 'use strict';
 // Copies the C library's sources and headers into vendor/quarvel/, with the list of the files to
-// build, so that the packed tarball builds on its own. Run by `npm pack` (prepack); postpack.js
-// removes the copy again, so the repository keeps the sources once.
+// build, so that the packed tarball builds on its own, and the licence beside package.json. Run
+// by `npm pack` (prepack); postpack.js removes the copies again, so the repository keeps one.
 const fs = require('fs');
 const path = require('path');
 const { librarySources } = require('./sources');
@@ -27,4 +27,6 @@ fs.rmSync(vendor, { recursive: true, force: true });
 const { sources, avx2 } = librarySources(root);
 for (const file of [...sources, ...headersUnder('src'), ...headersUnder('include'), 'LICENSE']) copy(file);
 fs.writeFileSync(path.join(vendor, 'sources.json'), JSON.stringify({ sources, avx2 }, null, 1) + '\n');
+// The licence at the package's root too, where npm and its readers look for it.
+fs.copyFileSync(path.join(root, 'LICENSE'), path.resolve(__dirname, '..', 'LICENSE'));
 console.log(`vendor/quarvel: ${sources.length} sources of the C library copied in`);
