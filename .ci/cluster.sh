@@ -105,13 +105,14 @@ line_number=0
 : >"$work/list"
 : >"$work/good"
 put() {   # ENTRY: one line of the list, with a bad path first when its turn has come
-    local share
+    local share entry normalised what reason
     while [ ${#bad_queue[@]} -gt 0 ]; do
         share=$(((line_number + 1) % 5))
         [ $share = 1 ] || [ $share = 3 ] || break
-        printf '%s\n' "${bad_queue[0]%%|*}" >>"$work/list"
+        IFS='|' read -r entry normalised what reason <<<"${bad_queue[0]}"
+        printf '%s\n' "$entry" >>"$work/list"
         line_number=$((line_number + 1))
-        printf 'exit 2\t%s\tERROR: could not open '\''%s'\''\n' "${bad_queue[0]#*|}" "${bad_queue[0]#*|}" \
+        printf 'exit 2\t%s\tERROR: %s '\''%s'\''%s\n' "$normalised" "$what" "$normalised" "${reason:+: $reason}" \
             >>"$work/bad.$share"
         bad_queue=("${bad_queue[@]:1}")
     done
@@ -122,12 +123,16 @@ good() {   # ENTRY NORMALISED
     put "$1"
     printf '%s\n' "$2" >>"$work/good"
 }
-bad_queue=(   # ENTRY|NORMALISED
-    "missing.html|$tree/missing.html"
-    "gen|$tree/gen"
-    "odd/no such page.html|$tree/odd/no such page.html"
-    "-missing.html|$tree/-missing.html"
-    "gen/d0/../../docs/../missing-too.html|$tree/missing-too.html"
+# A missing folder, and a file that opens but cannot be read, must leave no mirror folder.
+missing='could not open|No such file or directory'
+bad_queue=(   # ENTRY|NORMALISED|WHAT|REASON: quarvel's message is "ERROR: WHAT 'NORMALISED': REASON"
+    "missing.html|$tree/missing.html|$missing"
+    "gen|$tree/gen|could not open|Is a directory"
+    "odd/no such page.html|$tree/odd/no such page.html|$missing"
+    "-missing.html|$tree/-missing.html|$missing"
+    "gen/d0/../../docs/../missing-too.html|$tree/missing-too.html|$missing"
+    "nonexistent/deeper/page.html|$tree/nonexistent/deeper/page.html|$missing"
+    "/proc/self/mem|/proc/self/mem|could not read|"
 )
 for ((i = 0; i < 300; i++)); do
     d=d$((i % 4))
@@ -171,6 +176,16 @@ outside() {
     git status --porcelain --ignored
 }
 outside >"$work/outside.before"
+
+# check_leftovers OUTDIR RUN: no empty folder (the mirror of a path that failed), and no
+# failure file but those of RUN (a pattern).
+check_leftovers() {
+    local empty others
+    empty=$(find "$1" -mindepth 1 -type d -empty)
+    [ -z "$empty" ] || fail "empty folders left in $1: $empty"
+    others=$(cd "$1" && find . -maxdepth 1 -name 'failed-*.txt' ! -name "$2" -printf '%P\n')
+    [ -z "$others" ] || fail "failure files of other runs left in $1: $others"
+}
 
 # snapshot OUTDIR: each file with its inode and time, so that a rewrite shows.
 snapshot() {
@@ -313,6 +328,7 @@ check_slurm_run() {
             "$work/out/${job}_$task.out")))
     done
     [ "$sum" -eq "$lines" ] || fail "job $job: the tasks handled $sum paths of $lines"
+    check_leftovers "$slurm_out" "failed-${job}_*.txt"
 }
 
 slurm_out=$work/listings-slurm
@@ -397,6 +413,7 @@ check_dask_failures() {
     newest=$(cd "$1" && find . -name 'failed-dask-*.txt' -newer "$work/dask.stamp" -printf '%P\n')
     [ "$(printf '%s' "$newest" | grep -c .)" -eq 1 ] || fail "not one new failure file: $newest"
     LC_ALL=C sort "$1/$newest" | diff "$work/all-bad" - >&2 || fail "$newest does not hold the bad paths"
+    check_leftovers "$1" "$newest"
     grep -q "done, .* failed, .* total" "$work/dask.err" || fail "no progress line"
 }
 # check_dask ENGINE-WORDS -- WORDS...: the checks of the Slurm runs, for the Dask script.

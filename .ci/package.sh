@@ -24,17 +24,28 @@ echo "== install into a prefix"
 # The program's own files, exactly; the whole install is compared with the packages below.
 cmake --install build --component program --prefix "$work/program" >/dev/null
 (cd "$work/program" && find . -type f | sort) >"$work/installed"
-printf '%s\n' ./bin/quarvel ./bin/quarvel-join ./share/doc/quarvel/README.md \
-    ./share/doc/quarvel/changelog.gz ./share/doc/quarvel/copyright \
-    ./share/man/man1/quarvel-join.1 ./share/man/man1/quarvel.1 >"$work/expected"
+{
+    printf '%s\n' ./bin/quarvel ./bin/quarvel-attrs ./bin/quarvel-join ./share/doc/quarvel/README.md \
+        ./share/doc/quarvel/attributes.md ./share/doc/quarvel/changelog.gz ./share/doc/quarvel/copyright \
+        ./share/man/man1/quarvel-attrs.1 ./share/man/man1/quarvel-join.1 ./share/man/man1/quarvel.1
+    # The documents the README links to, in doc/ beside it (attributes.md also beside it, as
+    # quarvel-attrs(1) names it there).
+    for document in doc/*.md; do echo "./share/doc/quarvel/$document"; done
+} | sort >"$work/expected"
 diff "$work/expected" "$work/installed" || fail "installed files differ"
 cmake --install build --prefix "$work/prefix" >/dev/null
 "$work/prefix/bin/quarvel" samples/hello.html | cmp - tests/data/hello.terse ||
     fail "the installed program lists samples/hello.html wrongly"
-cmp "$work/prefix/share/doc/quarvel/README.md" doc/README.user.md || fail "the installed README is not the user's"
-# The user's README stands on its own: it sends no one to folders that are not installed.
-! grep -nE '(^|[^a-z/])(samples|tests|bench|fuzz|src)/' doc/README.user.md ||
-    fail "doc/README.user.md names folders of the source tree"
+cmp "$work/prefix/share/doc/quarvel/README.md" README.md || fail "the installed README is not README.md"
+# The installed README's links to the documents hold: each one is installed beside it. A
+# document that the tree does not hold yet is named, not failed on.
+for link in $(grep -o '](doc/[^)#]*' README.md | cut -c3- | sort -u); do
+    if [ ! -f "$link" ]; then
+        echo "note: the README links to $link, which this tree does not hold"
+    elif [ ! -f "$work/prefix/share/doc/quarvel/$link" ]; then
+        fail "the installed README links to $link, which is not installed"
+    fi
+done
 zcat "$work/prefix/share/doc/quarvel/changelog.gz" | cmp - packaging/debian/changelog ||
     fail "changelog.gz is not the changelog"
 [ "$(stat -c %a "$work/prefix/bin/quarvel")" = 755 ] && [ "$(stat -c %a "$work/prefix/share/man/man1/quarvel.1")" = 644 ] ||

@@ -229,7 +229,8 @@ def speed_targets(timed, adversarial, per_file, rss_cmds):
     at_most('small files: quarvel / cat per file (s)', quarvel_s / cat_s, 0.8)
     # RSS in KiB, as the kernel counts it; the goals are in bytes of 10^3 and 10^6.
     peak = max(max(c.rss_kb) for c in list(timed.values()) + [t[0] for _, _, t in adversarial] + rss_cmds
-               if c.label.split(': ')[-1].startswith('quarvel') and c.rss_kb)
+               if c.label.split(': ')[-1].startswith('quarvel') and not c.label.startswith('library:') and c.rss_kb)
+    # (The library's loops map their input, which counts as their memory: left out.)
     at_most('peak RSS of every quarvel run (MB)', peak * 1024 / 1e6, 4.0, '{:.2f}')
     small, big = (c for c in rss_cmds if c.label.startswith('quarvel'))
     at_most(f'peak RSS, {big.size / MB:.0f} MB piped in minus {small.size / MB:.0f} MB (KB; medians)',
@@ -244,6 +245,49 @@ def speed_targets(timed, adversarial, per_file, rss_cmds):
             at_least(f'{name}: terse >/dev/null / AVX2 limit lister (MB/s; aim)',
                      rate(section, 'quarvel terse >/dev/null') / rate(section, 'AVX2 limit lister >/dev/null'), 0.9)
     return out
+
+
+def attribute_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, rows, log):
+    """quarvel-attrs over the HTML corpus, beside quarvel itself and a Python html.parser script
+    doing the same job (bench/refs/py_attrs.py, on the first py_bytes); then its peak RSS on
+    the adversarial long tags beside a 1 MB page of real HTML. Left out when the build has no
+    quarvel-attrs beside quarvel."""
+    attrs = os.path.join(os.path.dirname(quarvel), 'quarvel-attrs')
+    if not os.path.exists(attrs):
+        log(f'  no {attrs}: attribute rows left out')
+        return
+    path = os.path.join(corpus, 'html.html')
+    size = os.path.getsize(path)
+    sl = slice_of(path, py_bytes, os.path.join(scratch, 'html-slice.html'))
+    sl_size = os.path.getsize(sl)
+    cmds = [Cmd('quarvel terse >/dev/null', [quarvel, path], size),
+            Cmd('quarvel-attrs >/dev/null', [attrs, path], size),
+            Cmd('quarvel-attrs --decode >/dev/null', [attrs, '--decode', path], size),
+            Cmd('quarvel-attrs -e a -a href | cat', [attrs, '-e', 'a', '-a', 'href', path], size, 'pipe'),
+            Cmd('python html.parser attributes' + ('' if sl == path else f' (first {sl_size / MB:.0f} MB)'),
+                [sys.executable, os.path.join(HERE, 'refs', 'py_attrs.py'), sl], sl_size)]
+    runner.measure(cmds, reps, 'attributes', log)
+    table(f'== attributes of the HTML corpus: {os.path.relpath(path, ROOT)}, {size / MB:.1f} MB ==',
+          cmds, cmds[0], lines, rows, 'attributes')
+    print('\n'.join(lines[-len(cmds) - 3:]), flush=True)
+    # Memory stays flat on a tag of tens of MB: no tag or value is held whole.
+    mem = []
+    for name in ('html-1m.html', 'adversarial/quote_blanks.html', 'adversarial/directives.html'):
+        p = os.path.join(corpus, name)
+        if os.path.exists(p):
+            mem.append(Cmd(f'quarvel-attrs {os.path.basename(p)}', [attrs, p], os.path.getsize(p)))
+    runner.measure(mem, reps, 'attributes: peak RSS on long tags', log)
+    lines.append('')
+    lines.append('== quarvel-attrs peak RSS: a 1 MB page of real HTML, then the adversarial long tags (one tag each) ==')
+    lines.append(f'  {"command":<40} {"MB":>7} {"median s":>9} {"MB/s":>9} {"peak RSS MiB":>13} {"over the page MiB":>18}')
+    base_rss = statistics.median(mem[0].rss_kb) / 1024 if mem else 0
+    for c in mem:
+        med, lo, hi, rate, rss = stats(c)
+        lines.append(f'  {c.label:<40} {c.size / MB:7.1f} {med:9.3f} {fmt_rate(rate)} {rss:13.2f} '
+                     f'{statistics.median(c.rss_kb) / 1024 - base_rss:18.2f}' + (f'   [{c.note}]' if c.note else ''))
+        rows.append(['attributes-rss', c.label, c.size, len(c.times), f'{med:.6f}', f'{lo:.6f}', f'{hi:.6f}',
+                     f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note])
+    print('\n'.join(lines[-len(mem) - 2:]), flush=True)
 
 
 def tool_version(argv):
@@ -601,6 +645,8 @@ def main():
                      f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note])
     print('\n'.join(lines[-len(per_file) - 3:]), flush=True)
 
+    attribute_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, rows, log)
+
     # Peak RSS against the input size: the same real HTML chunk piped in 1 time and ~2 GB worth.
     chunk = os.path.join(corpus, 'html-1m.html')
     chunk_size = os.path.getsize(chunk)
@@ -631,10 +677,18 @@ def main():
 
     goals = speed_targets(timed, pairs, per_file, rss_cmds)
     lines.append('')
-    lines.append(f'== speed targets: {sum(g[3] for g in goals)} of {len(goals)} met ==')
+    if args.quick:
+        # A small corpus and three rounds cannot tell a miss from noise: the values are shown
+        # for a look, and only a full run says whether a target is met.
+        goals = [(name, value, goal, 'not judged') for name, value, goal, _ in goals]
+        lines.append('== speed targets: a quick run, its figures indicative; no target is judged '
+                     '(run bench/run.py without --quick for that) ==')
+    else:
+        lines.append(f'== speed targets: {sum(g[3] for g in goals)} of {len(goals)} met ==')
     lines.append(f'  {"target":<64} {"value":>8} {"goal":>9}  status')
     for name, value, goal, met in goals:
-        lines.append(f'  {name:<64} {value:>8} {goal:>9}  {"met" if met else "NOT MET"}')
+        status = met if isinstance(met, str) else 'met' if met else 'NOT MET'
+        lines.append(f'  {name:<64} {value:>8} {goal:>9}  {status}')
     print('\n'.join(lines[-len(goals) - 3:]), flush=True)
 
     lines.append('')

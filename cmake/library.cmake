@@ -28,8 +28,8 @@ add_library(quarvel_library_objects OBJECT
   src/api/record.cpp
   src/api/version.cpp
   src/api/batch.cpp
-  src/api/attributes.cpp
   src/api/push_lexer.cpp
+  src/api/attributes.cpp
 )
 target_include_directories(quarvel_library_objects PUBLIC src include)
 target_compile_features(quarvel_library_objects PUBLIC cxx_std_17)

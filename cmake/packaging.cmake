@@ -137,7 +137,8 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
 string(JOIN "\n" CPACK_DEBIAN_PROGRAM_DESCRIPTION
   "lexical analysis of XML and HTML files, one line per token"
   ${quarvel_about}
-  "quarvel-join turns a listing back into the document.")
+  "quarvel-join turns a listing back into the document."
+  "quarvel-attrs lists the attributes of start tags.")
 
 set(CPACK_DEBIAN_CLUSTER_PACKAGE_NAME quarvel-cluster)
 set(CPACK_DEBIAN_CLUSTER_PACKAGE_SECTION text)

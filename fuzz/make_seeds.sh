@@ -53,3 +53,16 @@ cp "$listing"/* "$api/"
 { printf '\xef\xbb\xbf<p>\r<a\r\nb>\rc<!-- x\r\ny -->'; x 4100 w; printf '<q\n>'; } >"$api/positions.html"
 # A tag whose line ends become blanks takes two input bytes for each: the most a token takes.
 { printf '<a'; for i in $(seq 2700); do printf '\r\n'; done; x 2000 c; printf '>'; } >"$api/crlf-tag.html"
+# The attribute reader: byte 0 says whether "<a " goes in front (bit 0) and one piece size
+# (bits 1..7); the rest is the tag.
+attributes=$root/fuzz/corpus/attributes
+rm -rf "$attributes"
+mkdir -p "$attributes"
+printf '\x00<a href="x.html" class=big>' >"$attributes/documented.tag"
+printf '\x00<input disabled>' >"$attributes/no-value.tag"
+printf '\x07b=\x27c\x27 d = "e\nf" g=h/i j/ =k l="<!--#echo var="u" -->" m=<!--#x y -->n>' >"$attributes/states.tag"
+printf '\x0bv="&amp;&amp &ampx &not=1 &#0;&#x80;&#xD800;&#1114112;&#65&notin;&CounterClockwiseContourIntegral;&nGt;"' >"$attributes/references.tag"
+printf '\x20<p title="open quote' >"$attributes/open-quote.tag"
+printf '\x01a=\x27open\r\nq\0 <!--# x' >"$attributes/odd-bytes.tag"
+{ printf '\x41<div'; for i in $(seq 1 300); do printf ' data-%d="v%d"' "$i" "$i"; done; printf '>'; } >"$attributes/many.tag"
+printf '\x00</a b=c>' >"$attributes/end-tag.tag"

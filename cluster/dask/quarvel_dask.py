@@ -20,7 +20,10 @@ be found at the same place by the workers.
 
 A path that fails is reported as "exit STATUS<TAB>PATH<TAB>quarvel's message" on standard
 error and in OUTDIR/failed-dask-<UTC time>.txt, and the run then exits 1. Exit 2 means the run
-was refused and no listing was touched. Needs Debian's python3-distributed and nothing else.
+was refused and no listing was touched. The failure files tell of the latest run only: a run
+that has gone through its list removes those of earlier runs (Slurm's too), whose paths it has
+tried again; copy them away to keep them. No mirror folder is left behind for a path that
+failed. Needs Debian's python3-distributed and nothing else.
 """
 import datetime
 import os
@@ -136,7 +139,7 @@ def sweep(folders, pattern):
                     pass
 
 
-def list_batch(pairs, task, options, program, job):
+def list_batch(pairs, task, options, program, job, outdir):
     """Runs on a worker: lists each (input, listing) pair of bytes paths. Returns the counts
     listed and skipped, and (status, input, message) for every path that failed; status 0 is
     a listing that succeeded with a report on standard error (a zero byte, say)."""
@@ -144,13 +147,25 @@ def list_batch(pairs, task, options, program, job):
     import stat
     import subprocess
 
+    def remove_empty_folders(folder):
+        """FOLDER and those above it inside OUTDIR, while they are empty: a path that failed
+        leaves no mirror of itself behind."""
+        while folder.startswith(outdir + b"/"):
+            try:
+                os.rmdir(folder)
+            except OSError:
+                return
+            folder = os.path.dirname(folder)
+
     listed = skipped = 0
     reports = []
     made = set()
     suffix = b".tmp." + job + b"_" + str(task).encode()
     for source, listing in pairs:
         folder, name = os.path.split(listing)
-        if folder not in made:
+        # quarvel opens the input first: one it cannot read fails without the folder.
+        readable = os.access(source, os.R_OK) and not os.path.isdir(source)
+        if readable and (folder not in made or not os.path.isdir(folder)):
             made.add(folder)
             try:
                 os.makedirs(folder, exist_ok=True)
@@ -184,6 +199,7 @@ def list_batch(pairs, task, options, program, job):
             os.unlink(temporary)
         except OSError:
             pass
+        remove_empty_folders(folder)
         reports.append((status, source, message))
     return listed, skipped, reports
 
@@ -287,7 +303,7 @@ def run(words):
         try:
             # One map, not a submit per batch: each call costs the client a look at its caller.
             futures = client.map(list_batch, batches, range(len(batches)), options=options,
-                                 program=os.fsencode(program), job=job.encode(),
+                                 program=os.fsencode(program), job=job.encode(), outdir=outdir,
                                  key=[f"quarvel-{job}-{task}" for task in range(len(batches))])
             pending = as_completed(futures, loop=client.loop, with_results=True, raise_errors=False)
             progress.show()
@@ -324,6 +340,12 @@ def run(words):
                 cluster.close()
     progress.show(final=True)
     print(f"{ME}: {listed} listed, {skipped} up to date, {progress.failed} failed", file=sys.stderr)
+    for entry in os.scandir(outdir):  # their paths have all been tried again
+        if re.fullmatch(rb"failed-.*\.txt", entry.name) and entry.path != failure_path:
+            try:
+                os.unlink(entry.path)
+            except FileNotFoundError:
+                pass
     if failures is not None:
         failures.close()
         print(f"{ME}: the failed paths are in {os.fsdecode(failure_path)}", file=sys.stderr)

@@ -20,7 +20,11 @@
 #
 # A path that fails is reported as "exit STATUS<TAB>PATH<TAB>quarvel's message" on standard
 # error (the task's output) and in OUTDIR/failed-JOB_TASK.txt, and the task then ends with
-# status 1. Status 2 means the run was refused and no listing was touched.
+# status 1. Status 2 means the run was refused and no listing was touched. The failure files
+# tell of the latest job only: a task that has gone through its share removes those of other
+# jobs (and of Dask runs), since this job tries their paths again. Copy them away to keep
+# them. No mirror folder is left behind for a path that failed: one is made only for an
+# input that can be read and is no folder, and those still empty after a failure are removed.
 #
 # The program is $QUARVEL if set (sbatch passes the submitting shell's environment on),
 # else quarvel on the PATH.
@@ -156,6 +160,16 @@ messages=$outdir/.quarvel-messages.tmp.${job}_$task
 temporary=''
 trap 'rm -f -- "$messages" ${temporary:+"$temporary"}; exit 143' TERM INT HUP
 
+# remove_empty_folders FOLDER: FOLDER and the folders above it inside OUTDIR, as long as they
+# are empty, so that a path that failed leaves no mirror of itself. A folder that another
+# task has just written into is not empty and stays.
+remove_empty_folders() {
+    local folder=$1
+    while [[ $folder == "$outdir"/* ]] && rmdir -- "$folder" 2>/dev/null; do
+        folder=${folder%/*}
+    done
+}
+
 # --- The share, listed one path at a time.
 declare -A folders_seen
 listed=0 skipped=0
@@ -164,10 +178,16 @@ while IFS= read -r line; do
     input=$REPLY
     listing=$outdir$input.list
     folder=${listing%/*}
-    if [ -z "${folders_seen[$folder]+set}" ]; then
+    # quarvel opens the input before it creates the output, so an input that cannot be read
+    # fails without the folder, and none is made for it.
+    if [ ! -r "$input" ] || [ -d "$input" ]; then
+        :
+    elif [ -z "${folders_seen[$folder]+set}" ]; then
         folders_seen[$folder]=1
         # A folder that cannot be made shows as quarvel's "could not create" below.
         mkdir -p -- "$folder" 2>/dev/null && sweep "$folder" "$temporary_name"
+    elif [ ! -d "$folder" ]; then
+        mkdir -p -- "$folder" 2>/dev/null   # emptied and removed after a path that failed
     fi
     if [ -e "$input" ] && [ -f "$listing" ] && [ "$listing" -nt "$input" ]; then
         skipped=$((skipped + 1))
@@ -185,10 +205,16 @@ while IFS= read -r line; do
         message=$(<"$messages")
     fi
     rm -f -- "$temporary"
+    remove_empty_folders "$folder"
     report "$status" "$input" "$message"
 done < <(LC_ALL=C awk -v n="$tasks" -v i="$index" 'NR % n == i && $0 != ""' "$list")
 temporary=''
 rm -f -- "$messages"
+# This task's share has been tried again, so the failures that earlier jobs reported are out
+# of date; this job's own tasks write theirs.
+for file in "$outdir"/failed-*.txt; do
+    [[ ${file##*/} == "failed-${job}_"* ]] || rm -f -- "$file"
+done
 
 printf '%s: job %s task %s (share %s of %s): %s listed, %s up to date, %s failed\n' \
     "$me" "$job" "$task" "$index" "$tasks" "$listed" "$skipped" "$failed"

@@ -34,7 +34,7 @@
  *
  * Errors. Every function that can fail returns an int: QUARVEL_OK (0) or a positive count
  * on success, a negative QUARVEL_ERROR_* code on failure; quarvel_error_message() gives the
- * text of a code; QUARVEL_MORE, a push lexer's "not yet", is negative too but no failure.
+ * text of a code; QUARVEL_MORE, "feed more first", is negative too but no failure.
  * No C++ exception ever leaves the library. Nothing is printed except where a function says
  * so (the data reports of a listing).
  *
@@ -309,7 +309,8 @@ QUARVEL_API int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, si
  * It is no failure, and no count of tokens either, which is why it is negative: the caller
  * feeds more and asks again. quarvel_next then gives an empty text token (length 0, kind
  * QUARVEL_TEXT, no flags); quarvel_next_batch writes no span; quarvel_position still tells the
- * token handed out last. Only a push lexer whose input is not finished ever answers it. */
+ * token handed out last. Of the lexers, only a push lexer whose input is not finished ever
+ * answers it; quarvel_attributes_next answers it too (see Attributes). */
 #define QUARVEL_MORE (-100)
 
 /* quarvel_open_push: a new push lexer, with nothing fed yet. On success stores it at *lexer
@@ -404,9 +405,9 @@ QUARVEL_API int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout,
 /* quarvel_list_fd: the same as quarvel_list, written to the open file descriptor `fd`, which
  * stays the caller's: the listing writes through a duplicate of it, which it closes at the
  * end, and never closes `fd` itself. QUARVEL_ERROR_BAD_DESCRIPTOR when `fd` is negative or not
- * open, QUARVEL_ERROR_WRITE also when no duplicate can be had (no descriptor left) and
- * QUARVEL_ERROR_NO_MEMORY when no stream can be had over it. As for quarvel_list, a write to a
- * pipe whose reader has gone raises SIGPIPE. */
+ * open, QUARVEL_ERROR_WRITE also when `fd` is not open for writing or no duplicate can be had
+ * (no descriptor left), and QUARVEL_ERROR_NO_MEMORY when no memory is left for a stream over
+ * it. As for quarvel_list, a write to a pipe whose reader has gone raises SIGPIPE. */
 QUARVEL_API int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout,
                                 const char* input_name, FILE* messages);
 
@@ -500,8 +501,8 @@ QUARVEL_API void quarvel_attributes_close(quarvel_attributes* reader);
  * the attributes until quarvel_attributes_next asks for more. A whole tag is fed with flags 0
  * and may be of any length. Returns QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null reader
  * or null bytes with a length above 0; QUARVEL_ERROR_BAD_ARGUMENT, with nothing changed, for
- * a piece flagged QUARVEL_CONTINUED that does not follow a piece that quarvel_attributes_next
- * has finished with (returned QUARVEL_MORE for). */
+ * a piece flagged QUARVEL_CONTINUED that does not follow a piece flagged QUARVEL_TRUNCATED
+ * which quarvel_attributes_next has finished with (returned QUARVEL_MORE or QUARVEL_END for). */
 QUARVEL_API int quarvel_attributes_feed(quarvel_attributes* reader, const void* bytes,
                                         size_t length, unsigned flags);
 
@@ -515,8 +516,8 @@ QUARVEL_API int quarvel_attributes_next(quarvel_attributes* reader, quarvel_attr
 /* quarvel_attributes_element: the name of the element of the tag being read, as written:
  * *name (not followed by a zero byte) and *length, held by the reader until the next tag is
  * fed or the reader is closed. It is whole once quarvel_attributes_next has returned an
- * attribute or QUARVEL_END for the tag; empty (length 0) for a tag with no attributes to
- * read. Returns QUARVEL_OK, or 1 when the name is longer than the QUARVEL_ELEMENT_MAX bytes
+ * attribute or QUARVEL_END for the tag ("br" for "<br>"); empty (length 0) when the bytes
+ * fed are no start tag (an end tag, a comment, text). Returns QUARVEL_OK, or 1 when the name is longer than the QUARVEL_ELEMENT_MAX bytes
  * kept: *name then holds its first QUARVEL_ELEMENT_MAX bytes. QUARVEL_ERROR_NULL_ARGUMENT for
  * a null argument. */
 QUARVEL_API int quarvel_attributes_element(const quarvel_attributes* reader, const char** name,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "quarvel/quarvel.h"
@@ -40,6 +41,15 @@ public:
     static Lexer over_memory(std::string_view bytes) {
         return Lexer(quarvel_open_memory, static_cast<const void*>(bytes.data()), bytes.size());
     }
+    // A temporary that holds its bytes (a std::string returned by a function, std::move of
+    // one) would be gone before the first token is read: such a call does not compile. Keep
+    // the string in a variable that outlives the lexer, or pass a std::string_view of bytes
+    // that last. String literals and lvalues take the overload above.
+    template <class Owner, std::enable_if_t<!std::is_lvalue_reference_v<Owner> &&
+                                                std::is_class_v<std::remove_cv_t<Owner>> &&
+                                                !std::is_same_v<std::remove_cv_t<Owner>, std::string_view>,
+                                            int> = 0>
+    static Lexer over_memory(Owner&& temporary) = delete;
 
     Lexer(Lexer&& other) noexcept
         : lexer_(std::exchange(other.lexer_, nullptr)), status_(other.status_) {}

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A whole input listed into a caller's stream or descriptor.
+#include <cerrno>
 #include <cstdio>
 
 #include "api/lexer_handle.h"
@@ -69,8 +70,10 @@ int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout, const char* i
         if (copy < 0) return QUARVEL_ERROR_WRITE;
         std::FILE* out = stream_over(copy);
         if (out == nullptr) {
+            // A descriptor not open for writing is refused here (EINVAL), before any write.
+            const int error = errno;
             close_descriptor(copy);
-            return QUARVEL_ERROR_NO_MEMORY;
+            return error == ENOMEM ? QUARVEL_ERROR_NO_MEMORY : QUARVEL_ERROR_WRITE;
         }
         // The listing hands its records over in large blocks already.
         std::setvbuf(out, nullptr, _IONBF, 0);

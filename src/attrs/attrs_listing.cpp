@@ -43,7 +43,7 @@ public:
         for (const std::string& a : options.attributes) name_most_ = std::max(name_most_, a.size());
     }
 
-    void tag_piece(const quarvel_token& token);
+    void tag_piece(const quarvel_span& token);
 
 private:
     void part(const quarvel_attribute& a);
@@ -60,6 +60,8 @@ private:
     std::size_t name_most_ = 0;  // the longest -a name: a longer name matches none
 
     quarvel_line_number tag_line_ = 0;
+    FieldText prefix_;                    // the beginning of each line of the tag at hand
+    quarvel_line_number prefix_line_ = -1;  // the tag it was made for (-1: none)
     int element_state_ = 0;  // of the tag at hand: 0 not known yet, 1 wanted, -1 not
     // Of the attribute at hand: whether its line is being written, whether it is skipped,
     // whether its value has begun, and its name so far while an -a filter waits for it.
@@ -83,17 +85,24 @@ bool AttrsRun::element_wanted() {
 }
 
 void AttrsRun::begin_line() {
-    if (shown_name_ != nullptr) {
-        out_.field(shown_name_, std::strlen(shown_name_));
-        out_.raw('\t');
+    if (prefix_line_ != tag_line_) {
+        // What every line of the tag begins with, written once per tag: the file's name, the
+        // line and the element, each with its tab.
+        prefix_.begin();
+        if (shown_name_ != nullptr) {
+            prefix_.field(shown_name_, std::strlen(shown_name_));
+            prefix_.raw('\t');
+        }
+        prefix_.number(tag_line_);
+        prefix_.raw('\t');
+        const char* element = nullptr;
+        std::size_t length = 0;
+        quarvel_attributes_element(reader_, &element, &length);
+        prefix_.field(element, length);
+        prefix_.raw('\t');
+        prefix_line_ = tag_line_;
     }
-    out_.number(tag_line_);
-    out_.raw('\t');
-    const char* element = nullptr;
-    std::size_t length = 0;
-    quarvel_attributes_element(reader_, &element, &length);
-    out_.field(element, length);
-    out_.raw('\t');
+    out_.raw(prefix_.bytes(), prefix_.size());
     writing_ = true;
 }
 
@@ -152,17 +161,19 @@ void AttrsRun::part(const quarvel_attribute& a) {
     if (last) out_.raw('\n');
 }
 
-void AttrsRun::tag_piece(const quarvel_token& token) {
+void AttrsRun::tag_piece(const quarvel_span& token) {
     unsigned flags = token.flags;
     if ((flags & QUARVEL_CONTINUED) == 0) {
         tag_line_ = token.line;
         element_state_ = 0;
+        prefix_line_ = -1;
     }
     if (quarvel_attributes_feed(reader_, token.bytes, token.length, flags) != QUARVEL_OK) {
         // A piece that goes on from no cut tag (never from quarvel_next): a tag of its own.
         flags &= ~QUARVEL_CONTINUED;
         tag_line_ = token.line;
         element_state_ = 0;
+        prefix_line_ = -1;
         quarvel_attributes_feed(reader_, token.bytes, token.length, flags);
     }
     quarvel_attribute a;
@@ -181,11 +192,13 @@ ListingResult list_attributes(std::FILE* in, const char* name, const char* shown
         return ListingResult::read_failed;
     }
     AttrsRun run(name, shown_name, options, out, reader);
-    quarvel_token token;
+    // Tokens in batches: their bytes stay where the lexer has them until the next call.
+    std::vector<quarvel_span> spans(256);
     int status;
-    while ((status = quarvel_next(lexer, &token)) == QUARVEL_TOKEN) {
-        if (token.kind != QUARVEL_TAG) continue;
-        run.tag_piece(token);
+    while ((status = quarvel_next_batch(lexer, spans.data(), spans.size())) > 0) {
+        for (int i = 0; i < status; ++i) {
+            if (spans[i].kind == QUARVEL_TAG) run.tag_piece(spans[i]);
+        }
         if (out.failed()) break;
     }
     const int read_error = std::ferror(in) ? errno : 0;

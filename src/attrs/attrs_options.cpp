@@ -21,12 +21,33 @@ const char* long_option(const char* word, const char* name) {
     return nullptr;
 }
 
+// A long option written short, as GNU programs take it: "--dec" for "--decode", when only
+// one option begins so. The word as it is when none or several do.
+std::string whole_long_option(const char* word) {
+    static const char* const kLong[] = {"--help", "--version", "--decode", "--attribute", "--element"};
+    const char* equals = std::strchr(word, '=');
+    const std::size_t length = equals != nullptr ? static_cast<std::size_t>(equals - word) : std::strlen(word);
+    const char* found = nullptr;
+    for (const char* name : kLong) {
+        if (std::strncmp(name, word, length) != 0) continue;
+        if (std::strlen(name) == length) return word;  // written whole
+        if (found != nullptr) return word;             // ambiguous
+        found = name;
+    }
+    return found == nullptr ? std::string(word) : std::string(found) + (equals != nullptr ? equals : "");
+}
+
 }  // namespace
 
 AttrsCommand read_attrs_command_line(int argc, char* const argv[], AttrsOptions& options) {
     bool options_ended = false;
+    std::string long_word;
     for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
         const char* word = argv[i];
+        if (!options_ended && word[0] == '-' && word[1] == '-' && word[2] != 0) {
+            long_word = whole_long_option(word);
+            word = long_word.c_str();
+        }
         if (options_ended || word[0] != '-' || word[1] == 0) {
             options.files.push_back(word);
             continue;

@@ -52,6 +52,22 @@ void FieldWriter::raw(char byte) {
 }
 
 void FieldWriter::field(const char* bytes, std::size_t n) {
+    if (n <= kBlock / 4) {
+        // Room for every byte escaped, then one pass that copies and escapes.
+        make_room(2 * n);
+        char* out = buffer_ + used_;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (kEscapes.needs[c]) {
+                *out++ = '\\';
+                *out++ = escape_of(c);
+            } else {
+                *out++ = static_cast<char>(c);
+            }
+        }
+        used_ = static_cast<std::size_t>(out - buffer_);
+        return;
+    }
     std::size_t from = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
@@ -67,8 +83,15 @@ void FieldWriter::field(const char* bytes, std::size_t n) {
 
 void FieldWriter::number(long long value) {
     char digits[24];
-    const int n = std::snprintf(digits, sizeof digits, "%lld", value);
-    raw(digits, static_cast<std::size_t>(n));
+    char* end = digits + sizeof digits;
+    char* at = end;
+    unsigned long long left = value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        *--at = static_cast<char>('0' + left % 10);
+        left /= 10;
+    } while (left != 0);
+    if (value < 0) *--at = '-';
+    raw(at, static_cast<std::size_t>(end - at));
 }
 
 bool FieldWriter::flush() {
@@ -85,3 +108,17 @@ bool FieldWriter::flush() {
     }
     return !failed_;
 }
+
+void FieldText::field(const char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (kEscapes.needs[c]) {
+            text_ += '\\';
+            text_ += escape_of(c);
+        } else {
+            text_ += static_cast<char>(c);
+        }
+    }
+}
+
+void FieldText::number(long long value) { text_ += std::to_string(value); }

@@ -3,6 +3,7 @@
 // its line: \ as \\, tab as \t, LF as \n, CR as \r and a zero byte as \0.
 #pragma once
 #include <cstddef>
+#include <string>
 
 class FieldWriter {
 public:
@@ -28,4 +29,18 @@ private:
     std::size_t used_ = 0;
     bool failed_ = false;
     int error_ = 0;
+};
+
+// The same fields escaped into a string: what every line of a tag begins with, made once.
+class FieldText {
+public:
+    void begin() { text_.clear(); }
+    void raw(char byte) { text_ += byte; }
+    void field(const char* bytes, std::size_t n);
+    void number(long long value);
+    const char* bytes() const { return text_.data(); }
+    std::size_t size() const { return text_.size(); }
+
+private:
+    std::string text_;
 };

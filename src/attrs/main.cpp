@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -65,6 +68,10 @@ int main(int argc, char* argv[]) {
     case AttrsCommand::list:
         break;
     }
+#ifdef _WIN32
+    // The input is bytes; the output is lines, which end in CR LF there as quarvel's do.
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
     FieldWriter out;
     const bool show_names = options.files.size() > 1;
     int status = kListed;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/file_access.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -89,6 +90,7 @@ std::FILE* open_input_file(const char* name, const char* mode) {
 #ifndef _WIN32
     if (in != nullptr && is_directory(in)) {
         std::fclose(in);
+        errno = EISDIR;  // the reason a caller reports
         return nullptr;
     }
 #endif

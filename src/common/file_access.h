@@ -7,7 +7,8 @@
 
 // Opens the named input. Returns null when it cannot be opened or names a directory (which
 // would open on some systems and then fail every read); a stream opened on a directory is
-// closed again, quietly, before null is returned: it never became the input.
+// closed again, quietly, before null is returned: it never became the input. On null, errno
+// says why (EISDIR for a directory).
 std::FILE* open_input_file(const char* name, const char* mode);
 
 // Creates the named output, replacing an old file of that name. The name is deleted first
@@ -15,7 +16,8 @@ std::FILE* open_input_file(const char* name, const char* mode);
 // "/dev/stdout" survives); a FIFO, a device or /dev/null is opened as it is. `input` is the
 // open input: when the old file could not be deleted and is the input itself, creating it
 // would empty the input, so null is returned instead, with `*is_input` set when the caller
-// gave one (so that its message can say why); it is cleared on every other outcome.
+// gave one (so that its message can say why); it is cleared on every other outcome. On any
+// other null, errno says why.
 std::FILE* create_output_file(const char* name, const char* mode, std::FILE* input,
                               bool* is_input = nullptr);
 

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "join/join_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -10,6 +13,7 @@
 #endif
 
 #include "common/file_access.h"
+#include "common/file_error.h"
 #include "common/std_streams.h"
 #include "join/join_output.h"
 #include "join/joiner.h"
@@ -32,6 +36,17 @@ void standard_streams_as_bytes() {
 #endif
 }
 
+// Whether nothing at all carries this name yet (a dangling link counts as something).
+bool name_is_free(const char* name) {
+#ifdef _WIN32
+    struct _stat64 st {};
+    return _stat64(name, &st) != 0 && errno == ENOENT;
+#else
+    struct stat st {};
+    return lstat(name, &st) != 0 && errno == ENOENT;
+#endif
+}
+
 }  // namespace
 
 JoinEnd join_stream(std::FILE* in, std::FILE* out, const char* input_name,
@@ -51,6 +66,7 @@ JoinEnd join_stream(std::FILE* in, std::FILE* out, const char* input_name,
     }
     // After a failed read the last line may be cut short; it is not taken for a record.
     if (!output.failed() && !read_failed) joiner.finish();
+    joiner.report_unshown();
     output.flush();
     JoinEnd end;
     end.bad_lines = joiner.bad_lines();
@@ -70,23 +86,24 @@ std::FILE* open_output(const char* output_name, const char* input_name, std::FIL
                        ReplacingOutput& replacing) {
     if (is_dash(output_name)) {
         if (!standard_stream_was_closed(1)) return stdout;
-        std::fprintf(stderr, "ERROR: could not create '%s'\n", output_name);
+        report_file_error(stderr, "could not create", output_name, EBADF);
         return nullptr;
     }
     if (is_replaceable_file(output_name)) {
         if (create_replacing_output(output_name, replacing)) return replacing.stream;
-        std::fprintf(stderr, "ERROR: could not create '%s': no temporary file could be made beside it\n",
-                     output_name);
+        std::fprintf(stderr, "ERROR: could not create '%s': no temporary file could be made beside it: %s\n",
+                     output_name, std::strerror(errno));
         return nullptr;
     }
     bool is_input = false;
     std::FILE* out = create_output_file(output_name, "wb", in, &is_input);
     if (out != nullptr) return out;
+    const int error = errno;
     if (is_input) {
         std::fprintf(stderr, "ERROR: could not create '%s': it is the input '%s'\n", output_name,
                      input_name);
     } else {
-        std::fprintf(stderr, "ERROR: could not create '%s'\n", output_name);
+        report_file_error(stderr, "could not create", output_name, error);
     }
     return nullptr;
 }
@@ -122,10 +139,13 @@ int join_file(const char* input_name, const char* output_name) {
         in = open_input_file(input_name, "rb");
     }
     if (in == nullptr) {
-        std::fprintf(stderr, "ERROR: could not open '%s'\n", input_name);
+        report_file_error(stderr, "could not open", input_name, is_dash(input_name) ? EBADF : errno);
         return join_failed;
     }
 
+    // A new file that would hold nothing but the join of something that is no listing at all
+    // is removed again: the user is left with the folder as it was.
+    const bool output_is_new = !is_dash(output_name) && name_is_free(output_name);
     ReplacingOutput replacing;
     std::FILE* out = open_output(output_name, input_name, in, replacing);
     if (out == nullptr) {
@@ -142,5 +162,9 @@ int join_file(const char* input_name, const char* output_name) {
     if (!closed && !end.write_failed) std::fprintf(stderr, "ERROR: could not close '%s'\n", output_name);
     const bool replaced =
         !replaces_old_file || finish_replacing(replacing, end, closed, input_name, output_name);
+    if (output_is_new && end.records == 0 && end.bad_lines > 0 && std::remove(output_name) == 0) {
+        std::fprintf(stderr, "ERROR: no line of %s was a record; '%s' was not made\n", input_name,
+                     output_name);
+    }
     return end.clean() && closed && replaced ? join_clean : join_failed;
 }

@@ -74,14 +74,25 @@ void Joiner::join_line(const char* line, std::size_t length) {
 // What was joined so far goes out first, so that a message stands where its line would have
 // been when both streams end up in the same place.
 void Joiner::report_not_a_record() {
-    ++bad_lines_;
+    if (++bad_lines_ > shown_bad_lines) return;
     output_.sync();
     std::fprintf(messages_, "ERROR: line %lld of %s is not a record\n", line_number_, input_name_);
 }
 
 void Joiner::report_too_long() {
-    ++bad_lines_;
+    if (++bad_lines_ > shown_bad_lines) return;
     output_.sync();
     std::fprintf(messages_, "ERROR: line %lld of %s is longer than %zu bytes, not a record\n",
                  line_number_, input_name_, longest_record);
+}
+
+void Joiner::report_unshown() {
+    const long long unshown = bad_lines_ - shown_bad_lines;
+    if (unshown <= 0) return;
+    output_.sync();
+    if (unshown == 1) {
+        std::fprintf(messages_, "ERROR: 1 more line of %s is not a record\n", input_name_);
+    } else {
+        std::fprintf(messages_, "ERROR: %lld more lines of %s are not records\n", unshown, input_name_);
+    }
 }

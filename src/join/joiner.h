@@ -11,6 +11,10 @@
 // writes is far shorter; a longer line is reported and skipped without being kept whole.
 inline constexpr std::size_t longest_record = 65536;
 
+// The bad lines reported one by one; the rest are only counted, so that a document given in
+// place of a listing does not bury the terminal under a message for each of its lines.
+inline constexpr long long shown_bad_lines = 10;
+
 // Joins the records of one listing. The listing comes in pieces of any size through feed();
 // lines end with LF or CR LF, and the last one may have no line end at all (finish() takes
 // it). Memory stays the same whatever the listing: a line is looked at where it lies in the
@@ -24,6 +28,9 @@ public:
 
     void feed(const char* bytes, std::size_t count);
     void finish();
+    // After the last piece (finished or not): one line saying how many bad lines were not
+    // reported one by one, if any were.
+    void report_unshown();
 
     // Lines that were reported and skipped.
     long long bad_lines() const { return bad_lines_; }

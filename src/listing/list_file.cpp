@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "listing/list_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "common/file_access.h"
+#include "common/file_error.h"
 #include "common/my_fclose.h"
 #include "common/pipe_size.h"
 #include "common/settings.h"
@@ -51,7 +53,8 @@ int list_file(const char* input_name, const char* output_name) {
         std::printf("fopen(\"%s\",\"r\") h=%d\n", input_name, stream_fd(in));
     }
     if (in == nullptr) {
-        std::fprintf(stderr, "ERROR: could not open '%s'\n", input_name);
+        // A closed standard input has no errno of its own; the file's is still fresh.
+        report_file_error(stderr, "could not open", input_name, is_dash(input_name) ? EBADF : errno);
         return listing_failed;
     }
     // The reader asks for small blocks; a large buffer under them saves system calls.
@@ -72,7 +75,7 @@ int list_file(const char* input_name, const char* output_name) {
             std::fprintf(stderr, "ERROR: could not create '%s': %s the input '%s'\n", output_name,
                          is_dash(output_name) ? "standard output is" : "it is", input_name);
         } else {
-            std::fprintf(stderr, "ERROR: could not create '%s'\n", output_name);
+            report_file_error(stderr, "could not create", output_name, is_dash(output_name) ? EBADF : errno);
         }
         my_fclose(in);
         return listing_failed;

@@ -20,6 +20,21 @@ constexpr bool begins_element_name(unsigned char c) {
 constexpr char kDirectiveOpener[] = "<!--#";
 constexpr int kDirectiveOpenerLength = 5;
 
+// The bytes that a value or name scan must stop at, one table per state, so that the bytes
+// between them are passed over by one comparison each: the value's end, a line end, and the
+// '<' that may open a directive; for a name, its ends.
+struct StopTable {
+    bool stop[256] = {};
+    constexpr StopTable(const char* bytes, bool blanks) {
+        for (; *bytes != 0; ++bytes) stop[static_cast<unsigned char>(*bytes)] = true;
+        for (int c = 0; c < 256 && blanks; ++c) stop[c] = stop[c] || is_blank(static_cast<unsigned char>(c));
+    }
+};
+constexpr StopTable kDoubleQuotedStops("\"<\n\r", false);
+constexpr StopTable kSingleQuotedStops("'<\n\r", false);
+constexpr StopTable kUnquotedStops("<", true);
+constexpr StopTable kNameStops("/=", true);
+
 }  // namespace
 
 bool AttributeReader::feed(const char* bytes, std::size_t n, bool continued, bool truncated) {
@@ -83,10 +98,14 @@ AttributeReader::Step AttributeReader::next(AttributePart* part) {
         value_start_ = value_end_ = at_;
         return Step::part;
     }
-    if (state_ == State::ignored) return Step::end;
+    if (state_ == State::ignored) {
+        piece_used_up_ = true;  // the rest of an ignored tag may still be fed
+        return Step::end;
+    }
     if (piece_used_up_) return piece_truncated_ ? Step::more : Step::end;
     if (step_bytes(part)) return Step::part;
     piece_used_up_ = true;
+    if (state_ == State::ignored) return Step::end;  // the tag turned out to have none
     if (piece_truncated_) {
         if (in_attribute() && changed_) {
             emit(part, true);
@@ -171,11 +190,7 @@ bool AttributeReader::step_bytes(AttributePart* part) {
             break;
         case State::name: {
             const char* from = at_;
-            while (at_ < end_) {
-                const auto b = static_cast<unsigned char>(*at_);
-                if (is_blank(b) || b == '/' || b == '=') break;
-                ++at_;
-            }
+            while (at_ < end_ && !kNameStops.stop[static_cast<unsigned char>(*at_)]) ++at_;
             name_end_ = at_;
             if (at_ != from) changed_ = true;
             if (at_ == end_) break;
@@ -236,7 +251,15 @@ bool AttributeReader::step_bytes(AttributePart* part) {
 // ready: the value ended, or a line end inside it was met.
 bool AttributeReader::scan_value(AttributePart* part) {
     const char* from = at_;
+    const bool* stops = state_ == State::double_quoted   ? kDoubleQuotedStops.stop
+                        : state_ == State::single_quoted ? kSingleQuotedStops.stop
+                                                         : kUnquotedStops.stop;
     while (at_ < end_) {
+        // Outside a directive, with no "<!--#" begun, only the stop bytes matter.
+        if (!in_directive_ && opener_matched_ == 0) {
+            while (at_ < end_ && !stops[static_cast<unsigned char>(*at_)]) ++at_;
+            if (at_ == end_) break;
+        }
         const auto c = static_cast<unsigned char>(*at_);
         if (!in_directive_) {
             const bool ends = state_ == State::double_quoted   ? c == '"'

@@ -112,9 +112,10 @@ TEST(Positions, BeforeTheFirstTokenTheStart) {
 
 // ---- an input past 4 GB, made by a read function as it is read ----
 
-// Blocks of "<p>" and 4093 bytes of text, one line: offsets and columns pass 2^32 together.
+// Blocks of "<p>" and 2045 bytes of text, one line: offsets and columns pass 2^32 together.
+// Texts that short are simple tokens, taken in runs: the 4 GB take about half a second.
 // Then "<q>", CR LF and "z" on a second line.
-constexpr std::uint64_t block = 4096;
+constexpr std::uint64_t block = 2048;
 constexpr std::uint64_t blocks = (std::uint64_t{1} << 32) / block + 2;
 constexpr std::uint64_t tail_at = blocks * block;
 const char tail[] = "<q>\r\nz";

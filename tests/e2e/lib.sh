@@ -105,6 +105,20 @@ expect_err_printf() { printf "$@" >want.err; expect_bytes stderr err want.err; }
 expect_no_out() { expect_bytes stdout out /dev/null; }
 expect_no_err() { expect_bytes stderr err /dev/null; }
 
+# expect_err_because MESSAGE REASON: standard error is the one line "MESSAGE: REASON", REASON
+# being the system's text for why a file was refused. A Windows C runtime words its reasons
+# (and picks some) in its own way: there any non-empty reason is taken.
+expect_err_because() {
+    if on_windows; then
+        as_written err >err.lines
+        grep -qxF -- "$1: " <(sed -E 's/^(.*: ).+$/\1/' err.lines) && [ "$(wc -l <err.lines)" -eq 1 ] ||
+            fail "stderr is not one line \"$1: REASON\": $(cat err.lines)"
+    else
+        printf '%s: %s\n' "$1" "$2" >want.err
+        expect_bytes stderr err want.err
+    fi
+}
+
 expect_status() {
     [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
 }

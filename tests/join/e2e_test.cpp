@@ -198,13 +198,17 @@ TEST_F(JoinEndToEnd, FilesThatFail) {
         std::string redirects;
     };
     const Failing cases[] = {
-        {path("missing.lst") + " " + path("out"), "ERROR: could not open '" + file("missing.lst").string() + "'\n", ""},
-        {path("folder"), "ERROR: could not open '" + file("folder").string() + "'\n", ""},
+        {path("missing.lst") + " " + path("out"),
+         "ERROR: could not open '" + file("missing.lst").string() + "': No such file or directory\n", ""},
+        {path("folder"), "ERROR: could not open '" + file("folder").string() + "': Is a directory\n", ""},
         {"< " + path("folder"), "ERROR: could not read '-'\n", ""},
-        {path("in.lst") + " " + path("no/such/out"), "ERROR: could not create '" + file("no/such/out").string() + "'\n", ""},
+        {path("in.lst") + " " + path("no/such/out"),
+         "ERROR: could not create '" + file("no/such/out").string() + "': No such file or directory\n", ""},
+        {path("in.lst") + " " + path("folder"),
+         "ERROR: could not create '" + file("folder").string() + "': Is a directory\n", ""},
         {path("in.lst") + " /dev/full", "ERROR: could not write '/dev/full'\n", ""},
-        {path("in.lst"), "ERROR: could not create '-'\n", ">&-"},
-        {"- " + path("out"), "ERROR: could not open '-'\n", "<&-"},
+        {path("in.lst"), "ERROR: could not create '-': Bad file descriptor\n", ">&-"},
+        {"- " + path("out"), "ERROR: could not open '-': Bad file descriptor\n", "<&-"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(join_with(c.words, c.redirects), 2) << c.words << " " << c.redirects;
@@ -275,6 +279,38 @@ TEST_F(JoinEndToEnd, ArgumentsSwappedLeaveTheListingAsItWas) {
     write_bytes(file("empty.lst"), "");
     EXPECT_EQ(join_with(path("empty.lst") + " " + path("index.html")), 2);
     EXPECT_EQ(read_bytes(file("index.html")), "<p>\nHi\n");
+}
+
+TEST_F(JoinEndToEnd, DocumentGivenAsListingLeavesNoNewFile) {
+    // A page of 116 lines, none of them a record, joined onto a name that is free: ten
+    // messages, the count of the rest, and no file of that name afterwards.
+    std::string page = "<html>\n";
+    for (int i = 1; i <= 115; ++i) page += "<p>line " + std::to_string(i) + "</p>\n";
+    write_bytes(file("page.html"), page);
+    EXPECT_EQ(join_with(path("page.html") + " " + path("out.html")), 2);
+    const std::string name = file("page.html").string();
+    std::string want;
+    for (int i = 1; i <= 10; ++i) want += "ERROR: line " + std::to_string(i) + " of " + name + " is not a record\n";
+    want += "ERROR: 106 more lines of " + name + " are not records\n";
+    want += "ERROR: no line of " + name + " was a record; '" + file("out.html").string() + "' was not made\n";
+    EXPECT_EQ(joined_stderr(), want);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file("out.html"))));
+    EXPECT_EQ(temporaries_in(dir_), std::vector<std::string>{});
+
+    // One record among the bad lines: the new file is made and holds it.
+    write_bytes(file("mixed.lst"), page + "2001:kept\n");
+    EXPECT_EQ(join_with(path("mixed.lst") + " " + path("out.html")), 2);
+    EXPECT_EQ(read_bytes(file("out.html")), "kept\n");
+
+    // An empty listing is the listing of an empty document: the new file is made, empty.
+    write_bytes(file("empty.lst"), "");
+    EXPECT_EQ(join_with(path("empty.lst") + " " + path("empty.html")), 0);
+    EXPECT_TRUE(fs::is_regular_file(file("empty.html")));
+    EXPECT_EQ(read_bytes(file("empty.html")), "");
+
+    // A device is no new file: it is written to and stays.
+    EXPECT_EQ(join_with(path("page.html") + " /dev/null"), 2);
+    EXPECT_TRUE(fs::exists("/dev/null"));
 }
 
 TEST_F(JoinEndToEnd, BadLinesAmongRecordsStillReplace) {

@@ -55,6 +55,7 @@ Joined join(const std::string& listing, std::size_t piece) {
             joiner.feed(listing.data() + at, std::min(piece, listing.size() - at));
         }
         joiner.finish();
+        joiner.report_unshown();
         output.flush();
         bad_lines = joiner.bad_lines();
     }
@@ -113,6 +114,41 @@ TEST(Joiner, JoinsWhateverThePieces) {
                 ++reported;
             }
             EXPECT_EQ(got.bad_lines, reported) << c.label << ", pieces of " << piece;
+        }
+    }
+}
+
+// The bad lines of a listing built in code: `count` of them, every other one a record, and
+// the last a line too long, so that both messages are capped alike.
+std::string listing_with_bad_lines(int count) {
+    std::string listing;
+    for (int i = 1; i < count; ++i) listing += "2000:r\nbad\n";
+    return listing + "2000:r\n" + std::string(longest_record + 1, 'z') + "\n";
+}
+
+TEST(Joiner, ReportsTheFirstTenBadLinesAndCountsTheRest) {
+    struct CapCase {
+        int bad;
+        const char* summary;  // the last message
+    };
+    const CapCase cases[] = {
+        {9, ""},
+        {10, ""},
+        {11, "ERROR: 1 more line of in.lst is not a record\n"},
+        {116, "ERROR: 106 more lines of in.lst are not records\n"},
+    };
+    for (const auto& c : cases) {
+        std::string want;
+        for (int i = 1; i <= std::min(c.bad, 10); ++i) {
+            want += "ERROR: line " + std::to_string(2 * i) + " of in.lst " +
+                    (i == c.bad ? "is longer than 65536 bytes, not a record\n" : "is not a record\n");
+        }
+        want += c.summary;
+        for (std::size_t piece : {0, 3, 4096}) {
+            const Joined got = join(listing_with_bad_lines(c.bad), piece);
+            EXPECT_EQ(got.messages, want) << c.bad << " bad lines, pieces of " << piece;
+            EXPECT_EQ(got.bad_lines, c.bad) << c.bad << " bad lines, pieces of " << piece;
+            EXPECT_EQ(got.document, std::string(static_cast<std::size_t>(c.bad), 'r')) << c.bad;
         }
     }
 }

@@ -48,5 +48,5 @@ expect_no_err
 run missing.html
 expect_status 2
 expect_err <<'TEXT'
-ERROR: could not open 'missing.html'
+ERROR: could not open 'missing.html': No such file or directory
 TEXT

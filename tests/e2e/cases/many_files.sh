@@ -85,9 +85,7 @@ find site -type f -name '*.html' -print0 | xargs -0 -P "$(nproc)" -I{} sh -c 'qu
 status=$?
 set -e
 expect_status 123
-expect_err <<'TEXT'
-ERROR: could not create 'site/bad.html.lst'
-TEXT
+expect_err_because "ERROR: could not create 'site/bad.html.lst'" "Is a directory"
 check_tree "find | xargs -P, with a failure"
 if command -v parallel >/dev/null; then
     make_failing_tree

@@ -122,4 +122,4 @@ expect_status 2
 expect_err_printf "ERROR: name longer than 263 characters: '%s'\n" "$name264 part two"
 long=$name300
 run "${long}z"
-expect_err_printf "ERROR: could not open '%s'\n" "${long}z"
+expect_err_because "ERROR: could not open '${long}z'" "No such file or directory"

@@ -19,7 +19,7 @@ expect_file "$odd.txt" <<'TEXT'
 TEXT
 run "$odd.missing"
 expect_status 2
-expect_err_printf "ERROR: could not open '%s'\n" "$odd.missing"
+expect_err_because "ERROR: could not open '$odd.missing'" "No such file or directory"
 # The same bytes as several words after "-": joined with single blanks.
 STDIN=in.html run - $'caf\xc3\xa9' '"it'"'"'s"' x.txt
 expect_status 0
@@ -59,10 +59,10 @@ expect_file "${n255:1}o" <<'TEXT'
 TEXT
 run "${n255}x"
 expect_status 2
-expect_err_printf "ERROR: could not open '%s'\n" "${n255}x"
+expect_err_because "ERROR: could not open '${n255}x'" "File name too long"
 run in.html "${n255}y"
 expect_status 2
-expect_err_printf "ERROR: could not create '%s'\n" "${n255}y"
+expect_err_because "ERROR: could not create '${n255}y'" "File name too long"
 
 # A 300-character output path through nested folders, taken whole as the second word.
 long=$(printf 'abcdefgh/%.0s' $(seq 33))out
@@ -77,7 +77,7 @@ TEXT
 huge=$(printf 'x%.0s' $(seq 5000))
 run "$huge"
 expect_status 2
-expect_err_printf "ERROR: could not open '%s'\n" "$huge"
+expect_err_because "ERROR: could not open '$huge'" "File name too long"
 run in.html "$huge"
 expect_status 2
-expect_err_printf "ERROR: could not create '%s'\n" "$huge"
+expect_err_because "ERROR: could not create '$huge'" "File name too long"

@@ -28,14 +28,14 @@ mask_addresses out
 expect_status 2
 expect_no_out
 expect_err <<'TEXT'
-ERROR: could not open '-'
+ERROR: could not open '-': Bad file descriptor
 TEXT
 [ -e b.html ] && fail "b.html was created though the input could not be opened"
 launched - <&- >out 2>err
 expect_status 2
 expect_no_out
 expect_err <<'TEXT'
-ERROR: could not open '-'
+ERROR: could not open '-': Bad file descriptor
 TEXT
 launched -d a.html b.html <&- >out 2>err
 mask_addresses out

@@ -32,7 +32,7 @@ expect_raw "records on standard output" out "1000:<p>$eol""2001:$eol"
 run in.html out.txt
 expect_raw "records in a file" out.txt "1000:<p>$eol""2001:$eol"
 run missing.html
-expect_raw "a message on standard error" err "ERROR: could not open 'missing.html'$eol"
+expect_raw "a message on standard error" err "ERROR: could not open 'missing.html': No such file or directory$eol"
 run -d in.html out.txt
 expect_raw "debug traces" out \
     "fopen(\"in.html\",\"r\") h=3$eol""fopen(\"out.txt\",\"w\") h=4$eol""my_fclose(ADDR) h=3$eol""my_fclose(ADDR) h=4$eol"

@@ -26,7 +26,7 @@ TEXT
     launched in.html >&- 2>err
     expect_status 2
     expect_err <<'TEXT'
-ERROR: could not create '-'
+ERROR: could not create '-': Bad file descriptor
 TEXT
 fi
 

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+// attributes_fuzzer.cpp - the attribute reader and the reference decoder over arbitrary bytes.
+//
+// Byte 0 of a fuzz input chooses: bit 0, whether "<a " goes in front of the rest (so that
+// most inputs are start tags); bits 1..7, a piece size 1..128 for one more reading. The rest
+// is the tag. The tag is read whole, then in pieces of sizes 1, 2, 3, 5, 64, 4095, the chosen
+// size and, for a tag of up to 64 bytes, every size; each reading must give the same
+// attributes, each part must lie within the piece it was read from, and the flags of the
+// parts must say which go on. Every piece is a heap copy of its own, freed before the next
+// is fed, so that the address sanitizer sees any read past a piece or of a piece gone.
+// Each value is decoded whole and, part by part, in every reading: the two must agree and
+// stay within the documented bound.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "tokenizer/attribute_reader.h"
+#include "tokenizer/char_refs.h"
+
+namespace {
+
+struct Attr {
+    std::string name;
+    bool has_value = false;
+    std::string value;
+    std::string decoded;
+    int quote = 0;
+    bool operator==(const Attr& o) const {
+        return name == o.name && has_value == o.has_value && value == o.value && decoded == o.decoded &&
+               quote == o.quote;
+    }
+};
+
+std::size_t decode_bound(std::size_t n) { return n + n / 4 + 64; }
+
+bool within(const char* p, std::size_t n, const char* piece, std::size_t piece_length) {
+    return n == 0 || (p >= piece && p + n <= piece + piece_length);
+}
+
+// Reads `tag` in pieces of `piece` bytes (the whole tag when piece is 0).
+std::vector<Attr> read_tag(const std::string& tag, std::size_t piece) {
+    AttributeReader reader;
+    CharRefDecoder decoder;
+    std::vector<Attr> got;
+    bool open = false;
+    if (piece == 0) piece = tag.size() + 1;
+    std::size_t at = 0;
+    std::vector<char> decoded;
+    do {
+        const std::size_t n = std::min(piece, tag.size() - at);
+        const bool last = at + n == tag.size();
+        std::unique_ptr<char[]> copy(new char[n + 1]);  // one byte more, so that n = 0 is a pointer
+        if (n > 0) std::memcpy(copy.get(), tag.data() + at, n);
+        FUZZ_CHECK(reader.feed(copy.get(), n, at > 0, !last), "a piece is taken", at);
+        AttributePart part;
+        AttributeReader::Step step;
+        while ((step = reader.next(&part)) == AttributeReader::Step::part) {
+            FUZZ_CHECK(part.goes_on_from == open, "CONTINUED says a part went on to this one", got.size());
+            const bool blank = part.value != nullptr && part.value_length == 1 && part.value[0] == ' ';
+            FUZZ_CHECK(within(part.name, part.name_length, copy.get(), n), "the name lies in its piece", at);
+            FUZZ_CHECK(blank || within(part.value, part.value_length, copy.get(), n), "the value lies in its piece", at);
+            if (!part.goes_on_from) got.emplace_back();
+            Attr& a = got.back();
+            FUZZ_CHECK(!(a.has_value && part.value == nullptr), "a value once begun stays", got.size());
+            a.name.append(part.name, part.name_length);
+            if (part.value != nullptr) {
+                a.has_value = true;
+                a.value.append(part.value, part.value_length);
+            }
+            a.quote = part.quote;
+            open = part.goes_on;
+            decoded.resize(decode_bound(part.value_length));
+            std::size_t written = 0;
+            FUZZ_CHECK(decoder.decode(reinterpret_cast<const unsigned char*>(part.value), part.value_length,
+                                      !part.goes_on, decoded.data(), decoded.size(), &written),
+                       "a part decodes within the bound", got.size());
+            a.decoded.append(decoded.data(), written);
+        }
+        FUZZ_CHECK(step == (last ? AttributeReader::Step::end : AttributeReader::Step::more) ||
+                       (step == AttributeReader::Step::end && got.empty()),
+                   "a piece ends with more, the tag with its end", at);
+        at += n;
+    } while (at < tag.size());
+    FUZZ_CHECK(!open, "the last part goes on to none", got.size());
+    FUZZ_CHECK(reader.element_kept() <= static_cast<std::size_t>(attribute_element_most), "the element fits", 0);
+    return got;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    std::string tag = (data[0] & 1) ? "<a " : "";
+    tag.append(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::size_t chosen = 1 + (data[0] >> 1);
+
+    const std::vector<Attr> whole = read_tag(tag, 0);
+    // Each value decoded whole: the same bytes as part by part, within a quarter more.
+    for (const Attr& a : whole) {
+        std::vector<char> out(decode_bound(a.value.size()));
+        std::size_t written = 0;
+        CharRefDecoder decoder;
+        FUZZ_CHECK(decoder.decode(reinterpret_cast<const unsigned char*>(a.value.data()), a.value.size(), true,
+                                  out.data(), out.size(), &written),
+                   "a value decodes within the bound", 0);
+        FUZZ_CHECK(written <= a.value.size() + a.value.size() / 4, "decoding grows a value by a quarter at most", 0);
+        FUZZ_CHECK(std::string(out.data(), written) == a.decoded, "decoded whole as in parts", 0);
+    }
+    std::vector<std::size_t> sizes = {1, 2, 3, 5, 64, 4095, chosen};
+    if (tag.size() <= 64) {
+        for (std::size_t k = 4; k <= tag.size(); ++k) sizes.push_back(k);
+    }
+    for (std::size_t piece : sizes) {
+        FUZZ_CHECK(read_tag(tag, piece) == whole, "the same attributes in pieces as whole", piece);
+    }
+    return 0;
+}

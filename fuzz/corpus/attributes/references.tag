@@ -1,0 +1,1 @@
+v="&amp;&amp &ampx &not=1 &#0;&#x80;&#xD800;&#1114112;&#65&notin;&CounterClockwiseContourIntegral;&nGt;"
