@@ -517,9 +517,9 @@ QUARVEL_API int quarvel_attributes_next(quarvel_attributes* reader, quarvel_attr
  * *name (not followed by a zero byte) and *length, held by the reader until the next tag is
  * fed or the reader is closed. It is whole once quarvel_attributes_next has returned an
  * attribute or QUARVEL_END for the tag ("br" for "<br>"); empty (length 0) when the bytes
- * fed are no start tag (an end tag, a comment, text). Returns QUARVEL_OK, or 1 when the name is longer than the QUARVEL_ELEMENT_MAX bytes
- * kept: *name then holds its first QUARVEL_ELEMENT_MAX bytes. QUARVEL_ERROR_NULL_ARGUMENT for
- * a null argument. */
+ * fed are no start tag (an end tag, a comment, text). Returns QUARVEL_OK, or 1 when the
+ * name is longer than the QUARVEL_ELEMENT_MAX bytes kept: *name then holds its first
+ * QUARVEL_ELEMENT_MAX bytes. QUARVEL_ERROR_NULL_ARGUMENT for a null argument. */
 QUARVEL_API int quarvel_attributes_element(const quarvel_attributes* reader, const char** name,
                                            size_t* length);
 
