@@ -48,13 +48,20 @@ export const TokenIterator: { prototype: TokenIterator };
  *  tokens read before it. A Buffer source must stay in place (not detached) while iterated. */
 export function tokens(source: Source): TokenIterator;
 
+export interface TokenStreamOptions extends TransformOptions {
+  /** Push arrays of tokens, a batch of up to 2048 at a time, instead of one token at a time:
+   *  far less of the stream's own cost per token. */
+  batches?: boolean;
+}
+
 /** An object-mode Transform: Buffers (or strings, encoded) in, in chunks of any size, tokens
  *  out, the same tokens in the same order as tokens() over the whole input. (Its reads are
- *  typed as Transform's, `any`, so that it fits stream.pipeline: they are Tokens.) */
+ *  typed as Transform's, `any`, so that it fits stream.pipeline: they are Tokens, or arrays of
+ *  Tokens with {batches: true}.) */
 export class TokenStream extends Transform {
-  constructor(options?: TransformOptions);
+  constructor(options?: TokenStreamOptions);
 }
-export function tokenStream(options?: TransformOptions): TokenStream;
+export function tokenStream(options?: TokenStreamOptions): TokenStream;
 
 export interface ListingOptions {
   /** The verbose layout, as the program's -v. */

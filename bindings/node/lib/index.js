@@ -123,11 +123,16 @@ const LEXER = Symbol('lexer');
 const BATCH = Symbol('batch');
 const NEXT = Symbol('next');
 const WAITING = Symbol('waiting');
+const BATCHES = Symbol('batches');
 
-/** A Transform of Buffers in to tokens out, over a push lexer. */
+/** A Transform of Buffers in to tokens out (or arrays of tokens, with {batches: true}), over a
+ *  push lexer. */
 class TokenStream extends Transform {
   constructor(options) {
-    super({ ...optionsOf(options), readableObjectMode: true, writableObjectMode: false });
+    const { batches, ...rest } = optionsOf(options);
+    if (batches !== undefined && typeof batches !== 'boolean') throw argumentError('the option batches must be a boolean');
+    super({ ...rest, readableObjectMode: true, writableObjectMode: false });
+    this[BATCHES] = batches === true;
     this[LEXER] = binding.openPush();
     this[BATCH] = null;
     this[NEXT] = 0;
@@ -160,7 +165,16 @@ class TokenStream extends Transform {
   pump(callback) {
     for (;;) {
       const batch = this[BATCH];
-      if (batch !== null) {
+      if (batch !== null && this[BATCHES]) {
+        // The whole batch as one array: a stream's cost is per object pushed.
+        this[BATCH] = null;
+        const tokens = new Array(batch.count);
+        for (let i = 0; i < batch.count; i++) tokens[i] = new Token(batch, i);
+        if (!this.push(tokens)) {
+          this[WAITING] = callback;
+          return;
+        }
+      } else if (batch !== null) {
         while (this[NEXT] < batch.count) {
           if (!this.push(new Token(batch, this[NEXT]++))) {
             this[WAITING] = callback;

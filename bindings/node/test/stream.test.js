@@ -21,11 +21,23 @@ function random(seed) {
   };
 }
 
-// The tokens of `chunks` written to a token stream one after another.
-async function streamed(chunks) {
+// The tokens of `chunks` written to a token stream one after another (pushed as arrays of
+// tokens, with `batches`).
+async function streamed(chunks, batches = false) {
   const got = [];
-  await pipeline(Readable.from(chunks, { objectMode: true }), quarvel.tokenStream(),
-    new Writable({ objectMode: true, write(token, encoding, done) { got.push(plain(token)); done(); } }));
+  await pipeline(Readable.from(chunks, { objectMode: true }), quarvel.tokenStream({ batches }),
+    new Writable({
+      objectMode: true,
+      write(item, encoding, done) {
+        if (batches) {
+          assert.ok(Array.isArray(item) && item.length > 0);
+          got.push(...item.map(plain));
+        } else {
+          got.push(plain(item));
+        }
+        done();
+      },
+    }));
   return got;
 }
 
@@ -76,6 +88,11 @@ describe('tokenStream() gives the tokens of tokens()', () => {
         assert.deepEqual(await streamed(randomChunks(bytes, most, random(seed))), want);
       });
     }
+    it(`${name}, in batches, fed one byte at a time and in random chunks`, async () => {
+      const bytesOneByOne = Array.from({ length: bytes.length }, (_, i) => bytes.subarray(i, i + 1));
+      assert.deepEqual(await streamed(bytesOneByOne, true), want);
+      assert.deepEqual(await streamed(randomChunks(bytes, 3000, random(5)), true), want);
+    });
     it(`${name}, in one chunk, and as nothing but empty chunks around it`, async () => {
       assert.deepEqual(await streamed([bytes]), want);
       assert.deepEqual(await streamed([Buffer.alloc(0), bytes, Buffer.alloc(0)]), want);
@@ -136,6 +153,22 @@ describe('back-pressure', () => {
     // The queues hold at most a few chunks and batches, never the input.
     assert.ok(peakQueued < 4 * chunk.length, `queued up to ${peakQueued}`);
     assert.ok(peakMemory - before < 32 * 1024 * 1024, `memory grew by ${(peakMemory - before) >> 20} MB`);
+  });
+});
+
+describe('batches', () => {
+  it('a reader that takes nothing holds at most the high-water mark of batches', async () => {
+    const stream = quarvel.tokenStream({ batches: true, readableHighWaterMark: 2 });
+    stream.write(Buffer.from('<p>x</p>\n'.repeat(50000)));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.equal(stream.readableLength, 2);
+    stream.end();
+    let count = 0;
+    for await (const tokens of stream) count += tokens.length;
+    assert.equal(count, 200000);
+  });
+  it('the option is a boolean', () => {
+    assert.throws(() => quarvel.tokenStream({ batches: 'yes' }), TypeError);
   });
 });
 

@@ -14,7 +14,7 @@ for (const token of quarvel.tokens('page.html')) {
 const listed: Buffer = quarvel.listing(Buffer.from('a'), { verbose: true, numbered: false, reports: (report: string) => console.log(report), name: "a" });
 const written: Promise<void> = quarvel.listFile(new URL('file:///tmp/a.html'), 1, {});
 const pairs: Array<[Buffer, Buffer | null]> = quarvel.attributes(Buffer.from('<a b>'), { decode: true });
-const stream: quarvel.TokenStream = quarvel.tokenStream({ highWaterMark: 64 });
+const stream: quarvel.TokenStream = quarvel.tokenStream({ highWaterMark: 64, batches: false });
 async function count(): Promise<void> {
   await pipeline(fs.createReadStream('page.html'), stream, async function (tokens: AsyncIterable<quarvel.Token>) {
     for await (const token of tokens) n += token.line;
