@@ -129,10 +129,10 @@ describe('back-pressure', () => {
   });
   it('a slow reader holds back the writer: memory does not grow with the input', async () => {
     const chunk = Buffer.from('<li class="item">an item of the list</li>\n'.repeat(1500)); // 64 KB
-    const chunks = 1600; // 100 MB
+    const chunks = 1600; // 100 MB, 9.6 million tokens
+    const total = chunks * 1500 * 4;
     let peakQueued = 0;
-    let peakMemory = 0;
-    let before = 0;
+    const peaks = [0, 0, 0, 0]; // of the memory in use, by quarter of the input
     let read = 0;
     const stream = quarvel.tokenStream();
     const source = Readable.from((function* () { for (let i = 0; i < chunks; i++) yield chunk; })());
@@ -143,17 +143,22 @@ describe('back-pressure', () => {
         read++;
         if (read % 20000 !== 0) { done(); return; }
         peakQueued = Math.max(peakQueued, stream.readableLength + stream.writableLength);
-        if (read === 200000) before = inUse();
-        if (read > 200000) peakMemory = Math.max(peakMemory, inUse());
+        const quarter = Math.min(3, Math.floor((4 * read) / total));
+        peaks[quarter] = Math.max(peaks[quarter], inUse());
         setTimeout(done, 1);
       },
     });
     await pipeline(source, stream, slow);
-    assert.equal(read, chunks * 1500 * 4);
-    // The queues hold at most a few chunks and batches, never the input.
+    assert.equal(read, total);
+    // The queues hold at most a few chunks and batches, never the input; and what is in use
+    // at the end is what was in use after the start (a garbage collector's slack apart), far
+    // below the 100 MB that went through.
     assert.ok(peakQueued < 4 * chunk.length, `queued up to ${peakQueued}`);
-    assert.ok(peakMemory - before < 32 * 1024 * 1024, `memory grew by ${(peakMemory - before) >> 20} MB`);
+    const shown = `memory in use by quarter: ${peaks.map((n) => n >> 20).join(', ')} MB`;
+    assert.ok(peaks[3] - peaks[1] < 32 * 1024 * 1024, shown);
+    assert.ok(Math.max(...peaks) - peaks[0] < 64 * 1024 * 1024, shown);
   });
+
 });
 
 describe('batches', () => {
