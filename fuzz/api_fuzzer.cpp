@@ -85,9 +85,9 @@ Tokens reference_tokens(const std::uint8_t* data, std::size_t size) {
         }
         const unsigned flags = (xml_truncated ? QUARVEL_TRUNCATED : 0u) | (xml_continued ? QUARVEL_CONTINUED : 0u) |
                                (n > 0 && buffer[static_cast<std::size_t>(n) - 1] == '\n' ? QUARVEL_LINE_FEED : 0u);
-        got.tokens.push_back({std::string(buffer.data(), static_cast<std::size_t>(n)),
-                              xml_is_tag ? QUARVEL_TAG : xml_in_comment ? QUARVEL_COMMENT : QUARVEL_TEXT, flags, xml_line,
-                              at.offset, at.column});
+        const int kind = xml_is_tag ? QUARVEL_TAG : xml_in_comment ? QUARVEL_COMMENT : QUARVEL_TEXT;
+        got.tokens.push_back(
+            {std::string(buffer.data(), static_cast<std::size_t>(n)), kind, flags, xml_line, at.offset, at.column});
     }
     XML_release(file);
     return got;

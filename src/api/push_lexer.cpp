@@ -25,21 +25,13 @@ struct PushInput {
     bool finished = false;
 };
 
-namespace {
-
-// The general reader takes at most token_input_most bytes for one token, its look-ahead
-// included. The margin that the header promises, past the start of the token handed out last,
-// leaves room for that token and the next one.
-static_assert(static_cast<std::size_t>(QUARVEL_PUSH_MARGIN) >= 2 * token_input_most, "the last token and the next fit in the margin");
-
-// The least room a push lexer's buffer gets, and the size below which it is not shrunk.
-constexpr std::size_t least_capacity = 64 * 1024;
-
 // The read function under a push lexer: hands out what was fed and not read yet, 0 once the
 // input is finished and all of it was read. The wait for more bytes (may_read_on_fed) means
 // that an unfinished input is never found empty; should it be, the read fails, so that the
-// lexer reports an error instead of taking it for the end.
-extern "C" std::ptrdiff_t read_fed(void* context, unsigned char* into, std::size_t most) {
+// lexer reports an error instead of taking it for the end. C linkage, as the interface's read
+// functions have, and static, so that its name stays inside the library.
+extern "C" {
+static std::ptrdiff_t read_fed(void* context, unsigned char* into, std::size_t most) {
     auto& input = *static_cast<PushInput*>(context);
     const std::size_t left = input.end - input.begin;
     if (left == 0) return input.finished ? 0 : -1;
@@ -49,6 +41,18 @@ extern "C" std::ptrdiff_t read_fed(void* context, unsigned char* into, std::size
     if (input.begin == input.end) input.begin = input.end = 0;
     return static_cast<std::ptrdiff_t>(count);
 }
+}  // extern "C"
+
+namespace {
+
+// The general reader takes at most token_input_most bytes for one token, its look-ahead
+// included. The margin that the header promises, past the start of the token handed out last,
+// leaves room for that token and the next one.
+static_assert(static_cast<std::size_t>(QUARVEL_PUSH_MARGIN) >= 2 * token_input_most,
+              "the last token and the next fit in the margin");
+
+// The least room a push lexer's buffer gets, and the size below which it is not shrunk.
+constexpr std::size_t least_capacity = 64 * 1024;
 
 // Makes room for `more` bytes behind those not read yet. The bytes left are moved to the
 // front when they take at most half the buffer; otherwise the buffer grows to twice what it

@@ -91,7 +91,8 @@ PlacedTokens tokens_by_push(const std::string& input, const std::vector<std::siz
     auto take = [&] { return batch == 0 ? take_by_next(lexer, got) : take_by_batch(lexer, batch, got); };
     std::size_t at = 0, round = 0;
     while (at < input.size() && got.failure.empty()) {
-        const std::size_t size = sizes.empty() ? input.size() : std::min(sizes[round++ % sizes.size()], input.size() - at);
+        const std::size_t left = input.size() - at;
+        const std::size_t size = sizes.empty() ? left : std::min(sizes[round++ % sizes.size()], left);
         if (quarvel_feed(lexer, input.data() + at, size) != QUARVEL_OK) got.failure = "feed failed";
         at += size;
         const int status = take();

@@ -14,10 +14,12 @@
 namespace {
 
 constexpr unsigned T = QUARVEL_TRUNCATED, C = QUARVEL_CONTINUED, L = QUARVEL_LINE_FEED;
-PlacedTok tag(std::string b, quarvel_line_number line, quarvel_offset offset, quarvel_offset column, unsigned flags = 0) {
+PlacedTok tag(std::string b, quarvel_line_number line, quarvel_offset offset, quarvel_offset column,
+              unsigned flags = 0) {
     return {QUARVEL_TAG, flags, line, offset, column, b};
 }
-PlacedTok text(std::string b, quarvel_line_number line, quarvel_offset offset, quarvel_offset column, unsigned flags = 0) {
+PlacedTok text(std::string b, quarvel_line_number line, quarvel_offset offset, quarvel_offset column,
+               unsigned flags = 0) {
     return {QUARVEL_TEXT, flags, line, offset, column, b};
 }
 PlacedTok comment(std::string b, quarvel_line_number line, quarvel_offset offset, quarvel_offset column,
@@ -36,13 +38,16 @@ void PrintTo(const PositionCase& c, std::ostream* os) { *os << c.name; }
 
 const PositionCase kCases[] = {
     {"empty_input_stands_at_the_start", "", {}, 0, 1},
-    {"crlf_ends_a_line", "a\r\nb\r\n<p>", {text("a\n", 1, 0, 1, L), text("b\n", 2, 3, 1, L), tag("<p>", 3, 6, 1)}, 9, 4},
+    {"crlf_ends_a_line",
+     "a\r\nb\r\n<p>",
+     {text("a\n", 1, 0, 1, L), text("b\n", 2, 3, 1, L), tag("<p>", 3, 6, 1)}, 9, 4},
     {"a_line_feed_of_crlf_begins_at_its_cr",
      "x\r\n\r\ny",
      {text("x\n", 1, 0, 1, L), text("\n", 2, 3, 1, L), text("y", 3, 5, 1)}, 6, 2},
     {"lone_cr_ends_a_line",
      "a\rb\r<p>\rc",
-     {text("a\n", 1, 0, 1, L), text("b\n", 2, 2, 1, L), tag("<p>", 3, 4, 1), text("\n", 3, 7, 4, L), text("c", 4, 8, 1)},
+     {text("a\n", 1, 0, 1, L), text("b\n", 2, 2, 1, L), tag("<p>", 3, 4, 1), text("\n", 3, 7, 4, L),
+      text("c", 4, 8, 1)},
      9, 2},
     {"lone_cr_before_crlf", "ab\r\r\nc", {text("ab\n", 1, 0, 1, L), text("\n", 2, 3, 1, L), text("c", 3, 5, 1)}, 6, 2},
     {"line_end_in_a_tag_starts_a_new_line_for_columns", "<a\nb>x", {tag("<a b>", 1, 0, 1), text("x", 2, 5, 3)}, 6, 4},
@@ -76,7 +81,9 @@ const PositionCase kCases[] = {
      "\xEF\xBB\xBF<p>a\r\nb",
      {text("\xEF\xBB\xBF", 1, 0, 1), tag("<p>", 1, 3, 4), text("a\n", 1, 6, 7, L), text("b", 2, 9, 1)}, 10, 2},
     {"adjacent_tags_have_no_text_between", "<a><b>", {tag("<a>", 1, 0, 1), tag("<b>", 1, 3, 4)}, 6, 7},
-    {"zero_bytes_are_counted", std::string("a\0<b>", 5), {text(std::string("a\0", 2), 1, 0, 1), tag("<b>", 1, 2, 3)}, 5, 6},
+    {"zero_bytes_are_counted",
+     std::string("a\0<b>", 5),
+     {text(std::string("a\0", 2), 1, 0, 1), tag("<b>", 1, 2, 3)}, 5, 6},
 };
 
 void expect_tokens(const PlacedTokens& got, const PositionCase& c, const std::string& way) {
@@ -91,7 +98,9 @@ class Positions : public ::testing::TestWithParam<PositionCase> {};
 TEST_P(Positions, OffsetsAndColumnsEveryWay) {
     const PositionCase& c = GetParam();
     expect_tokens(tokens_by_next(c.input), c, "quarvel_next");
-    for (std::size_t most : {1u, 3u, 64u}) expect_tokens(tokens_by_batch(c.input, most), c, "batches of " + std::to_string(most));
+    for (std::size_t most : {1u, 3u, 64u}) {
+        expect_tokens(tokens_by_batch(c.input, most), c, "batches of " + std::to_string(most));
+    }
     expect_tokens(tokens_by_push(c.input, {1}), c, "pushed byte by byte");
     expect_tokens(tokens_by_push(c.input, {2, 0, 5, 1, 4094, 3}, 2), c, "pushed in chunks, batches of 2");
 }
@@ -174,7 +183,8 @@ TEST(Positions, PastFourGigabytesOffsetsAndColumnsGoOn) {
         if (spans[static_cast<std::size_t>(status) - 1].offset < first_wanted) continue;
         for (int i = 0; i < status; ++i) {
             const quarvel_span& s = spans[static_cast<std::size_t>(i)];
-            if (s.offset >= first_wanted) got.push_back({s.kind, s.flags, s.line, s.offset, s.column, std::string(s.bytes, s.length)});
+            if (s.offset < first_wanted) continue;
+            got.push_back({s.kind, s.flags, s.line, s.offset, s.column, std::string(s.bytes, s.length)});
         }
     }
     EXPECT_EQ(status, QUARVEL_END);
