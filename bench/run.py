@@ -236,6 +236,11 @@ def speed_targets(timed, adversarial, per_file, rss_cmds):
     at_most(f'peak RSS, {big.size / MB:.0f} MB piped in minus {small.size / MB:.0f} MB (KB; medians)',
             abs(statistics.median(big.rss_kb) - statistics.median(small.rss_kb)) * 1024 / 1e3, 256, '{:.0f}')
     for section, name in corpora:
+        node_peer = 'node htmlparser2, count' if section == 'html' else 'node htmlparser2 xmlMode, count'
+        if (section, node_peer) in timed:
+            at_least(f'{name}: node quarvel.tokens count / {node_peer[5:-7]} (s)',
+                     median(section, node_peer) / median(section, 'node quarvel.tokens(path), count'), 5.0)
+    for section, name in corpora:
         if (section, 'AVX2 limit lister >/dev/null') in timed:
             at_least(f'{name}: terse >/dev/null / AVX2 limit lister (MB/s; aim)',
                      rate(section, 'quarvel terse >/dev/null') / rate(section, 'AVX2 limit lister >/dev/null'), 0.9)
@@ -583,6 +588,23 @@ def main():
                 cmds.append(Cmd(f'sink copy: cat {name} listing {sink}', ['cat', listing], size, out))
         return cmds
 
+    def node_set(section, path, size):
+        # The Node package's token count beside htmlparser2's (bench/node/count_tokens.js), when
+        # Node, htmlparser2 (npm install in bench/node) and the package (bindings/node built, or
+        # $QUARVEL_NODE_PACKAGE) are there.
+        node = shutil.which('node')
+        package = os.environ.get('QUARVEL_NODE_PACKAGE') or os.path.join(ROOT, 'bindings', 'node')
+        if not node or not os.path.isdir(os.path.join(HERE, 'node', 'node_modules', 'htmlparser2')) or \
+                not os.path.exists(os.path.join(package, 'build', 'Release', 'quarvel.node')):
+            return []
+        counter = os.path.join(HERE, 'node', 'count_tokens.js')
+        peer = ('htmlparser2', 'htmlparser2') if section == 'html' else ('htmlparser2-xml', 'htmlparser2 xmlMode')
+        # Extra CA certificates, which some machines name for every Node, are read at each start
+        # (tens of ms) and have nothing to do with either count: both rows run without them.
+        node = ['env', '-u', 'NODE_EXTRA_CA_CERTS', node]
+        return [Cmd('node quarvel.tokens(path), count', node + [counter, 'quarvel', path], size),
+                Cmd(f'node {peer[1]}, count', node + [counter, peer[0], path], size)]
+
     # The two corpora.
     for section, name, peers in (
         ('html', 'html.html', lambda p, s: [Cmd('hxpipe (html-xml-utils)', ['hxpipe', p], s, ok=(0, 1),
@@ -597,7 +619,7 @@ def main():
         q = quarvel_set(path, size)
         log(f'  making the {section} listings for the sink copy rows')
         listings = make_listings(quarvel, path, scratch, section)
-        cmds = q + ref_set(path, size) + sink_copy_set(listings, size) + peers(path, size) + [
+        cmds = q + ref_set(path, size) + sink_copy_set(listings, size) + peers(path, size) + node_set(section, path, size) + [
             Cmd('python html.parser' + ('' if sl == path else f' (first {sl_size / MB:.0f} MB)'),
                 [py, py_tokens, sl], sl_size)]
         runner.measure(cmds, reps, f'{section} corpus', log)
