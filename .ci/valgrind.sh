@@ -11,7 +11,7 @@ need_packages cmake g++ ninja-build libgtest-dev valgrind
 echo "== valgrind: the end-to-end cases"
 build=build-valgrind
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target quarvel quarvel-join   # the documents' examples join too
+cmake --build "$build" --target quarvel quarvel-join quarvel-attrs   # the documents' examples join and split attributes too
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
