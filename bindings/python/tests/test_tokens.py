@@ -150,7 +150,8 @@ class Errors(unittest.TestCase):
             os.makedirs(scratch.path("lib"))
             with open("/proc/self/maps") as maps:
                 for library in {line.split()[-1] for line in maps if "/libquarvel.so" in line}:
-                    shutil.copy(library, scratch.path("lib"))
+                    # Under the name the loader asks for (the mapped file is the versioned one).
+                    shutil.copy(library, os.path.join(scratch.path("lib"), "libquarvel.so.1"))
             for folder, _, files in os.walk(scratch.dir.name):
                 os.chmod(folder, 0o755)
             env["PYTHONPATH"] = scratch.path("package") + os.pathsep + env.get("PYTHONPATH", "")
