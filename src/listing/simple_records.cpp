@@ -18,9 +18,17 @@ class RecordTaker {
 public:
     static constexpr bool wants_positions = false;  // records show no positions
 
-    RecordTaker(OutputSink& sink, SimpleRecords& layout, std::size_t record_most)
+    // `first_line`: the line the run's first token begins on.
+    RecordTaker(OutputSink& sink, SimpleRecords& layout, std::size_t record_most, std::int64_t first_line)
         : layout_(layout), frames_(layout.frames), line_of_digits_(layout.line_of_digits) {
-        if (numbered) line_ = layout.line;
+        if (numbered) {
+            line_ = layout.line;
+            // The general reader may have taken line ends since the last run.
+            if (line_of_digits_ != first_line) {
+                line_.set(first_line);
+                line_of_digits_ = first_line;
+            }
+        }
         at_ = sink.reserve(OutputSink::record_room);
         last_start_ = at_ + sink.room() - record_most;
     }
@@ -28,17 +36,9 @@ public:
     bool has_room() const { return at_ <= last_start_; }
 
     void take(const TokenSpan& token) {
-        if (numbered) {
-            if (token.line != line_of_digits_) {
-                if (token.line == line_of_digits_ + 1 && line_of_digits_ != 0) {
-                    line_.increment();
-                } else {
-                    line_.set(token.line);
-                }
-                line_of_digits_ = token.line;
-            }
-            at_ = write_line_digits(at_, line_, verbose_layout);
-        }
+        // The digits are those of the line the token begins on: made at the run's start, then
+        // counted on behind each line end.
+        if (numbered) at_ = write_line_digits(at_, line_, verbose_layout);
         const RecordFrame& frame = frames_[token.shape];
         // A terse frame is always the five-character prefix and a line feed (record_writer.h):
         // with its lengths known here, the record's end is known without reading them.
@@ -50,6 +50,12 @@ public:
         at_ += shown;
         std::memcpy(at_, frame.tail, sizeof frame.tail);
         at_ += verbose_layout ? frame.tail_length : terse_tail_length;
+        // Counted on here, a whole token before they are read again: the digits' byte stores
+        // are then written through before the next record's wide load of them.
+        if (numbered && (token.shape & token_line_feed) != 0) {
+            line_.increment();
+            ++line_of_digits_;
+        }
     }
 
     char* end() const { return at_; }
@@ -76,7 +82,7 @@ bool write_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
     // Each record needs at most the token, its line number, its frame and the slack of a
     // copy in whole blocks.
     const auto uncut_most = static_cast<std::size_t>(lexer_marks(lexer, token_buffer_bytes).uncut_most);
-    RecordTaker<numbered, verbose_layout> taker(sink, layout, uncut_most + 2 + 24 + 32 + 64);
+    RecordTaker<numbered, verbose_layout> taker(sink, layout, uncut_most + 2 + 24 + 32 + 64, lexer.token->next_line);
     const bool any = lex_simple_run(lexer, taker);
     sink.commit(taker.end());
     if (numbered) taker.keep_digits();
