@@ -163,6 +163,13 @@ def stats(c):
     return med, min(c.times), max(c.times), c.size / MB / med, max(c.rss_kb) / 1024
 
 
+def csv_row(section, c):
+    """One row of latest.csv for command `c` of `section`: every figure of it."""
+    med, lo, hi, rate, _ = stats(c)
+    return [section, c.label, c.size, len(c.times), f'{med:.6f}', f'{lo:.6f}', f'{hi:.6f}', f'{rate:.3f}',
+            max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note]
+
+
 def table(title, cmds, base, lines, rows, section):
     """Prints the timings of `cmds`; `base` is the command the others are compared with."""
     b_rate = stats(base)[3]
@@ -174,9 +181,7 @@ def table(title, cmds, base, lines, rows, section):
         med, lo, hi, rate, rss = stats(c)
         lines.append(f'  {c.label:<46} {med:9.3f} {lo:8.3f} {hi:8.3f} {fmt_rate(rate)} '
                      f'{rss:8.1f} {b_rate / rate:9.3f}' + (f'   [{c.note}]' if c.note else ''))
-        rows.append([section, c.label, c.size, len(c.times), f'{med:.6f}', f'{lo:.6f}',
-                     f'{hi:.6f}', f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))),
-                     c.note])
+        rows.append(csv_row(section, c))
 
 
 def speed_targets(timed, adversarial, per_file, rss_cmds):
@@ -330,8 +335,7 @@ def attribute_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, r
         med, lo, hi, rate, rss = stats(c)
         lines.append(f'  {c.label:<40} {c.size / MB:7.1f} {med:9.3f} {fmt_rate(rate)} {rss:13.2f} '
                      f'{statistics.median(c.rss_kb) / 1024 - base_rss:18.2f}' + (f'   [{c.note}]' if c.note else ''))
-        rows.append(['attributes-rss', c.label, c.size, len(c.times), f'{med:.6f}', f'{lo:.6f}', f'{hi:.6f}',
-                     f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note])
+        rows.append(csv_row('attributes-rss', c))
     print('\n'.join(lines[-len(mem) - 2:]), flush=True)
 
 
@@ -659,8 +663,7 @@ def main():
                      f'{qs[3] / isx[3]:13.3f} {qs[4]:11.1f} {qs[0]:13.3f}' + (f'   [{note}]' if note else ''))
         for c in trio:
             med, lo, hi, rate, rss = stats(c)
-            rows.append(['adversarial', c.label, c.size, len(c.times), f'{med:.6f}', f'{lo:.6f}',
-                         f'{hi:.6f}', f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note])
+            rows.append(csv_row('adversarial', c))
     print('\n'.join(lines[-len(pairs) - 3:]), flush=True)
 
     # Per-file cost: one process per file over a tree of small real files.
@@ -686,8 +689,7 @@ def main():
         us = med / len(names) * 1e6
         lines.append(f'  {c.label:<22} {med:9.3f} {lo:8.3f} {hi:8.3f} {us:9.1f} {us - base_us:30.1f}'
                      + (f'   [{c.note}]' if c.note else ''))
-        rows.append(['small-files', c.label, c.size, len(c.times), f'{med:.6f}', f'{lo:.6f}', f'{hi:.6f}',
-                     f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note])
+        rows.append(csv_row('small-files', c))
     print('\n'.join(lines[-len(per_file) - 3:]), flush=True)
 
     attribute_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, rows, log)
@@ -716,8 +718,7 @@ def main():
         med, lo, hi, rate, rss = stats(c)
         lines.append(f'  {c.label:<36} {med:9.3f} {fmt_rate(rate)} {rss:13.2f} '
                      f'{statistics.median(c.rss_kb) / 1024:15.2f}' + (f'   [{c.note}]' if c.note else ''))
-        rows.append(['rss', c.label, c.size, len(c.times), f'{med:.6f}', f'{lo:.6f}', f'{hi:.6f}',
-                     f'{rate:.3f}', max(c.rss_kb), ' '.join(map(str, sorted(c.codes, key=str))), c.note])
+        rows.append(csv_row('rss', c))
     print('\n'.join(lines[-len(rss_cmds) - 3:]), flush=True)
 
     # The Python module beside the standard library's parsers.

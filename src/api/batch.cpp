@@ -139,7 +139,6 @@ int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most) {
 int quarvel_set_threads(quarvel_lexer* lexer, int allowed) {
     return guarded([&] {
         if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        lexer->threads = allowed != 0;
         lexer->lexer->source.input.threads_allowed = allowed != 0;
         return QUARVEL_OK;
     });

@@ -36,7 +36,6 @@ struct quarvel_lexer {
     // Asked before the general reader takes a token (fill_token_batch): a push lexer says
     // no while the bytes fed may not hold all of it. Null: always yes.
     bool (*may_read_on)(void* context, std::int64_t offset) = nullptr;
-    bool threads = true;  // quarvel_set_threads
     // Tokens read ahead by quarvel_next and not handed out yet, and where the general
     // reader's among them lie.
     static constexpr int ahead_most = 256;

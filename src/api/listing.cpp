@@ -25,7 +25,7 @@ int list_into(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char
     ListingOptions options;
     options.verbose = (layout & QUARVEL_VERBOSE) != 0;
     options.number_lines = (layout & QUARVEL_NUMBERED) != 0;
-    options.threads = handle.threads;
+    options.threads = handle.lexer->source.input.threads_allowed;  // quarvel_set_threads
     // The tokens quarvel_next has read ahead and not handed out come first.
     TokenSpan ahead[quarvel_lexer::ahead_most];
     const std::size_t ahead_count = take_ahead(handle, ahead, quarvel_lexer::ahead_most);

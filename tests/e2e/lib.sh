@@ -64,6 +64,11 @@ fail() {
 # byte 0x1A ends the input of a file or pipe.
 on_windows() { [[ $QUARVEL == *.exe ]]; }
 
+# True under the address sanitizer's fake stacks (detect_stack_use_after_return): they fill a
+# pool that grows with the number of calls until it is full, so a peak of memory says nothing
+# about the program's own there.
+under_fake_stacks() { [[ ${ASAN_OPTIONS:-} == *detect_stack_use_after_return=1* ]]; }
+
 # skip_on_windows WHAT: true (after saying so) when the program is a Windows build, for checks
 # of things that do not exist there.
 skip_on_windows() {

@@ -48,13 +48,8 @@ peak_kb() {  # FILE: the program's peak resident size in KB, listing FILE into .
     cat peak
 }
 { printf '<a href="'; head -c 100000000 /dev/zero | tr '\0' x; printf '" b=c>'; } >big.html
-# The address sanitizer's fake stacks grow with the number of calls until their pool is full:
-# under them the peak says nothing about the program's own memory, and only the bytes count.
-case ${ASAN_OPTIONS:-} in
-    *detect_stack_use_after_return=1*) fake_stacks=1 ;;
-    *) fake_stacks=0 ;;
-esac
-if [ -x /usr/bin/time ] && [ "$fake_stacks" -eq 0 ]; then
+# Under the address sanitizer's fake stacks only the bytes count.
+if [ -x /usr/bin/time ] && ! under_fake_stacks; then
     small=$(peak_kb long_value.html)
     big=$(peak_kb big.html)
     [ "$big" -le $((small + 2048)) ] || fail "peak of $big KB on a 100 MB tag, $small KB on a small one"

@@ -25,15 +25,11 @@ expect_no_err
 [ "$(listing_bytes 80M)" -eq $((3647220 * 46 + 38)) ] || fail "the 80 MiB listing is incomplete"
 expect_no_err
 
-# The address sanitizer's fake stacks (detect_stack_use_after_return) fill a pool that grows
-# with the number of calls until it is full: its peak says nothing about the program's. The
-# plain builds compare; a sanitizer build checks the listing above.
-case ${ASAN_OPTIONS:-} in
-    *detect_stack_use_after_return=1*)
-        echo "skipped the memory comparison: under the address sanitizer's fake stacks"
-        return 0
-        ;;
-esac
+# The plain builds compare; a sanitizer build checks the listing above.
+if under_fake_stacks; then
+    echo "skipped the memory comparison: under the address sanitizer's fake stacks"
+    return 0
+fi
 if [ ! -x /usr/bin/time ]; then
     echo "skipped the memory comparison: no /usr/bin/time (Debian package time)"
     return 0
