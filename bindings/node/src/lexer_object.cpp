@@ -115,6 +115,23 @@ LexerBox* unwrap_box(napi_env env, napi_value object) {
     return static_cast<LexerBox*>(box);
 }
 
+// The arguments of a call whose first is a lexer object, and that lexer's box; null with a
+// TypeError thrown when the first argument is not one.
+LexerBox* lexer_argument(napi_env env, napi_callback_info info, Arguments& args) {
+    if (!get_arguments(env, info, args)) return nullptr;
+    return unwrap_box(env, args.values[0]);
+}
+
+// The JS object of a box just opened with `status`: on a failed open, the box freed and the
+// library's error thrown (naming the box's path, if any).
+napi_value wrap_opened(napi_env env, LexerBox* box, int status) {
+    if (status == QUARVEL_OK) return wrap_box(env, box);
+    const std::string path = box->path;
+    close_box(env, *box);
+    delete box;
+    return throw_error(env, library_error(env, status, path));
+}
+
 // Opens `path` for reading: the descriptor, or -1 with errno and the failed call set. A folder
 // opens, but reading it fails: that is told at once, as reading it would.
 int open_input(const std::string& path, const char*& syscall) {
@@ -142,13 +159,7 @@ napi_value open_path(napi_env env, napi_callback_info info) {
     auto* box = new LexerBox;
     box->fd = fd;
     box->path = path;
-    const int status = quarvel_open_fd(&box->lexer, fd);
-    if (status != QUARVEL_OK) {
-        close_box(env, *box);
-        delete box;
-        return throw_error(env, library_error(env, status, path));
-    }
-    return wrap_box(env, box);
+    return wrap_opened(env, box, quarvel_open_fd(&box->lexer, fd));
 }
 
 // openFd(fd): a lexer over the caller's open descriptor, read from where it stands and left
@@ -162,13 +173,7 @@ napi_value open_descriptor(napi_env env, napi_callback_info info) {
     if (fstat(fd, &file) != 0) return throw_error(env, system_error(env, EBADF, "read", ""));
     if (S_ISDIR(file.st_mode)) return throw_error(env, system_error(env, EISDIR, "read", ""));
     auto* box = new LexerBox;
-    const int status = quarvel_open_fd(&box->lexer, fd);
-    if (status != QUARVEL_OK) {
-        close_box(env, *box);
-        delete box;
-        return throw_error(env, library_error(env, status, ""));
-    }
-    return wrap_box(env, box);
+    return wrap_opened(env, box, quarvel_open_fd(&box->lexer, fd));
 }
 
 napi_value open_bytes(napi_env env, napi_callback_info info) {
@@ -182,23 +187,12 @@ napi_value open_bytes(napi_env env, napi_callback_info info) {
     napi_create_reference(env, args.values[0], 1, &box->source);
     box->source_data = data;
     box->source_length = length;
-    const int status = quarvel_open_memory(&box->lexer, length ? data : nullptr, length);
-    if (status != QUARVEL_OK) {
-        close_box(env, *box);
-        delete box;
-        return throw_error(env, library_error(env, status, ""));
-    }
-    return wrap_box(env, box);
+    return wrap_opened(env, box, quarvel_open_memory(&box->lexer, length ? data : nullptr, length));
 }
 
 napi_value open_push(napi_env env, napi_callback_info) {
     auto* box = new LexerBox;
-    const int status = quarvel_open_push(&box->lexer);
-    if (status != QUARVEL_OK) {
-        delete box;
-        return throw_error(env, library_error(env, status, ""));
-    }
-    return wrap_box(env, box);
+    return wrap_opened(env, box, quarvel_open_push(&box->lexer));
 }
 
 // Whether the caller's Buffer under a bytes lexer still holds the bytes the lexer reads: a
@@ -237,8 +231,7 @@ napi_value null_value(napi_env env) {
 // push lexer needs more bytes first. Throws the error of a failed read.
 napi_value next_batch(napi_env env, napi_callback_info info) {
     Arguments args;
-    if (!get_arguments(env, info, args)) return nullptr;
-    LexerBox* box = unwrap_box(env, args.values[0]);
+    LexerBox* box = lexer_argument(env, info, args);
     if (box == nullptr) return nullptr;
     if (box->lexer == nullptr) return null_value(env);
     if (!source_in_place(env, *box)) return throw_type_error(env, "the source Buffer was detached or shrunk");
@@ -275,8 +268,7 @@ napi_value feed(napi_env env, napi_callback_info info) {
     Arguments args;
     const uint8_t* data = nullptr;
     size_t length = 0;
-    if (!get_arguments(env, info, args)) return nullptr;
-    LexerBox* box = unwrap_box(env, args.values[0]);
+    LexerBox* box = lexer_argument(env, info, args);
     if (box == nullptr) return nullptr;
     if (!get_bytes(env, args.values[1], data, length))
         return throw_type_error(env, "a chunk must be a Buffer or Uint8Array");
@@ -287,8 +279,7 @@ napi_value feed(napi_env env, napi_callback_info info) {
 
 napi_value finish(napi_env env, napi_callback_info info) {
     Arguments args;
-    if (!get_arguments(env, info, args)) return nullptr;
-    LexerBox* box = unwrap_box(env, args.values[0]);
+    LexerBox* box = lexer_argument(env, info, args);
     if (box == nullptr) return nullptr;
     const int status = quarvel_finish(box->lexer);
     if (status != QUARVEL_OK) return throw_error(env, library_error(env, status, ""));
@@ -297,8 +288,7 @@ napi_value finish(napi_env env, napi_callback_info info) {
 
 napi_value close_lexer(napi_env env, napi_callback_info info) {
     Arguments args;
-    if (!get_arguments(env, info, args)) return nullptr;
-    LexerBox* box = unwrap_box(env, args.values[0]);
+    LexerBox* box = lexer_argument(env, info, args);
     if (box == nullptr) return nullptr;
     close_box(env, *box);
     return make_undefined(env);
