@@ -166,19 +166,18 @@ def list_batch(pairs, task, options, program, job, outdir):
         def __init__(self, file):
             self.file, self.failed = file, False
 
-        def readinto(self, buffer):
+        def noting(self, call, data):
             try:
-                return self.file.readinto(buffer)
+                return call(data)
             except OSError:
                 self.failed = True
                 raise
 
+        def readinto(self, buffer):
+            return self.noting(self.file.readinto, buffer)
+
         def write(self, data):
-            try:
-                return self.file.write(data)
-            except OSError:
-                self.failed = True
-                raise
+            return self.noting(self.file.write, data)
 
     def list_here(source, temporary):
         """Lists SOURCE into TEMPORARY in this process as quarvel does: the same opens in the

@@ -60,13 +60,7 @@ static ssize_t write_file_object(sink* out, const char* bytes, size_t size) {
         }
         Py_XDECREF(result);
         if (PyErr_Occurred()) {
-            PyObject *type, *value, *traceback;
-            PyErr_Fetch(&type, &value, &traceback);
-            PyErr_NormalizeException(&type, &value, &traceback);
-            if (traceback != NULL && value != NULL) PyException_SetTraceback(value, traceback);
-            out->error = value;
-            Py_XDECREF(type);
-            Py_XDECREF(traceback);
+            out->error = take_exception();
             break;
         }
         done += (size_t)put;
@@ -167,28 +161,17 @@ static int list_source(PyObject* category, PyObject* into, PyObject* name, sourc
     free(reports);
     if (status == QUARVEL_OK) return failed;
     /* The listing's error is raised; a warning turned into an error before it is its context. */
-    PyObject *type = NULL, *value = NULL, *traceback = NULL;
-    if (failed) {
-        PyErr_Fetch(&type, &value, &traceback);
-        PyErr_NormalizeException(&type, &value, &traceback);
-    }
+    PyObject* warning = failed ? take_exception() : NULL;
     if (status == QUARVEL_ERROR_WRITE && through != NULL) {
         sink_raise(through);
     } else {
         source_raise(src, status);
     }
-    if (value != NULL) {
-        PyObject *now_type, *now, *now_traceback;
-        PyErr_Fetch(&now_type, &now, &now_traceback);
-        PyErr_NormalizeException(&now_type, &now, &now_traceback);
-        if (traceback != NULL) PyException_SetTraceback(value, traceback);
-        PyException_SetContext(now, value); /* steals value */
-        PyErr_Restore(now_type, now, now_traceback);
-        value = NULL;
+    if (warning != NULL) {
+        PyObject* now = take_exception();
+        PyException_SetContext(now, warning); /* steals warning */
+        PyErr_Restore(Py_NewRef((PyObject*)Py_TYPE(now)), now, PyException_GetTraceback(now));
     }
-    Py_XDECREF(type);
-    Py_XDECREF(value);
-    Py_XDECREF(traceback);
     return -1;
 }
 

@@ -136,13 +136,7 @@ static ptrdiff_t read_file_object(void* context, unsigned char* into, size_t mos
     ptrdiff_t got = src->into ? read_into(src, into, most) : read_bytes(src, into, most);
     if (got < 0 && src->error == NULL) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_OSError, "reading the file object failed");
-        PyObject *type, *value, *traceback;
-        PyErr_Fetch(&type, &value, &traceback);
-        PyErr_NormalizeException(&type, &value, &traceback);
-        if (traceback != NULL && value != NULL) PyException_SetTraceback(value, traceback);
-        src->error = value;
-        Py_XDECREF(type);
-        Py_XDECREF(traceback);
+        src->error = take_exception();
     }
     PyGILState_Release(gil);
     return got;
@@ -219,6 +213,16 @@ int source_lexer(source* src, quarvel_lexer** lexer) {
 }
 
 int source_needs_gil(const source* src) { return src->kind == SOURCE_FILE; }
+
+PyObject* take_exception(void) {
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (traceback != NULL && value != NULL) PyException_SetTraceback(value, traceback);
+    Py_XDECREF(type);
+    Py_XDECREF(traceback);
+    return value;
+}
 
 int raise_library_error(int status) {
     if (status == QUARVEL_ERROR_NO_MEMORY) {

@@ -65,4 +65,8 @@ int source_traverse(source* src, visitproc visit, void* arg);
  * QUARVEL_ERROR_NO_MEMORY, SystemError for the others); returns -1. */
 int raise_library_error(int status);
 
+/* take_exception: clears the pending exception and returns it normalized, its traceback
+ * attached (a new reference), so that it can be kept and raised later; NULL when none. */
+PyObject* take_exception(void);
+
 #endif
