@@ -46,6 +46,7 @@ public:
     void tag_piece(const quarvel_span& token);
 
 private:
+    void begin_tag(quarvel_line_number line);
     void part(const quarvel_attribute& a);
     void begin_line();
     void value_bytes(const quarvel_attribute& a);
@@ -122,6 +123,13 @@ void AttrsRun::value_bytes(const quarvel_attribute& a) {
     out_.field(decoded_.data(), written);
 }
 
+// A new tag: its line, and nothing known yet of its element or its lines' beginning.
+void AttrsRun::begin_tag(quarvel_line_number line) {
+    tag_line_ = line;
+    element_state_ = 0;
+    prefix_line_ = -1;
+}
+
 void AttrsRun::part(const quarvel_attribute& a) {
     const bool first = (a.flags & QUARVEL_CONTINUED) == 0;
     const bool last = (a.flags & QUARVEL_TRUNCATED) == 0;
@@ -163,17 +171,11 @@ void AttrsRun::part(const quarvel_attribute& a) {
 
 void AttrsRun::tag_piece(const quarvel_span& token) {
     unsigned flags = token.flags;
-    if ((flags & QUARVEL_CONTINUED) == 0) {
-        tag_line_ = token.line;
-        element_state_ = 0;
-        prefix_line_ = -1;
-    }
+    if ((flags & QUARVEL_CONTINUED) == 0) begin_tag(token.line);
     if (quarvel_attributes_feed(reader_, token.bytes, token.length, flags) != QUARVEL_OK) {
         // A piece that goes on from no cut tag (never from quarvel_next): a tag of its own.
         flags &= ~QUARVEL_CONTINUED;
-        tag_line_ = token.line;
-        element_state_ = 0;
-        prefix_line_ = -1;
+        begin_tag(token.line);
         quarvel_attributes_feed(reader_, token.bytes, token.length, flags);
     }
     quarvel_attribute a;

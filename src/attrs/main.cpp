@@ -7,13 +7,12 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#else
-#include <sys/stat.h>
 #endif
 
 #include "attrs/attrs_listing.h"
 #include "attrs/attrs_options.h"
 #include "attrs/field_writer.h"
+#include "common/file_access.h"
 #include "common/std_streams.h"
 #include "quarvel/quarvel.h"
 
@@ -25,21 +24,6 @@ constexpr int kFileError = 2;
 
 void report(const char* name, int error) {
     std::fprintf(stderr, "quarvel-attrs: %s: %s\n", name, std::strerror(error));
-}
-
-// Opens an input by name; null with errno set when it cannot be read (a directory included).
-std::FILE* open_input(const char* name) {
-    std::FILE* in = std::fopen(name, "rb");
-    if (in == nullptr) return nullptr;
-#ifndef _WIN32
-    struct stat about;
-    if (fstat(fileno(in), &about) == 0 && S_ISDIR(about.st_mode)) {
-        std::fclose(in);
-        errno = EISDIR;
-        return nullptr;
-    }
-#endif
-    return in;
 }
 
 int print_text(const char* text) {
@@ -78,7 +62,7 @@ int main(int argc, char* argv[]) {
     for (const char* name : options.files) {
         const bool is_stdin = std::strcmp(name, "-") == 0;
         const char* shown = is_stdin ? "(standard input)" : name;
-        std::FILE* in = is_stdin ? stdin : open_input(name);
+        std::FILE* in = is_stdin ? stdin : open_input_file(name, "rb");
         if (in == nullptr) {
             report(name, errno);
             status = kFileError;
