@@ -7,6 +7,8 @@
 #include "tokenizer/attribute_reader.h"
 #include "tokenizer/char_refs.h"
 
+static_assert(attribute_element_most == QUARVEL_ELEMENT_MAX, "one bound on the element name kept");
+
 struct quarvel_attributes {
     AttributeReader reader;
     CharRefDecoder decoder;  // of the value whose parts are being decoded
