@@ -16,16 +16,15 @@ static_assert(QUARVEL_TRUNCATED == token_truncated && QUARVEL_CONTINUED == token
 
 namespace {
 
-// Takes tokens into the handle's own batch, for quarvel_next.
+// Takes tokens into the handle's own batch, for quarvel_next. Its own copy of where the next
+// one goes, which the stores of the tokens cannot change, stays in a register.
 struct AheadTaker {
     static constexpr bool wants_positions = true;
-    quarvel_lexer& handle;
-    // Tokens of the input's bytes at hand get their zero byte written in place, unless those
-    // are a caller's memory (the only source without a read of its own).
-    AheadToken::Zero in_input = handle.lexer->source.input.read != nullptr ? AheadToken::written : AheadToken::copied;
-    bool has_room() const { return handle.ahead_end < handle.ahead + handle.ahead_room; }
-    void add(const TokenSpan& token, AheadToken::Zero zero) {
-        AheadToken& ahead = *handle.ahead_end++;
+    AheadToken* at;
+    AheadToken* const limit;
+    bool has_room() const { return at < limit; }
+    void take(const TokenSpan& token) {
+        AheadToken& ahead = *at++;
         ahead.token.bytes = token.bytes;
         ahead.token.length = token.length;
         ahead.token.kind = token.kind;
@@ -33,10 +32,8 @@ struct AheadTaker {
         ahead.token.line = token.line;
         ahead.offset = token.offset;
         ahead.column = token.column;
-        ahead.zero = zero;
     }
-    void take(const TokenSpan& token) { add(token, in_input); }
-    void take_buffered(const TokenSpan& token) { add(token, AheadToken::stored); }
+    void take_buffered(const TokenSpan& token) { take(token); }
 };
 
 // Takes tokens into a caller's array, for quarvel_next_batch.
@@ -98,8 +95,9 @@ std::size_t take_ahead(quarvel_lexer& handle, TokenSpan* spans, std::size_t most
 int read_ahead_batch(quarvel_lexer& handle) {
     forget_last(handle);
     handle.ahead_end = handle.ahead_next = handle.ahead;
-    AheadTaker taker{handle};
+    AheadTaker taker{handle.ahead, handle.ahead + handle.ahead_room};
     const BatchEnd end = fill(handle, taker);
+    handle.ahead_end = taker.at;
     const auto count = static_cast<int>(handle.ahead_end - handle.ahead);
     return count > 0 ? count : end_of_tokens(handle, end);
 }

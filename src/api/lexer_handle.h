@@ -14,17 +14,11 @@
 
 struct PushInput;
 
-// A token that quarvel_next has read ahead: what the caller gets, where it begins, and how it
-// gets the zero byte behind its bytes.
+// A token that quarvel_next has read ahead: what the caller gets, and where it begins.
 struct AheadToken {
     quarvel_token token;
     std::int64_t offset;
     std::int64_t column;
-    enum Zero : int {
-        stored,   // in a token buffer of the batch, where the reader stored one
-        written,  // in the lexer's own input bytes: written there when handed out, and undone
-        copied,   // in a caller's memory: the bytes are copied into the handle's own buffer
-    } zero;
 };
 
 struct quarvel_lexer {
@@ -46,15 +40,22 @@ struct quarvel_lexer {
     // from where the lexer leaves it.
     int ahead_room = ahead_most;
     TokenBuffers buffers;
+    // Whether the zero byte behind a token goes in place, right behind its bytes: behind one
+    // of the input's bytes at hand, the byte there is put back before the lexer reads on
+    // (behind one in a token buffer, it is a zero byte already). Not so over a caller's memory
+    // (the only source without a read of its own): its tokens are copied.
+    bool zero_in_place = true;
     // The token quarvel_next handed out last, among `ahead`; null before the first, at the end,
     // and after a batch or a listing. Its bytes (token.bytes) are those quarvel_mend mends.
     AheadToken* last = nullptr;
     // Where the token handed out last begins when `last` is null (quarvel_position).
     std::int64_t offset = 0;
     std::int64_t column = 1;
-    // Where quarvel_next wrote the zero byte behind a token into the lexer's own input bytes,
-    // and the byte that stood there, which goes back before the lexer reads on; null if none.
-    char* terminated = nullptr;
+    // Where quarvel_next wrote the zero byte behind its last token, and the byte that stood
+    // there, which goes back before the lexer reads on; `spare` when there is none, so that
+    // putting it back needs no test.
+    char spare = 0;
+    char* terminated = &spare;
     char replaced = 0;
     // quarvel_next's copy of a token that lies in a caller's memory, then a zero byte; copied
     // in whole 64-byte blocks. Also the empty token at the end.
@@ -64,9 +65,8 @@ struct quarvel_lexer {
 // Puts back the input byte that quarvel_next made the zero byte behind its last token. Every
 // call that reads the lexer on, or hands out its tokens, comes here first.
 inline void restore_terminated(quarvel_lexer& handle) {
-    if (handle.terminated == nullptr) return;
     *handle.terminated = handle.replaced;
-    handle.terminated = nullptr;
+    handle.terminated = &handle.spare;
 }
 
 // Runs `body` and gives what it returns; an exception, which nothing in the library throws,

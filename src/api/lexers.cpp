@@ -45,6 +45,7 @@ int open_with(quarvel_lexer** out, SetInput&& set_input) {
         return QUARVEL_ERROR_NO_MEMORY;
     }
     set_input(*handle, handle->lexer->source.input);
+    handle->zero_in_place = handle->lexer->source.input.read != nullptr;
     lexer_start(handle->lexer);
     std::memset(handle->token, 0, sizeof handle->token);
     *out = handle;
@@ -106,41 +107,60 @@ void quarvel_close(quarvel_lexer* lexer) {
     });
 }
 
+namespace {
+
+// Hands out the next token read ahead, with the zero byte behind its bytes.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline int hand_out_ahead(quarvel_lexer& lexer, quarvel_token& token) {
+    AheadToken& next = *lexer.ahead_next++;
+    lexer.last = &next;
+    // Taken whole first: read back right after a store to a part of it, it would wait.
+    quarvel_token out = next.token;
+    if (lexer.zero_in_place) {
+        char* const behind = const_cast<char*>(out.bytes) + out.length;
+        lexer.replaced = *behind;
+        lexer.terminated = behind;
+        *behind = 0;
+    } else {
+        // 64 bytes may be read behind a batch's token (token_batch.h), and the copy has room
+        // for as many. The copy is then the token's bytes, for quarvel_mend too.
+        copy_four_blocks(lexer.token, reinterpret_cast<const unsigned char*>(out.bytes), static_cast<int>(out.length));
+        lexer.token[out.length] = 0;
+        out.bytes = lexer.token;
+        next.token.bytes = lexer.token;
+    }
+    token = out;
+    return QUARVEL_TOKEN;
+}
+
+// quarvel_next when no token read ahead is left: kept out of the way of the common case.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int next_from_new_batch(quarvel_lexer& lexer, quarvel_token& token) {
+    const int read = read_ahead_batch(lexer);
+    if (lexer.ahead_end == lexer.ahead) {
+        lexer.token[0] = 0;
+        token = quarvel_token{lexer.token, 0, QUARVEL_TEXT, 0, lexer.lexer->token->line};
+        return read;
+    }
+    return hand_out_ahead(lexer, token);
+}
+
+}  // namespace
+
 int quarvel_next(quarvel_lexer* lexer, quarvel_token* token) {
     return guarded([&] {
         if (lexer == nullptr || token == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        restore_terminated(*lexer);
+        // The byte behind the last token goes back; the next token's zero byte takes its place.
+        *lexer->terminated = lexer->replaced;
         if (lexer->ahead_next == lexer->ahead_end) {
-            const int read = read_ahead_batch(*lexer);
-            if (lexer->ahead_end == lexer->ahead) {
-                lexer->token[0] = 0;
-                token->bytes = lexer->token;
-                token->length = 0;
-                token->kind = QUARVEL_TEXT;
-                token->flags = 0;
-                token->line = lexer->lexer->token->line;
-                return read;
-            }
+            lexer->terminated = &lexer->spare;
+            return next_from_new_batch(*lexer, *token);
         }
-        AheadToken& next = *lexer->ahead_next++;
-        lexer->last = &next;
-        // Taken whole first: read back right after a store to a part of it, it would wait.
-        quarvel_token out = next.token;
-        if (next.zero == AheadToken::written) {
-            char* const behind = const_cast<char*>(out.bytes) + out.length;
-            lexer->terminated = behind;
-            lexer->replaced = *behind;
-            *behind = 0;
-        } else if (next.zero == AheadToken::copied) {
-            // 64 bytes may be read behind a batch's token (token_batch.h), and the copy has room
-            // for as many.
-            copy_four_blocks(lexer->token, reinterpret_cast<const unsigned char*>(out.bytes), static_cast<int>(out.length));
-            lexer->token[out.length] = 0;
-            out.bytes = lexer->token;
-            next.token.bytes = lexer->token;
-        }
-        *token = out;
-        return QUARVEL_TOKEN;
+        return hand_out_ahead(*lexer, *token);
     });
 }
 

@@ -20,14 +20,11 @@ public:
 
     // `first_line`: the line the run's first token begins on.
     RecordTaker(OutputSink& sink, SimpleRecords& layout, std::size_t record_most, std::int64_t first_line)
-        : layout_(layout), frames_(layout.frames), line_of_digits_(layout.line_of_digits) {
+        : layout_(layout), frames_(layout.frames) {
         if (numbered) {
             line_ = layout.line;
             // The general reader may have taken line ends since the last run.
-            if (line_of_digits_ != first_line) {
-                line_.set(first_line);
-                line_of_digits_ = first_line;
-            }
+            if (layout.line_of_digits != first_line) line_.set(first_line);
         }
         at_ = sink.reserve(OutputSink::record_room);
         last_start_ = at_ + sink.room() - record_most;
@@ -52,23 +49,20 @@ public:
         at_ += verbose_layout ? frame.tail_length : terse_tail_length;
         // Counted on here, a whole token before they are read again: the digits' byte stores
         // are then written through before the next record's wide load of them.
-        if (numbered && (token.shape & token_line_feed) != 0) {
-            line_.increment();
-            ++line_of_digits_;
-        }
+        if (numbered && (token.shape & token_line_feed) != 0) line_.increment();
     }
 
     char* end() const { return at_; }
-    void keep_digits() {
+    // `next_line`: the line behind the run's last token, which the digits now show.
+    void keep_digits(std::int64_t next_line) {
         layout_.line = line_;
-        layout_.line_of_digits = line_of_digits_;
+        layout_.line_of_digits = next_line;
     }
 
 private:
     SimpleRecords& layout_;
     const RecordFrame* frames_;
     LineDigits line_{};
-    std::int64_t line_of_digits_;
     char* at_;
     char* last_start_;
 };
@@ -85,7 +79,7 @@ bool write_run(Lexer& lexer, OutputSink& sink, SimpleRecords& layout) {
     RecordTaker<numbered, verbose_layout> taker(sink, layout, uncut_most + 2 + 24 + 32 + 64, lexer.token->next_line);
     const bool any = lex_simple_run(lexer, taker);
     sink.commit(taker.end());
-    if (numbered) taker.keep_digits();
+    if (numbered) taker.keep_digits(lexer.token->next_line);
     return any;
 }
 

@@ -128,6 +128,13 @@ inline constexpr unsigned ends_line(SimpleEnd how) { return (end_bits(how) >> 2)
 inline constexpr std::uint8_t start_after(SimpleEnd how) {
     return static_cast<std::uint8_t>((end_bits(how) >> simple_end_bits::start_shift) & 7u);
 }
+// The same from the token_shape() of a simple token alone: only a cut comment line and a text
+// before a '<' leave start bits behind them.
+inline constexpr std::uint8_t start_after_shape(unsigned shape) {
+    const unsigned kind = shape >> 3;
+    if (kind == token_comment && (shape & token_truncated) != 0) return start_after(SimpleEnd::comment_line_end);
+    return kind == token_text && (shape & token_line_feed) == 0 ? start_after(SimpleEnd::text_before_tag) : 0;
+}
 inline constexpr unsigned tag_may_follow(SimpleEnd how) { return (end_bits(how) >> 9) & 1u; }
 
 static_assert(flags_of(SimpleEnd::comment_line_end, 0) == (token_truncated | token_line_feed) &&
@@ -135,7 +142,12 @@ static_assert(flags_of(SimpleEnd::comment_line_end, 0) == (token_truncated | tok
                   start_after(SimpleEnd::comment_line_end) == (start_in_tag | start_continued | start_in_comment) &&
                   start_after(SimpleEnd::text_before_tag) == start_in_tag && start_after(SimpleEnd::tag_closed) == 0 &&
                   kind_of(SimpleEnd::comment_closed) == token_comment && kind_of(SimpleEnd::tag_closed) == token_tag &&
-                  ends_line(SimpleEnd::text_line_end) == 1 && ends_line(SimpleEnd::tag_closed) == 0,
+                  ends_line(SimpleEnd::text_line_end) == 1 && ends_line(SimpleEnd::tag_closed) == 0 &&
+                  start_after_shape(shape_of(SimpleEnd::comment_line_end, start_continued)) ==
+                      start_after(SimpleEnd::comment_line_end) &&
+                  start_after_shape(shape_of(SimpleEnd::text_before_tag, start_continued)) == start_in_tag &&
+                  start_after_shape(shape_of(SimpleEnd::text_line_end, 0)) == 0 &&
+                  start_after_shape(shape_of(SimpleEnd::comment_closed, 0)) == 0,
               "the bits of an ending say what it makes of the token");
 
 // The reader's state behind a simple token of token_shape() `shape`, as the general reader
