@@ -22,9 +22,10 @@ public:
     RecordTaker(OutputSink& sink, SimpleRecords& layout, std::size_t record_most, std::int64_t first_line)
         : layout_(layout), frames_(layout.frames) {
         if (numbered) {
+            // The general reader may have taken line ends since the last run. (Set in the
+            // layout's copy: handed to a call, the taker's own would have to stay in memory.)
+            if (layout.line_of_digits != first_line) layout.line.set(first_line);
             line_ = layout.line;
-            // The general reader may have taken line ends since the last run.
-            if (layout.line_of_digits != first_line) line_.set(first_line);
         }
         at_ = sink.reserve(OutputSink::record_room);
         last_start_ = at_ + sink.room() - record_most;

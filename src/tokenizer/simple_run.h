@@ -56,6 +56,9 @@ struct SimpleRun {
     std::int64_t last_column = 1;
 };
 
+static_assert((2 * token_buffer_bytes) / 3 >= 64 && token_buffer_bytes - 4 >= 64,
+              "a token's stop byte within 64 bytes is short of every length mark");
+
 // A run that starts at the input's next byte, in the state the lexer is in; `blocks` are set
 // to the bytes at hand.
 inline SimpleRun begin_simple_run(Lexer& lexer, BlockMasks& blocks) {
@@ -97,10 +100,15 @@ bool simple_run_step(SimpleRun& run, BlockMasks& blocks, TokenSpan& token) {
     for (;;) {
         std::uint64_t bits;
         if (!blocks.window(pos, (start & start_in_tag) != 0, bits)) return false;
-        std::size_t stop = bits != 0 ? pos + static_cast<std::size_t>(__builtin_ctzll(bits))
-                                     : blocks.far_stop(pos, (start & start_in_tag) != 0, uncut_most);
-        if (stop >= stop_end) return false;  // also when there is none
-        if (stop - pos > uncut_most) return false;
+        std::size_t stop;
+        if (bits != 0) {
+            // Less than 64 bytes on: short of every length mark of a token buffer.
+            stop = pos + static_cast<std::size_t>(__builtin_ctzll(bits));
+        } else {
+            stop = blocks.far_stop(pos, (start & start_in_tag) != 0, uncut_most);
+            if (stop - pos > uncut_most) return false;  // also when there is none
+        }
+        if (stop >= stop_end) return false;
         SimpleEnd how = simple_token_end(start, data + pos, static_cast<std::int64_t>(stop - pos), data[stop]);
         if (how == SimpleEnd::comment_gt_inside) {
             // A '>' inside a comment is one of its bytes: the comment goes on to its next stop.
