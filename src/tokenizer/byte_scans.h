@@ -39,3 +39,7 @@ using byte_scan::first_line_end_or_zero;
 // Copies the `count` bytes of a token and tells where the first zero byte, CR or LF among
 // them stands (count if none), in one pass. Reads and writes up to 15 bytes more than asked.
 using byte_scan::copy_finding_line_end_or_zero;
+
+// How many bytes of p[0..n) there are up to its last line feed, that one included: 0 when it
+// holds none. Reads no byte outside p[0..n).
+using byte_scan::bytes_through_last_line_feed;

@@ -65,4 +65,9 @@ inline int copy_finding_line_end_or_zero(char* to, const char* from, int count) 
     return first_line_end_or_zero(from, count);
 }
 
+inline std::size_t bytes_through_last_line_feed(const unsigned char* p, std::size_t n) {
+    while (n > 0 && p[n - 1] != '\n') --n;
+    return n;
+}
+
 }  // namespace portable_scan

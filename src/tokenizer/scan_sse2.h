@@ -130,4 +130,16 @@ inline int copy_finding_line_end_or_zero(char* to, const char* from, int count) 
     return count;
 }
 
+inline std::size_t bytes_through_last_line_feed(const unsigned char* p, std::size_t n) {
+    const __m128i lf = splat('\n');
+    for (; n >= 16; n -= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        // The highest bit set is the last line feed of the block.
+        if (found != 0) return n - 16 + static_cast<std::size_t>(32 - __builtin_clz(found));
+    }
+    while (n > 0 && p[n - 1] != '\n') --n;
+    return n;
+}
+
 }  // namespace sse2_scan

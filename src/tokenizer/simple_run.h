@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "tokenizer/block_masks.h"
+#include "tokenizer/byte_scans.h"
 #include "tokenizer/lexer.h"
 #include "tokenizer/simple_token.h"
 #include "tokenizer/token.h"
@@ -31,10 +32,8 @@ inline bool simple_run_ready(Lexer& lexer) {
 // no CR, so a line feed is every line end among them.
 inline std::int64_t line_start_behind(const unsigned char* data, std::size_t from, std::size_t at,
                                       std::int64_t base, std::int64_t otherwise) {
-    while (at > from) {
-        if (data[--at] == '\n') return base + static_cast<std::int64_t>(at) + 1;
-    }
-    return otherwise;
+    const std::size_t through = bytes_through_last_line_feed(data + from, at - from);
+    return through != 0 ? base + static_cast<std::int64_t>(from + through) : otherwise;
 }
 
 // Where a run stands between two of its tokens: what one token's lexing hands on to the next,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -152,6 +153,29 @@ std::ptrdiff_t read_long_input(void* context, unsigned char* into, std::size_t m
         input.at += n;
     }
     return static_cast<std::ptrdiff_t>(count);
+}
+
+// A listing takes most tokens in runs, which work out the start of the last line only at
+// their end, by looking back from there; the tokens read after the run, and the end, count
+// their columns from it. Here the run ends 55 bytes past the last line feed (at the text
+// of 80 bytes, which is too near the end of the memory for a run), and the end is 136
+// bytes into that line.
+TEST(Positions, AListingLeavesTheColumnsOfTheLastLine) {
+    std::string input;
+    for (int i = 0; i < 30; ++i) input += "<a>\n";                       // bytes 0..119
+    input += "<p>" + x(45) + "</p>" + "<i>" + x(80, 'z');               // bytes 120..254
+    ASSERT_EQ(input.size(), 255u);
+    quarvel_lexer* lexer = nullptr;
+    ASSERT_EQ(quarvel_open_memory(&lexer, input.data(), input.size()), QUARVEL_OK);
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(quarvel_list(lexer, out, 0, "in", stderr), QUARVEL_OK);
+    quarvel_offset offset = -1, column = -1;
+    EXPECT_EQ(quarvel_position(lexer, &offset, &column), QUARVEL_OK);
+    EXPECT_EQ(offset, 255);
+    EXPECT_EQ(column, 136);
+    std::fclose(out);
+    quarvel_close(lexer);
 }
 
 TEST(Positions, PastFourGigabytesOffsetsAndColumnsGoOn) {

@@ -17,8 +17,12 @@
 #include "support/token_capture.h"
 #include "listing/token_listing.h"
 #include "tokenizer/lexer.h"
+#include "tokenizer/scan_portable.h"
 #include "tokenizer/stop_masks.h"
 #include "tokenizer/xml_fgets.h"
+#if defined(__SSE2__) && !defined(QUARVEL_NO_SIMD)
+#include "tokenizer/scan_sse2.h"
+#endif
 
 namespace {
 
@@ -177,6 +181,34 @@ TEST(StopMasks, EveryInstructionSetAgreesWithThePortableOne) {
     const std::uint64_t zeros_past_six = ~std::uint64_t{0} << 6;
     EXPECT_EQ(t, 0b11101u | zeros_past_six);
     EXPECT_EQ(g, 0b11110u | zeros_past_six);
+}
+
+// The scan back for the start of a run's last line: how many bytes there are up to the last
+// line feed, that one included, at every place of a 16-byte block and across blocks.
+TEST(ByteScans, BytesThroughTheLastLineFeed) {
+    struct Case {
+        std::string bytes;
+        std::size_t want;
+    };
+    const std::string x16(16, 'x');
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"\n", 1},
+        {"a\nb", 2},
+        {"\n" + x16 + x16, 1},                    // found in the short head, after two whole blocks
+        {x16 + "\n", 17},                         // the last byte, in a block of its own
+        {"\n" + std::string(14, 'x') + "\n", 16},  // both ends of one block: the later one
+        {"\n" + x16 + "\n" + x16, 18},            // the last of two, in the block before the last
+        {x16 + x16 + x16, 0},
+    };
+    for (const Case& c : cases) {
+        const auto* p = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        EXPECT_EQ(portable_scan::bytes_through_last_line_feed(p, c.bytes.size()), c.want) << c.bytes;
+#if defined(__SSE2__) && !defined(QUARVEL_NO_SIMD)
+        EXPECT_EQ(sse2_scan::bytes_through_last_line_feed(p, c.bytes.size()), c.want) << c.bytes;
+#endif
+    }
 }
 
 #define QUARVEL_NAME_OF2(x) #x
