@@ -11,15 +11,8 @@ inline constexpr std::size_t block_mask_batch = 16;  // at most 1 KB of input cl
 
 class BlockMasks {
 public:
-    BlockMasks() : function_(stop_mask_function()) {}
-
-    // Starts over on the bytes data[0..readable), none classified yet.
-    void reset(const unsigned char* data, std::size_t readable) {
-        data_ = data;
-        readable_ = readable;
-        first_ = count_ = 0;
-        batch_ = 2;
-    }
+    BlockMasks(const unsigned char* data, std::size_t readable)
+        : data_(data), readable_(readable), function_(stop_mask_function()) {}
 
     // Bit i of `bits` tells whether byte pos + i is a stop byte of a tag (in_tag) or of a
     // text. False when the two blocks that hold those bytes may not be read whole.
@@ -71,8 +64,8 @@ private:
         return true;
     }
 
-    const unsigned char* data_ = nullptr;
-    std::size_t readable_ = 0;
+    const unsigned char* data_;
+    std::size_t readable_;
     StopMaskFunction function_;
     std::size_t first_ = 0;
     std::size_t count_ = 0;

@@ -58,12 +58,10 @@ struct SimpleRun {
 static_assert((2 * token_buffer_bytes) / 3 >= 64 && token_buffer_bytes - 4 >= 64,
               "a token's stop byte within 64 bytes is short of every length mark");
 
-// A run that starts at the input's next byte, in the state the lexer is in; `blocks` are set
-// to the bytes at hand.
-inline SimpleRun begin_simple_run(Lexer& lexer, BlockMasks& blocks) {
-    ByteInput& input = lexer.source.input;
+// A run that starts at the input's next byte, in the state the lexer is in.
+inline SimpleRun begin_simple_run(Lexer& lexer) {
+    const ByteInput& input = lexer.source.input;
     const TokenState& tok = *lexer.token;
-    blocks.reset(input.data, input.readable);
     SimpleRun run;
     run.data = input.data;
     run.end = input.end;
@@ -195,8 +193,8 @@ __attribute__((always_inline)) inline
 bool lex_simple_run(Lexer& lexer, Taker& taker) {
     // Kept here, not in the lexer, while the tokens are taken: a store through a char pointer
     // may change anything, so the compiler would write and read them back each time.
-    BlockMasks blocks;
-    SimpleRun run = begin_simple_run(lexer, blocks);
+    BlockMasks blocks(lexer.source.input.data, lexer.source.input.readable);
+    SimpleRun run = begin_simple_run(lexer);
     TokenSpan token;
     while (taker.has_room() && simple_run_step<Taker::wants_positions>(run, blocks, token)) taker.take(token);
     return end_simple_run<Taker::wants_positions>(run, lexer);

@@ -39,9 +39,9 @@ inline TokenSpan token_of_state(const TokenState& state, const char* bytes, int 
 enum class BatchEnd { room_out, end_of_input, held };
 
 // Hands `taker` tokens of `lexer` (those of the general reader through take_buffered: their
-// bytes lie in `buffers`, with a zero byte behind them) until it is full (room_out), the input ends (end_of_input;
-// the lexer's state then holds the end), the token buffers are used up, or `may_read_on`
-// says no before a token of the general reader (held). `may_read_on(context, offset)` is
+// bytes lie in `buffers`, with a zero byte behind them) until it is full (room_out), the
+// input ends (end_of_input; the lexer's state then holds the end), the token buffers are used
+// up, or `may_read_on` says no before a token of the general reader (held). `may_read_on(context, offset)` is
 // asked with the input offset where that token would begin; null means always yes.
 // A refill of the input would move the bytes under the tokens taken from it, so a token of
 // the general reader is read only when it cannot reach past the bytes at hand, or before any

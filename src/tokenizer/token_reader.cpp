@@ -16,10 +16,10 @@ namespace {
 constexpr int end_of_input = -1;
 constexpr int no_ending = -2;  // the token ends without a byte appended
 
-// The marks for `capacity`, in 64 bits so that no capacity overflows. A listing asks with one
-// capacity throughout, so the last answer is kept.
 }  // namespace
 
+// The marks for `capacity`, in 64 bits so that no capacity overflows. A listing asks with one
+// capacity throughout, so the last answer is kept.
 const LengthMarks& lexer_marks(Lexer& lexer, int capacity) {
     LengthMarks& marks = lexer.marks;
     if (capacity != marks.capacity) {
@@ -355,7 +355,8 @@ int read_simple_token(Lexer& lexer, char* buffer, int capacity, const LengthMark
             return finish_at_end_of_input(tok, buffer, n);
         }
         const int length = n + body;  // bytes before the stop byte
-        const SimpleEnd how = simple_token_end(tok.in_tag ? start_in_tag : 0, reinterpret_cast<const unsigned char*>(buffer), length, p[body]);
+        const SimpleEnd how = simple_token_end(tok.in_tag ? start_in_tag : 0,
+                                               reinterpret_cast<const unsigned char*>(buffer), length, p[body]);
         if (how == SimpleEnd::not_simple || how == SimpleEnd::comment_gt_inside) {
             *taken = n;  // the bytes taken so far are ordinary all the same
             return -1;
