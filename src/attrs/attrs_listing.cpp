@@ -157,7 +157,6 @@ void AttrsRun::part(const quarvel_attribute& a) {
                     skipping_ = true;
                 }
                 if (last && writing_) out_.raw('\n');
-                return;
             }
             return;
         }

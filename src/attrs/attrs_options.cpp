@@ -87,11 +87,9 @@ AttrsCommand read_attrs_command_line(int argc, char* const argv[], AttrsOptions&
         const bool joined = *value != 0 || (long_name != nullptr && value[-1] == '=');
         if (!joined) {
             if (i + 1 >= argc || argv[i + 1] == nullptr) {
-                if (long_name != nullptr) {
-                    usage_error("option requires an argument -- ", (std::string("'") + long_name + "'").c_str());
-                } else {
-                    usage_error("option requires an argument -- ", (std::string("'") + word[1] + "'").c_str());
-                }
+                const std::string shown =
+                    long_name != nullptr ? std::string(long_name) : std::string(1, word[1]);
+                usage_error("option requires an argument -- ", ("'" + shown + "'").c_str());
                 return AttrsCommand::usage_error;
             }
             value = argv[++i];

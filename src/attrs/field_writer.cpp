@@ -22,6 +22,20 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscapes;
 
+// Copies n bytes to `out` with their escapes, which needs room for 2 * n; returns the end.
+char* put_escaped(char* out, const char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (kEscapes.needs[c]) {
+            *out++ = '\\';
+            *out++ = escape_of(c);
+        } else {
+            *out++ = static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 FieldWriter::FieldWriter() : buffer_(new char[kBlock]) {}
@@ -55,17 +69,7 @@ void FieldWriter::field(const char* bytes, std::size_t n) {
     if (n <= kBlock / 4) {
         // Room for every byte escaped, then one pass that copies and escapes.
         make_room(2 * n);
-        char* out = buffer_ + used_;
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto c = static_cast<unsigned char>(bytes[i]);
-            if (kEscapes.needs[c]) {
-                *out++ = '\\';
-                *out++ = escape_of(c);
-            } else {
-                *out++ = static_cast<char>(c);
-            }
-        }
-        used_ = static_cast<std::size_t>(out - buffer_);
+        used_ = static_cast<std::size_t>(put_escaped(buffer_ + used_, bytes, n) - buffer_);
         return;
     }
     std::size_t from = 0;
@@ -110,15 +114,9 @@ bool FieldWriter::flush() {
 }
 
 void FieldText::field(const char* bytes, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (kEscapes.needs[c]) {
-            text_ += '\\';
-            text_ += escape_of(c);
-        } else {
-            text_ += static_cast<char>(c);
-        }
-    }
+    const std::size_t at = text_.size();
+    text_.resize(at + 2 * n);
+    text_.resize(static_cast<std::size_t>(put_escaped(&text_[at], bytes, n) - text_.data()));
 }
 
 void FieldText::number(long long value) { text_ += std::to_string(value); }

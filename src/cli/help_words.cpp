@@ -3,23 +3,7 @@
 
 #include <cstring>
 
-#include <sys/stat.h>
-
-namespace {
-
-// Whether anything at all carries this name. A dangling link counts too: the user made
-// something called so, and listing it gives the reason it cannot be opened.
-bool name_exists(const char* name) {
-#ifdef _WIN32
-    struct _stat64 st {};
-    return _stat64(name, &st) == 0;
-#else
-    struct stat st {};
-    return lstat(name, &st) == 0;
-#endif
-}
-
-}  // namespace
+#include "common/file_access.h"
 
 HelpWord help_word(int argc, char* const argv[]) {
     if (argc != 2 || argv[1] == nullptr) return HelpWord::none;
@@ -30,5 +14,7 @@ HelpWord help_word(int argc, char* const argv[]) {
     } else if (std::strcmp(word, "--version") == 0) {
         asked = HelpWord::version;
     }
+    // A dangling link counts as a name too: the user made something called so, and listing
+    // it gives the reason it cannot be opened.
     return asked != HelpWord::none && !name_exists(word) ? asked : HelpWord::none;
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "common/stream_fd.h"
 
 #ifdef _WIN32
@@ -14,7 +16,6 @@
 #else
 #include <climits>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -108,6 +109,16 @@ std::FILE* create_output_file(const char* name, const char* mode, std::FILE* inp
     if (is_input != nullptr) *is_input = refused;
     if (refused) return nullptr;
     return std::fopen(name, mode);
+}
+
+bool name_exists(const char* name) {
+#ifdef _WIN32
+    struct _stat64 st {};
+    return _stat64(name, &st) == 0;
+#else
+    struct stat st {};
+    return lstat(name, &st) == 0;
+#endif
 }
 
 bool is_replaceable_file(const char* name) {

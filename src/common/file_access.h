@@ -21,6 +21,10 @@ std::FILE* open_input_file(const char* name, const char* mode);
 std::FILE* create_output_file(const char* name, const char* mode, std::FILE* input,
                               bool* is_input = nullptr);
 
+// Whether anything at all carries `name`: a file, a folder, a device or a link, a dangling
+// link included (it is not followed). When false, errno says why (ENOENT: nothing does).
+bool name_exists(const char* name);
+
 // Whether `name` is an old file that an output replaces, rather than writes into: a regular
 // file, or a symbolic link that does not lead into /proc (on Windows: a file on a disk). A
 // missing name is none.

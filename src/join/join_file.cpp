@@ -5,8 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include <sys/stat.h>
-
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -33,17 +31,6 @@ void standard_streams_as_bytes() {
 #ifdef _WIN32
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
-#endif
-}
-
-// Whether nothing at all carries this name yet (a dangling link counts as something).
-bool name_is_free(const char* name) {
-#ifdef _WIN32
-    struct _stat64 st {};
-    return _stat64(name, &st) != 0 && errno == ENOENT;
-#else
-    struct stat st {};
-    return lstat(name, &st) != 0 && errno == ENOENT;
 #endif
 }
 
@@ -145,7 +132,8 @@ int join_file(const char* input_name, const char* output_name) {
 
     // A new file that would hold nothing but the join of something that is no listing at all
     // is removed again: the user is left with the folder as it was.
-    const bool output_is_new = !is_dash(output_name) && name_is_free(output_name);
+    // Only a name that surely nothing carries (a dangling link is something) counts as new.
+    const bool output_is_new = !is_dash(output_name) && !name_exists(output_name) && errno == ENOENT;
     ReplacingOutput replacing;
     std::FILE* out = open_output(output_name, input_name, in, replacing);
     if (out == nullptr) {

@@ -43,11 +43,9 @@ bool AttributeReader::feed(const char* bytes, std::size_t n, bool continued, boo
     end_ = bytes + n;
     piece_used_up_ = false;
     if (!continued) {
-        const State first = (n > 0 && bytes[0] == '<') ? State::tag_open : State::ignored;
         begin_tag();
-        state_ = first;
-        at_ = bytes + (first == State::tag_open ? 1 : 0);
-        end_ = bytes + n;
+        state_ = n > 0 && bytes[0] == '<' ? State::tag_open : State::ignored;
+        if (state_ == State::tag_open) ++at_;  // past the '<'
     }
     piece_truncated_ = truncated;
     // The '>' that ends the tag is not one of its bytes; any other '>' is.
