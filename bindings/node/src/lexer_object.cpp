@@ -12,8 +12,6 @@
 // token's bytes stay valid and unchanged while later batches are read.
 #include "lexer_object.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <quarvel/quarvel.h>
@@ -24,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "input_file.h"
 #include "napi_helpers.h"
 
 namespace {
@@ -132,29 +131,13 @@ napi_value wrap_opened(napi_env env, LexerBox* box, int status) {
     return throw_error(env, library_error(env, status, path));
 }
 
-// Opens `path` for reading: the descriptor, or -1 with errno and the failed call set. A folder
-// opens, but reading it fails: that is told at once, as reading it would.
-int open_input(const std::string& path, const char*& syscall) {
-    syscall = "open";
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat status;
-    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        close(fd);
-        syscall = "read";
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
-}
-
 napi_value open_path(napi_env env, napi_callback_info info) {
     Arguments args;
     std::string path;
     if (!get_arguments(env, info, args) || !get_string(env, args.values[0], path, "the path must be a string"))
         return nullptr;
     const char* syscall = nullptr;
-    const int fd = open_input(path, syscall);
+    const int fd = open_input_path(path, syscall);
     if (fd < 0) return throw_error(env, system_error(env, errno, syscall, path));
     auto* box = new LexerBox;
     box->fd = fd;
@@ -169,9 +152,8 @@ napi_value open_descriptor(napi_env env, napi_callback_info info) {
     int32_t fd = -1;
     if (!get_arguments(env, info, args) || napi_get_value_int32(env, args.values[0], &fd) != napi_ok || fd < 0)
         return throw_type_error(env, "the descriptor must be a number of 0 or more");
-    struct stat file;
-    if (fstat(fd, &file) != 0) return throw_error(env, system_error(env, EBADF, "read", ""));
-    if (S_ISDIR(file.st_mode)) return throw_error(env, system_error(env, EISDIR, "read", ""));
+    const int failure = check_input_descriptor(fd);
+    if (failure != 0) return throw_error(env, system_error(env, failure, "read", ""));
     auto* box = new LexerBox;
     return wrap_opened(env, box, quarvel_open_fd(&box->lexer, fd));
 }

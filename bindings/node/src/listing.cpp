@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "input_file.h"
 #include "napi_helpers.h"
 #include "output_stream.h"
 
@@ -53,13 +54,11 @@ struct Input {
     int fd = -1;       // the opened file (or the given descriptor), once open_input has run
 };
 
-// Opens a path input; false with the failure in `result`. A folder opens, but reading it fails,
-// and that is told at once.
+// Opens a path input, or checks a given descriptor; false with the failure in `result`.
 bool open_input(Input& input, ListingResult& result) {
     if (input.from_bytes) return true;
     if (input.given_fd >= 0) {
-        struct stat status;
-        const int failure = fstat(input.given_fd, &status) != 0 ? EBADF : S_ISDIR(status.st_mode) ? EISDIR : 0;
+        const int failure = check_input_descriptor(input.given_fd);
         if (failure != 0) {
             result.system(failure, "read", "");
             return false;
@@ -67,16 +66,10 @@ bool open_input(Input& input, ListingResult& result) {
         input.fd = input.given_fd;
         return true;
     }
-    input.fd = open(input.path.c_str(), O_RDONLY | O_CLOEXEC);
+    const char* syscall = nullptr;
+    input.fd = open_input_path(input.path, syscall);
     if (input.fd < 0) {
-        result.system(errno, "open", input.path);
-        return false;
-    }
-    struct stat status;
-    if (fstat(input.fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        close(input.fd);
-        input.fd = -1;
-        result.system(EISDIR, "read", input.path);
+        result.system(errno, syscall, input.path);
         return false;
     }
     return true;

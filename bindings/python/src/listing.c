@@ -88,10 +88,8 @@ static FILE* sink_stream(sink* out) {
 /* The exception for a failed write: the file object's own, or OSError from errno. */
 static void sink_raise(sink* out) {
     if (out->error != NULL) {
-        PyObject* error = out->error;
+        raise_kept(out->error);
         out->error = NULL;
-        Py_INCREF(Py_TYPE(error));
-        PyErr_Restore((PyObject*)Py_TYPE(error), error, PyException_GetTraceback(error));
     } else {
         errno = out->write_errno != 0 ? out->write_errno : EIO;
         PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, out->name);
@@ -170,7 +168,7 @@ static int list_source(PyObject* category, PyObject* into, PyObject* name, sourc
     if (warning != NULL) {
         PyObject* now = take_exception();
         PyException_SetContext(now, warning); /* steals warning */
-        PyErr_Restore(Py_NewRef((PyObject*)Py_TYPE(now)), now, PyException_GetTraceback(now));
+        raise_kept(now);
     }
     return -1;
 }
@@ -235,13 +233,8 @@ PyObject* listing_to_bytes(PyObject* category, PyObject* args, PyObject* kwargs)
 /* Opens the output path for writing, unless it is the input itself, which the listing would
  * empty before reading it. */
 static int open_output(sink* out, PyObject* object, const source* src) {
-    PyObject* name = PyOS_FSPath(object);
-    if (name == NULL) return -1;
-    PyObject* name_fs = NULL;
-    if (!PyUnicode_FSConverter(name, &name_fs)) {
-        Py_DECREF(name);
-        return -1;
-    }
+    PyObject *name, *name_fs;
+    if (path_names(object, &name, &name_fs) != 0) return -1;
     int fd = -1, error = 0, is_input = 0;
     Py_BEGIN_ALLOW_THREADS
     struct stat input, output;
@@ -295,8 +288,8 @@ PyObject* listing_to_output(PyObject* category, PyObject* args, PyObject* kwargs
 static PyObject* list_to_output(PyObject* category, PyObject* object, PyObject* output, PyObject* into, PyObject* name,
                                 int verbose, int numbered) {
     sink out = {NULL, -1, 0, NULL, NULL};
-    int is_path = PyUnicode_Check(output) || PyObject_HasAttrString((PyObject*)Py_TYPE(output), "__fspath__");
-    if (!is_path) {
+    const int to_path = is_path(output);
+    if (!to_path) {
         out.write = PyObject_GetAttrString(output, "write");
         if (out.write == NULL) {
             if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return NULL;
@@ -312,7 +305,7 @@ static PyObject* list_to_output(PyObject* category, PyObject* object, PyObject* 
         Py_XDECREF(out.write);
         return NULL;
     }
-    if (is_path && open_output(&out, output, &src) != 0) {
+    if (to_path && open_output(&out, output, &src) != 0) {
         source_close(&src);
         return NULL;
     }

@@ -26,13 +26,8 @@ static ptrdiff_t read_descriptor(void* context, unsigned char* into, size_t most
 
 /* Opens the path `object` (a str, or what os.fspath makes of an os.PathLike) for reading. */
 static int open_path(source* src, PyObject* object) {
-    PyObject* name = PyOS_FSPath(object);
-    if (name == NULL) return -1;
-    PyObject* name_fs = NULL;
-    if (!PyUnicode_FSConverter(name, &name_fs)) {
-        Py_DECREF(name);
-        return -1;
-    }
+    PyObject *name, *name_fs;
+    if (path_names(object, &name, &name_fs) != 0) return -1;
     int fd;
     int error = 0;
     Py_BEGIN_ALLOW_THREADS
@@ -179,9 +174,7 @@ int source_open(source* src, PyObject* object) {
         src->kind = SOURCE_MEMORY;
         return 0;
     }
-    if (PyUnicode_Check(object) || PyObject_HasAttrString((PyObject*)Py_TYPE(object), "__fspath__")) {
-        return open_path(src, object);
-    }
+    if (is_path(object)) return open_path(src, object);
     PyObject* method;
     if (lookup_method(object, "readinto", &method) < 0) return -1;
     if (method != NULL) return open_file_object(src, object, method, 1);
@@ -224,6 +217,23 @@ PyObject* take_exception(void) {
     return value;
 }
 
+void raise_kept(PyObject* error) {
+    PyErr_Restore(Py_NewRef((PyObject*)Py_TYPE(error)), error, PyException_GetTraceback(error));
+}
+
+int is_path(PyObject* object) {
+    return PyUnicode_Check(object) || PyObject_HasAttrString((PyObject*)Py_TYPE(object), "__fspath__");
+}
+
+int path_names(PyObject* object, PyObject** name, PyObject** name_fs) {
+    *name = PyOS_FSPath(object);
+    if (*name == NULL) return -1;
+    *name_fs = NULL;
+    if (PyUnicode_FSConverter(*name, name_fs)) return 0;
+    Py_CLEAR(*name);
+    return -1;
+}
+
 int raise_library_error(int status) {
     if (status == QUARVEL_ERROR_NO_MEMORY) {
         PyErr_NoMemory();
@@ -237,10 +247,8 @@ int source_raise(source* src, int status) {
     if (status != QUARVEL_ERROR_READ) return raise_library_error(status);
     if (src->error != NULL) {
         /* The file object's own exception, with its traceback. */
-        PyObject* error = src->error;
+        raise_kept(src->error);
         src->error = NULL;
-        Py_INCREF(Py_TYPE(error));
-        PyErr_Restore((PyObject*)Py_TYPE(error), error, PyException_GetTraceback(error));
         return -1;
     }
     if (src->kind == SOURCE_PATH && src->read_errno != 0) {

@@ -69,4 +69,15 @@ int raise_library_error(int status);
  * attached (a new reference), so that it can be kept and raised later; NULL when none. */
 PyObject* take_exception(void);
 
+/* raise_kept: raises an exception that take_exception kept, with its traceback (steals the
+ * reference). */
+void raise_kept(PyObject* error);
+
+/* is_path: whether `object` names a file (a str or an os.PathLike); bytes are content. */
+int is_path(PyObject* object);
+
+/* path_names: os.fspath(object) at *name (str or bytes, for filename=) and its bytes in the
+ * file system's encoding at *name_fs (new references); 0, or -1 with an exception set. */
+int path_names(PyObject* object, PyObject** name, PyObject** name_fs);
+
 #endif
