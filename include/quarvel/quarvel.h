@@ -344,6 +344,23 @@ QUARVEL_API int quarvel_finish(quarvel_lexer* lexer);
  * QUARVEL_OK or QUARVEL_ERROR_NULL_ARGUMENT. */
 QUARVEL_API int quarvel_set_threads(quarvel_lexer* lexer, int allowed);
 
+/* ---- Rules ------------------------------------------------------------------------- */
+
+/* Which rules cut the input into tokens. The listing rules are the program's: a tag ends at
+ * the first '>'. The HTML rules put the boundaries where an HTML tokenizer puts them (quoted
+ * values, comments, script and other raw-text bodies, foreign content); the XML rules where
+ * XML 1.0 puts them (quoted values, comments, CDATA sections, processing instructions, a
+ * DOCTYPE with its internal subset). */
+#define QUARVEL_RULES_LISTING 0
+#define QUARVEL_RULES_HTML 1
+#define QUARVEL_RULES_XML 2
+
+/* quarvel_set_rules: the rules `lexer` cuts its input by, before its first token (the default
+ * is QUARVEL_RULES_LISTING). Returns QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null
+ * lexer; QUARVEL_ERROR_BAD_ARGUMENT, with nothing changed, for an unknown value or once a
+ * token has been read. */
+QUARVEL_API int quarvel_set_rules(quarvel_lexer* lexer, int rules);
+
 /* ---- Records ----------------------------------------------------------------------- */
 
 /* Record layouts, or-ed together. Terse: "abcd:TOKEN", a = 1 tag, 2 text, 3 comment, 0 empty
@@ -560,6 +577,12 @@ QUARVEL_API int quarvel_decode(const void* bytes, size_t length, char* out, size
 QUARVEL_API int quarvel_attributes_decode(quarvel_attributes* reader,
                                           const quarvel_attribute* attribute, char* out,
                                           size_t size, size_t* written);
+
+/* quarvel_attributes_set_rules: the rules the reader reads tags by (the default is
+ * QUARVEL_RULES_LISTING), to be the same as the lexer's whose tags it is fed. Takes effect
+ * with the next tag fed. Returns QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null reader;
+ * QUARVEL_ERROR_BAD_ARGUMENT, with nothing changed, for an unknown value. */
+QUARVEL_API int quarvel_attributes_set_rules(quarvel_attributes* reader, int rules);
 
 #ifdef __cplusplus
 }

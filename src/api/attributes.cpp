@@ -6,12 +6,14 @@
 #include "quarvel/quarvel.h"
 #include "tokenizer/attribute_reader.h"
 #include "tokenizer/char_refs.h"
+#include "tokenizer/markup_rules.h"
 
 static_assert(attribute_element_most == QUARVEL_ELEMENT_MAX, "one bound on the element name kept");
 
 struct quarvel_attributes {
     AttributeReader reader;
     CharRefDecoder decoder;  // of the value whose parts are being decoded
+    int rules = rules_listing;  // what the tags fed are read by
 };
 
 int quarvel_attributes_open(quarvel_attributes** reader) {
@@ -21,6 +23,13 @@ int quarvel_attributes_open(quarvel_attributes** reader) {
 }
 
 void quarvel_attributes_close(quarvel_attributes* reader) { delete reader; }
+
+int quarvel_attributes_set_rules(quarvel_attributes* reader, int rules) {
+    if (reader == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+    if (!known_rules(rules)) return QUARVEL_ERROR_BAD_ARGUMENT;
+    reader->rules = rules;
+    return QUARVEL_OK;
+}
 
 int quarvel_attributes_feed(quarvel_attributes* reader, const void* bytes, size_t length, unsigned flags) {
     if (reader == nullptr || (bytes == nullptr && length > 0)) return QUARVEL_ERROR_NULL_ARGUMENT;

@@ -141,3 +141,12 @@ int quarvel_set_threads(quarvel_lexer* lexer, int allowed) {
         return QUARVEL_OK;
     });
 }
+
+int quarvel_set_rules(quarvel_lexer* lexer, int rules) {
+    return guarded([&] {
+        if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+        if (!known_rules(rules)) return QUARVEL_ERROR_BAD_ARGUMENT;
+        lexer->lexer->rules = rules;
+        return QUARVEL_OK;
+    });
+}

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "tokenizer/markup_rules.h"
 #include "tokenizer/window_stops.h"
 #include "tokenizer/xml_file.h"
 
@@ -58,6 +59,8 @@ struct Lexer {
     std::FILE* trace = nullptr;
     WindowStops stops{};
     LengthMarks marks{};
+    // Which rules cut the input: the listing rules, or those of HTML or XML (markup_rules).
+    int rules = 0;
 };
 static_assert(std::is_standard_layout_v<Lexer>, "a source converts back to its lexer");
 
