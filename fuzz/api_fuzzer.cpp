@@ -19,7 +19,7 @@
 #include "fuzz/fuzz_check.h"
 #include "quarvel/quarvel.h"
 #include "support/reference_reader.h"
-#include "tokenizer/token_state.h"
+#include "program/token_state.h"
 #include "tokenizer/xml_file.h"
 
 namespace {
