@@ -20,6 +20,7 @@
 #include "quarvel/quarvel.h"
 #include "support/reference_reader.h"
 #include "program/token_state.h"
+#include "program/xml_fgets.h"
 #include "tokenizer/xml_file.h"
 
 namespace {

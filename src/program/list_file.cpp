@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "program/list_file.h"
+#include "program/xml_fgets.h"
 
 #include <cerrno>
 #include <cstdio>

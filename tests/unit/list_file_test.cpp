@@ -10,6 +10,7 @@
 
 #include "common/settings.h"
 #include "program/list_file.h"
+#include "program/xml_fgets.h"
 #include "support/reader_tokens.h"
 #include "support/token_capture.h"
 #include "program/token_state.h"
