@@ -32,14 +32,14 @@ ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions
     ByteInput& input = tokens.input();
     input.before_wait = [](void* context) { static_cast<OutputSink*>(context)->flush_committed(); };
     input.wait_context = &sink;
-    char token[listing_token_capacity];
+    char token[token_buffer_bytes];
     ListingEnd end = ListingEnd::complete;
     for (;;) {
         tokens.write_simple_tokens(sink, options);
         if (sink.failed()) break;
-        const int length = tokens.next(token, listing_token_capacity);
+        const int length = tokens.next(token, token_buffer_bytes);
         const TokenState& state = tokens.state();
-        if (length < 0 || length >= listing_token_capacity) {
+        if (length < 0 || length >= token_buffer_bytes) {
             sink.flush();
             report_bad_count(length, token, state.line, reports);
             end = ListingEnd::bad_count;

@@ -3,7 +3,7 @@
 
 TokenState xml_token_state;
 
-int& xml_in_tag = xml_token_state.in_tag;
+int& xml_in_tag = xml_token_state.tag_open;
 int& xml_is_tag = xml_token_state.is_tag;
 int& xml_truncated = xml_token_state.truncated;
 int& xml_continued = xml_token_state.continued;

@@ -100,11 +100,11 @@ public:
         : buffer_(buffer), capacity_(capacity), marks_(lexer_marks(lexer, capacity)), lexer_(lexer),
           st_(*lexer.token), file_(&lexer.source), directives_(st_.truncated ? 0 : 1) {
         // Token start: a cut token's rest keeps its comment state; anything else starts fresh.
-        st_.is_tag = st_.in_tag;
+        st_.is_tag = st_.tag_open;
         st_.continued = st_.truncated;
         if (!st_.continued) st_.in_comment = 0;
         st_.truncated = 0;
-        delimiter_ = st_.in_tag ? '>' : '<';
+        delimiter_ = st_.tag_open ? '>' : '<';
         comment_undecided_ = st_.is_tag && !st_.continued;
         set_run_limit();
         after_growth();
@@ -137,7 +137,7 @@ public:
                 return finish(no_ending, false);
             }
             if (cuts_at_space(ch)) {
-                if (st_.in_tag) st_.truncated = 1;
+                if (st_.tag_open) st_.truncated = 1;
                 return finish(ch, false);
             }
             buffer_[n_++] = static_cast<char>(ch);
@@ -153,7 +153,7 @@ private:
     // The byte at hand is the end of input, a line feed (a CR already became one) or the
     // token's delimiter. Decides whether it ends the token or is stored like any other byte.
     Delimiter decide_delimiter(int ch) {
-        if (st_.in_tag && ch == '\n' && !st_.in_comment) {
+        if (st_.tag_open && ch == '\n' && !st_.in_comment) {
             // A line end inside a tag becomes a blank, unless the tag is long already: then it
             // is cut there and goes on in the next token.
             return n_ < marks_.two_thirds ? Delimiter::ordinary : Delimiter::ends_token_cut;
@@ -165,7 +165,7 @@ private:
             // A comment is listed a line at a time; the end of input cuts it too.
             return Delimiter::ends_token_cut;
         }
-        if (ch == '>' && st_.in_tag && ends_in_two_dashes(buffer_, n_) &&
+        if (ch == '>' && st_.tag_open && ends_in_two_dashes(buffer_, n_) &&
             directives_.open_after(buffer_, n_)) {
             return Delimiter::ordinary;  // the '>' of an embedded directive's "-->"
         }
@@ -220,7 +220,7 @@ private:
         if (past_cut_mark_) {
             // A blank may end the token too; rare enough for a byte-by-byte loop.
             run = 0;
-            const std::uint8_t stop = byte_cr | byte_lf | byte_cut_space | (st_.in_tag ? byte_gt : byte_lt);
+            const std::uint8_t stop = byte_cr | byte_lf | byte_cut_space | (st_.tag_open ? byte_gt : byte_lt);
             while (run < len && (byte_classes[p[run]] & stop) == 0) ++run;
             std::memcpy(buffer_ + n_, p, static_cast<std::size_t>(run));
         } else if (capacity_ - n_ >= len + 16) {
@@ -235,13 +235,13 @@ private:
     }
 
     int finish(int ending, bool at_end_of_input) {
-        if (ending == '<' && st_.in_tag != 1) {
+        if (ending == '<' && st_.tag_open != 1) {
             // A text token ends where a tag begins; the '<' starts the next token.
-            st_.in_tag = 1;
+            st_.tag_open = 1;
             XML_ungetc('<', file_);
         } else if (ending != no_ending) {
             buffer_[n_++] = static_cast<char>(ending);
-            if (ending == '>' && !st_.truncated) st_.in_tag = 0;
+            if (ending == '>' && !st_.truncated) st_.tag_open = 0;
         }
         st_.at_eof = at_end_of_input && n_ == 0 ? 1 : 0;
         buffer_[n_] = 0;

@@ -91,7 +91,7 @@ int lexer_next_token(Lexer* lexer, char* buffer, int capacity) {
     // left where it is to start the tag. (Without a branch: it is as likely as not.) With the
     // token trace on, every attempt is made in full, so that each can be shown.
     if ((lexer->debug_level & lexer_token_trace) == 0) {
-        tok.in_tag |= !tok.truncated & (file->pos < file->limit) & (file->area[file->pos] == '<');
+        tok.tag_open |= !tok.truncated & (file->pos < file->limit) & (file->area[file->pos] == '<');
     }
     return read_general_token(*lexer, buffer, capacity);
 }

@@ -8,12 +8,13 @@
 #include <type_traits>
 
 #include "tokenizer/markup_rules.h"
+#include "tokenizer/token.h"
 #include "tokenizer/xml_file.h"
 
 // What the reader tells about the token it just returned. Kinds: is_tag 1 is a tag; is_tag 0
 // with in_comment 1 is a comment; both 0 is text. Every flag holds 0 or 1.
 struct TokenState {
-    int in_tag = 0;      // inside a tag between calls: the next token ends at '>', not '<'
+    int tag_open = 0;    // inside a tag between calls: the next token ends at '>', not '<'
     int is_tag = 0;      // the token is (part of) a tag that is not a comment
     int truncated = 0;   // the token was cut and continues in the next one
     int continued = 0;   // the token continues the previous, cut one
@@ -28,7 +29,7 @@ struct TokenState {
     std::int64_t line_start = 0;  // where the line after the last line end taken begins
 
     // Clears the five flags that describe a token and the tag state (not at_eof).
-    void clear_flags() { in_tag = is_tag = truncated = continued = in_comment = 0; }
+    void clear_flags() { tag_open = is_tag = truncated = continued = in_comment = 0; }
 };
 
 // Where the cutting rules change with the length of the token so far, for one capacity.
@@ -39,10 +40,6 @@ struct LengthMarks {
     std::int64_t six_sevenths;  // up to it, an open double quote keeps the token whole
     int uncut_most;             // the longest body no rule that counts bytes can act on
 };
-
-// The capacity of the token buffers that listings and batches read into: tokens of up to
-// 4095 bytes.
-inline constexpr int token_buffer_bytes = 4096;
 
 struct Lexer {
     XML_FILE source;  // first, so that the program's layer can go from its source to the lexer

@@ -74,7 +74,7 @@ inline SimpleRun begin_simple_run(Lexer& lexer) {
     run.uncut_most = static_cast<std::size_t>(lexer_marks(lexer, token_buffer_bytes).uncut_most);
     run.base = static_cast<std::int64_t>(input.base);
     run.first = run.pos = input.next;
-    run.start = static_cast<std::uint8_t>((tok.in_tag ? start_in_tag : 0) | (tok.truncated ? start_continued : 0) |
+    run.start = static_cast<std::uint8_t>((tok.tag_open ? start_in_tag : 0) | (tok.truncated ? start_continued : 0) |
                                           (tok.truncated && tok.in_comment ? start_in_comment : 0));
     run.next_line = tok.next_line;
     run.line_start = tok.line_start;
@@ -180,7 +180,7 @@ inline bool end_simple_run(SimpleRun& run, Lexer& lexer) {
         tok.column = last_column;
         tok.line_start = line_start;
     }
-    tok.in_tag = (run.start & start_in_tag) != 0;
+    tok.tag_open = (run.start & start_in_tag) != 0;
     return any;
 }
 
