@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "listing/output_sink.h"
-#include "listing/record_repairs.h"
+#include "listing/token_records.h"
 #include "listing/record_writer.h"
 #include "listing/token_listing.h"
 #include "tokenizer/byte_scans.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// record_repairs.h - the records of tokens that the token loop takes one at a time: checked for
+// token_records.h - the records of tokens that the token loop takes one at a time: checked for
 // zero bytes and line ends, mended and reported where they hold some.
 #pragma once
 #include <cstdint>

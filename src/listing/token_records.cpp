@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "listing/record_repairs.h"
+#include "listing/token_records.h"
 
 #include <cinttypes>
 #include <cstring>
