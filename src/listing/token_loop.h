@@ -25,7 +25,7 @@
 template <class Tokens>
 ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions& options,
                             const char* input_name, std::FILE* messages) {
-    using namespace record_repairs;
+    using namespace token_records;
     Reports reports{messages, input_name, options.debug_level};
     OutputSink sink(out, options.debug_level == 0, options.threads);
     // Records of a slow input go out before the listing waits for more of it.

@@ -8,7 +8,7 @@
 #include "tokenizer/byte_scans.h"
 #include "tokenizer/token_mend.h"
 
-namespace record_repairs {
+namespace token_records {
 
 int bounded_length(const char* bytes, int most) {
     const void* zero = std::memchr(bytes, 0, static_cast<std::size_t>(most));
@@ -86,4 +86,4 @@ void report_bad_count(int count, const char* token, std::int64_t line, const Rep
                  bounded_length(token, token_buffer_bytes), line, reports.input_name);
 }
 
-}  // namespace record_repairs
+}  // namespace token_records
