@@ -9,7 +9,7 @@
 
 extern PyTypeObject token_iterator_type;
 
-/* tokens(source): a new iterator over the source; NULL with the source's error set. */
-PyObject* token_iterator_new(PyObject* source);
+/* tokens(source, *, rules): a new iterator over the source; NULL with the error set. */
+PyObject* token_iterator_new(PyObject* args, PyObject* kwargs);
 
 #endif
