@@ -232,16 +232,8 @@ void run_job(napi_env, void* data) {
 
 void finish_job(napi_env env, napi_status, void* data) {
     auto* job = static_cast<ListJob*>(data);
-    if (!job->result.failed()) {
-        napi_resolve_deferred(env, job->deferred, string_value(env, job->reports));
-    } else {
-        napi_value error = result_error(env, job->result);
-        bool pending = false;
-        napi_is_exception_pending(env, &pending);
-        if (pending) napi_get_and_clear_last_exception(env, &error);
-        napi_reject_deferred(env, job->deferred, error);
-    }
-    napi_delete_async_work(env, job->work);
+    settle_promised_work(env, job->deferred, job->work, job->result.failed(),
+                         job->result.failed() ? result_error(env, job->result) : string_value(env, job->reports));
     delete job;
 }
 
@@ -271,14 +263,8 @@ napi_value list_file(napi_env env, napi_callback_info info) {
         job->bytes.assign(bytes, bytes + job->input.length);
     }
     job->input.bytes = nullptr;  // the copy's, once the job runs
-    napi_value promise = nullptr, name = nullptr;
-    napi_create_string_utf8(env, "quarvel.listFile", NAPI_AUTO_LENGTH, &name);
-    if (napi_create_promise(env, &job->deferred, &promise) != napi_ok ||
-        napi_create_async_work(env, nullptr, name, run_job, finish_job, job, &job->work) != napi_ok ||
-        napi_queue_async_work(env, job->work) != napi_ok) {
-        delete job;
-        return nullptr;
-    }
+    napi_value promise = queue_promised_work(env, "quarvel.listFile", run_job, finish_job, job, job->deferred, job->work);
+    if (promise == nullptr) delete job;
     return promise;
 }
 
