@@ -33,7 +33,7 @@ int text_into(quarvel_lexer& handle, TextSink sink) {
     }
     auto* text = new (std::nothrow) PageText(sink);
     if (text == nullptr) return QUARVEL_ERROR_NO_MEMORY;
-    restore_terminated(handle);
+    put_back_zeroed_byte(handle);
     // The tokens quarvel_next has read ahead and not handed out come first.
     TokenSpan ahead[quarvel_lexer::ahead_most];
     const std::size_t ahead_count = take_ahead(handle, ahead, quarvel_lexer::ahead_most);

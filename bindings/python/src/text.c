@@ -42,7 +42,7 @@ PyObject* text_of_source(PyObject* object) {
     source src;
     if (source_open(&src, object) != 0) return NULL;
     quarvel_lexer* lexer;
-    if (source_lexer(&src, &lexer) != 0) {
+    if (source_lexer(&src, QUARVEL_RULES_HTML, &lexer) != 0) {
         source_close(&src);
         return NULL;
     }
