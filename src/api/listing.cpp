@@ -17,21 +17,19 @@
 
 namespace {
 
-constexpr unsigned known_layouts = QUARVEL_VERBOSE | QUARVEL_NUMBERED;
-
 int list_into(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char* input_name,
                  std::FILE* messages) {
-    restore_terminated(handle);
+    put_back_zeroed_byte(handle);
     ListingOptions options;
     options.verbose = (layout & QUARVEL_VERBOSE) != 0;
     options.number_lines = (layout & QUARVEL_NUMBERED) != 0;
     options.threads = handle.lexer->source.input.threads_allowed;  // quarvel_set_threads
-    // The tokens quarvel_next has read ahead and not handed out come first.
-    TokenSpan ahead[quarvel_lexer::ahead_most];
-    const std::size_t ahead_count = take_ahead(handle, ahead, quarvel_lexer::ahead_most);
-    handle.ahead_end = handle.ahead_next = handle.ahead;
+    // The tokens quarvel_next has taken and not handed out come first.
+    TokenSpan pending[quarvel_lexer::pending_most];
+    const std::size_t pending_count = take_pending(handle, pending, quarvel_lexer::pending_most);
+    handle.pending_end = handle.pending_next = handle.pending;
     const ListingEnd end = write_listing(*handle.lexer, out, options, input_name ? input_name : "-",
-                                         messages ? messages : stderr, ahead, ahead_count);
+                                         messages ? messages : stderr, pending, pending_count);
     handle.offset = handle.lexer->token->offset;
     handle.column = handle.lexer->token->column;
     const bool flushed = std::fflush(out) == 0;
@@ -55,7 +53,7 @@ void close_descriptor(int fd) { close(fd); }
 int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout, const char* input_name, FILE* messages) {
     return guarded([&] {
         if (lexer == nullptr || out == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        if ((layout & ~known_layouts) != 0 || push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
+        if ((layout & ~QUARVEL_LAYOUT_BITS) != 0 || push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
         return list_into(*lexer, out, layout, input_name, messages);
     });
 }
@@ -63,7 +61,7 @@ int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout, const char* i
 int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout, const char* input_name, FILE* messages) {
     return guarded([&] {
         if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        if ((layout & ~known_layouts) != 0 || push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
+        if ((layout & ~QUARVEL_LAYOUT_BITS) != 0 || push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
         if (!descriptor_is_open(fd)) return QUARVEL_ERROR_BAD_DESCRIPTOR;
         // A stream of our own over a duplicate: closing it leaves the caller's descriptor open.
         const int copy = duplicate(fd);

@@ -9,7 +9,7 @@
 
 #include "listing/text_elements.h"
 #include "listing/text_lines.h"
-#include "tokenizer/char_refs.h"
+#include "attributes/char_refs.h"
 #include "tokenizer/lexer.h"
 #include "tokenizer/token.h"
 #include "tokenizer/token_batch.h"
