@@ -13,7 +13,6 @@ static_assert(attribute_element_most == QUARVEL_ELEMENT_MAX, "one bound on the e
 struct quarvel_attributes {
     AttributeReader reader;
     CharRefDecoder decoder;  // of the value whose parts are being decoded
-    int rules = rules_listing;  // what the tags fed are read by
 };
 
 int quarvel_attributes_open(quarvel_attributes** reader) {
@@ -27,7 +26,8 @@ void quarvel_attributes_close(quarvel_attributes* reader) { delete reader; }
 int quarvel_attributes_set_rules(quarvel_attributes* reader, int rules) {
     if (reader == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
     if (!known_rules(rules)) return QUARVEL_ERROR_BAD_ARGUMENT;
-    reader->rules = rules;
+    reader->reader.set_markup_rules(rules != rules_listing);
+    reader->decoder.set_xml(rules == rules_xml);
     return QUARVEL_OK;
 }
 
