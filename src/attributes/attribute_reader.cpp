@@ -61,6 +61,7 @@ bool AttributeReader::feed(const char* bytes, std::size_t n, bool continued, boo
 }
 
 void AttributeReader::begin_tag() {
+    markup_rules_ = next_markup_rules_;
     blank_part_due_ = false;
     name_start_ = name_end_ = value_start_ = value_end_ = nullptr;
     has_value_ = false;
