@@ -187,7 +187,7 @@ int source_open(source* src, PyObject* object) {
     return -1;
 }
 
-int source_lexer(source* src, quarvel_lexer** lexer) {
+int source_lexer(source* src, int rules, quarvel_lexer** lexer) {
     int status = QUARVEL_ERROR_INTERNAL;
     switch (src->kind) {
     case SOURCE_MEMORY:
@@ -201,6 +201,13 @@ int source_lexer(source* src, quarvel_lexer** lexer) {
         break;
     case SOURCE_NONE:
         break;
+    }
+    if (status == QUARVEL_OK) {
+        status = quarvel_set_rules(*lexer, rules);
+        if (status != QUARVEL_OK) {
+            quarvel_close(*lexer);
+            *lexer = NULL;
+        }
     }
     return status == QUARVEL_OK ? 0 : raise_library_error(status);
 }
