@@ -18,7 +18,7 @@
 
 namespace {
 
-// Whether the lexer has handed out a token already (or read one ahead): its rules are set.
+// Whether the lexer has handed out a token already (or has one pending): its rules are set.
 bool has_begun(const quarvel_lexer& handle) {
     return handle.last != nullptr || handle.pending_end != handle.pending || xml_file_offset(&handle.lexer->source) > 0 ||
            handle.lexer->token->at_eof != 0;
