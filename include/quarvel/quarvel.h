@@ -657,10 +657,11 @@ QUARVEL_API int quarvel_attributes_set_rules(quarvel_attributes* reader, int rul
  * textarea) and at each br; none at inline elements, so "a<b>b</b>c" is the one word "abc".
  * Each li and each table row stands on a line of its own, the cells of a row separated by a
  * tab. A blank line stands around paragraphs, headings and whole lists (an outermost ul, ol
- * or dl), and never more than one in a row; two br in a row make one. Runs of blanks, tabs,
- * line feeds, form feeds and CRs collapse to one blank, and no line begins or ends with one,
- * except inside pre, textarea, listing and plaintext, where whitespace stays as written
- * (but for one line feed right after the start tag, which the page's parser drops too).
+ * or dl), and no more than one blank line ever stands in a row (two br in a row leave one).
+ * Runs of blanks, tabs, line feeds, form feeds and CRs collapse to one blank, and no line
+ * begins or ends with one, except inside pre, textarea, listing and plaintext, where
+ * whitespace and blank lines stay as written (but for one line feed right after the start
+ * tag, which the page's parser drops too).
  * U+00A0 is no blank. Elements left open end where a browser's parser ends them as far as
  * the text shows it: an unclosed script hides the rest of the input, an unclosed p ends at
  * the next block. Text that is not empty ends with a line feed; it never begins with a line
