@@ -87,23 +87,20 @@ inline std::uint64_t text_name_lower(std::uint64_t x) {
     return x | (((from_a ^ past_z) & ~x & highs) >> 2);
 }
 
-// Eight bytes, or four, as a number whose lowest byte is the first in memory.
-inline std::uint64_t text_word_at(const unsigned char* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
+// Eight bytes, or four (Word), as a number whose lowest byte is the first in memory.
+template <class Word>
+inline std::uint64_t text_load(const unsigned char* bytes) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
-#endif
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < sizeof(Word); ++i) word |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
     return word;
-}
-inline std::uint64_t text_half_word_at(const unsigned char* bytes) {
-    std::uint32_t word;
+#else
+    Word word;
     std::memcpy(&word, bytes, sizeof word);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap32(word);
-#endif
     return word;
+#endif
 }
+inline std::uint64_t text_word_at(const unsigned char* bytes) { return text_load<std::uint64_t>(bytes); }
 
 // The first 16 of the `n` bytes at `bytes` as two such numbers, zero bytes past the n, read
 // without a byte past them: short ones in two loads that overlap, as a small copy does.
@@ -115,7 +112,7 @@ inline void text_sixteen_at(const unsigned char* bytes, std::size_t n, std::uint
         *first = text_word_at(bytes);
         *second = n == 8 ? 0 : text_word_at(bytes + n - 8) >> (8 * (16 - n));
     } else if (n >= 4) {
-        *first = text_half_word_at(bytes) | text_half_word_at(bytes + n - 4) << (8 * (n - 4));
+        *first = text_load<std::uint32_t>(bytes) | text_load<std::uint32_t>(bytes + n - 4) << (8 * (n - 4));
         *second = 0;
     } else {
         *first = (n > 0 ? bytes[0] : 0u) | (n > 1 ? bytes[1] << 8 : 0u) | (n > 2 ? bytes[2] << 16 : 0u);
