@@ -63,7 +63,7 @@ struct LexerTokens {
 __attribute__((flatten))
 #endif
 ListingEnd write_listing(Lexer& lexer, std::FILE* out, const ListingOptions& options, const char* input_name,
-                         std::FILE* messages, const TokenSpan* ahead, std::size_t ahead_count) {
+                         std::FILE* messages, const TokenSpan* ahead, std::size_t ahead_count, int* write_errno) {
     LexerTokens tokens{lexer, SimpleRecords(options), ahead, ahead_count};
-    return write_records_of(tokens, out, options, input_name, messages);
+    return write_records_of(tokens, out, options, input_name, messages, write_errno);
 }

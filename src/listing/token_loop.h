@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "listing/output_sink.h"
 #include "listing/record_repairs.h"
@@ -22,10 +23,11 @@
 #include "tokenizer/byte_scans.h"
 #include "tokenizer/lexer.h"
 
-// Writes one record per token of `tokens` to `out`, mending and reporting on `messages`.
+// Writes one record per token of `tokens` to `out`, mending and reporting on `messages`. When
+// a write fails and `write_errno` is not null, *write_errno receives its errno.
 template <class Tokens>
 ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions& options,
-                            const char* input_name, std::FILE* messages) {
+                            const char* input_name, std::FILE* messages, int* write_errno = nullptr) {
     using namespace record_repairs;
     Reports reports{messages, input_name, options.debug_level};
     OutputSink sink(out, options.debug_level == 0, options.threads);
@@ -33,7 +35,9 @@ ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions
     ByteInput& input = tokens.input();
     input.before_wait = [](void* context) { static_cast<OutputSink*>(context)->flush_committed(); };
     input.wait_context = &sink;
-    char token_copy[listing_token_capacity];
+    // On the heap, as the sink's buffer is: a listing runs on a small stack.
+    const std::unique_ptr<char[]> token_copy_bytes(new char[listing_token_capacity]);
+    char* const token_copy = token_copy_bytes.get();
     // In the terse layout without numbers every record starts with five bytes of prefix, so
     // the token is read straight into its place in the record, behind room for them.
     const bool in_place = !options.verbose && !options.number_lines;
@@ -83,5 +87,7 @@ ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions
     input.before_wait = nullptr;
     input.wait_context = nullptr;
     sink.flush();
-    return sink.failed() ? ListingEnd::write_failed : end;
+    if (!sink.failed()) return end;
+    if (write_errno != nullptr) *write_errno = sink.failure_errno();
+    return ListingEnd::write_failed;
 }
