@@ -395,6 +395,8 @@ QUARVEL_API int quarvel_set_rules(quarvel_lexer* lexer, int rules);
 #define QUARVEL_TERSE 0u
 #define QUARVEL_VERBOSE 1u  /* the program's -v */
 #define QUARVEL_NUMBERED 2u /* the program's -n */
+/* Every layout bit: a layout with any other bit set is refused. */
+#define QUARVEL_LAYOUT_BITS (QUARVEL_VERBOSE | QUARVEL_NUMBERED)
 
 /* The longest record of any layout: a 20-digit line number, the longest verbose prefix
  * "/Tag/Trunc/Cont+LF: '" (21 bytes), a whole token and "'" with the line feed. */

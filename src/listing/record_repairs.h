@@ -36,10 +36,23 @@ void repair_zero_bytes(char* token, int length, std::int64_t line, Reports& repo
 bool put_clean_record(const TokenState& state, const ListingOptions& options, const char* token,
                       int length, OutputSink& sink);
 
-// Writes the record of one token. `needs_repair` tells that the token holds a CR or LF
-// before its last byte, which the terse layout must blank out (and report, once).
-void put_record(const TokenState& state, const ListingOptions& options, char* token, int length,
-                bool needs_repair, Reports& reports, OutputSink& sink);
+// What the record writer mends in a token of the listing, reported on reports.messages
+// behind what the sink holds (put_mended_record, record_writer.h): the first zero byte and
+// the first inner line end of the listing (each inner line end while debugging).
+struct ListingMends {
+    Reports& reports;
+    OutputSink& sink;
+    std::int64_t line;
+    void zero_bytes();
+    void line_end(unsigned char c);
+};
+
+// The first zero byte of the listing reported, after what the sink holds.
+void report_zero_bytes(std::int64_t line, Reports& reports, OutputSink& sink);
+
+// Writes the record of one token that put_clean_record refused, mended and reported.
+void put_record(const TokenState& state, const ListingOptions& options, char* token, int length, Reports& reports,
+                OutputSink& sink);
 
 // A count the token buffer cannot hold: reported in the form of the reader's own trace.
 void report_bad_count(int count, const char* token, std::int64_t line, const Reports& reports);

@@ -77,10 +77,7 @@ ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions
         if (!put_clean_record(state, options, token_copy, length, sink)) {
             // A zero byte, or a CR or LF before the token's last byte (the line feed that ends
             // a line): mend and report them, then write the record.
-            repair_zero_bytes(token_copy, length, state.line, reports, sink);
-            const int body = length > 0 && token_copy[length - 1] == '\n' ? length - 1 : length;
-            put_record(state, options, token_copy, length, first_line_end_or_zero(token_copy, body) < body,
-                       reports, sink);
+            put_record(state, options, token_copy, length, reports, sink);
         }
         if (sink.failed()) break;
     }

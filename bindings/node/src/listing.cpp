@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr unsigned known_layouts = QUARVEL_VERBOSE | QUARVEL_NUMBERED;
-
 // How a listing ended: the library's status, or the failed system call that stopped it.
 struct ListingResult {
     int status = QUARVEL_OK;
@@ -141,7 +139,7 @@ bool get_input(napi_env env, napi_value source, napi_value name, Input& input) {
 
 bool get_layout(napi_env env, napi_value value, unsigned& layout) {
     uint32_t number = 0;
-    if (napi_get_value_uint32(env, value, &number) != napi_ok || (number & ~known_layouts) != 0) {
+    if (napi_get_value_uint32(env, value, &number) != napi_ok || (number & ~QUARVEL_LAYOUT_BITS) != 0) {
         throw_type_error(env, "the layout must be a number of known layout bits");
         return false;
     }
