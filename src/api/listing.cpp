@@ -109,7 +109,7 @@ int quarvel_list_path(quarvel_lexer* lexer, const char* path, unsigned layout, c
                       FILE* messages) {
     return guarded([&] {
         if (lexer == nullptr || path == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        if ((layout & ~known_layouts) != 0 || push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
+        if ((layout & ~QUARVEL_LAYOUT_BITS) != 0 || push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
         // Made anew, the output would leave the input's bytes be; but a listing of its own
         // input is no listing a caller means, and the program's way of allowing it (the old
         // file deleted while it is read) is not the library's to take.
