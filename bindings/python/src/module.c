@@ -54,8 +54,9 @@ static PyMethodDef module_functions[] = {
      "Errors as for tokens()."},
     {"list_file", (PyCFunction)(void (*)(void))list_file, METH_VARARGS | METH_KEYWORDS,
      "list_file(source, output, *, verbose=False, numbered=False, reports=None, name=None)\n--\n\n"
-     "Writes the listing of `source` to `output`, a path (created or emptied; never the\n"
-     "input itself) or a binary file object (anything with write; flushed at the end).\n\n"
+     "Writes the listing of `source` to `output`, a path (made anew: an old file of that\n"
+     "name is deleted first, so its other names keep their bytes; never the input itself,\n"
+     "EINVAL) or a binary file object (anything with write; flushed at the end).\n\n"
      "The GIL is released while the listing runs: threads list files in parallel (a file\n"
      "object's read() and write() take the GIL for each block). The data reports are\n"
      "issued as warnings of category DataWarning after the listing, or appended to the list\n"
