@@ -30,6 +30,7 @@ add_library(quarvel_library_objects OBJECT
   src/api/batch.cpp
   src/api/push_lexer.cpp
   src/api/attributes.cpp
+  src/api/text.cpp
   src/common/file_access.cpp
 )
 target_include_directories(quarvel_library_objects PUBLIC src include)

@@ -15,13 +15,6 @@
 
 struct PushInput;
 
-// A token that quarvel_next has read ahead: what the caller gets, and where it begins.
-struct AheadToken {
-    quarvel_token token;
-    std::int64_t offset;
-    std::int64_t column;
-};
-
 struct quarvel_lexer {
     Lexer* lexer = nullptr;
     quarvel_read_function read = nullptr;  // the caller's, for a lexer over a read function
@@ -38,24 +31,24 @@ struct quarvel_lexer {
     // Asked before the general reader takes a token (fill_token_batch): a push lexer says
     // no while the bytes fed may not hold all of it. Null: always yes.
     bool (*may_read_on)(void* context, std::int64_t offset) = nullptr;
-    // Tokens read ahead by quarvel_next and not handed out yet, and where the general
-    // reader's among them lie.
-    static constexpr int ahead_most = 256;
-    AheadToken ahead[ahead_most];
-    AheadToken* ahead_next = ahead;  // the next to hand out
-    AheadToken* ahead_end = ahead;   // behind the last one read
+    // Tokens that quarvel_next has taken from the lexer and not handed out yet (pending), and
+    // where the general reader's among them lie.
+    static constexpr int pending_most = 256;
+    TokenSpan pending[pending_most];
+    TokenSpan* pending_next = pending;  // the next to hand out
+    TokenSpan* pending_end = pending;   // behind the last one read
     // How many a batch of quarvel_next may hold: one over a stream, whose caller may read on
     // from where the lexer leaves it.
-    int ahead_room = ahead_most;
+    int pending_room = pending_most;
     TokenBuffers buffers;
     // Whether the zero byte behind a token goes in place, right behind its bytes: behind one
     // of the input's bytes at hand, the byte there is put back before the lexer reads on
     // (behind one in a token buffer, it is a zero byte already). Not so over a caller's memory
     // (the only source without a read of its own): its tokens are copied.
     bool zero_in_place = true;
-    // The token quarvel_next handed out last, among `ahead`; null before the first, at the end,
+    // The token quarvel_next handed out last, among `pending`; null before the first, at the end,
     // and after a batch or a listing. Its bytes (token.bytes) are those quarvel_mend mends.
-    AheadToken* last = nullptr;
+    TokenSpan* last = nullptr;
     // Where the token handed out last begins when `last` is null (quarvel_position).
     std::int64_t offset = 0;
     std::int64_t column = 1;
@@ -63,7 +56,7 @@ struct quarvel_lexer {
     // there, which goes back before the lexer reads on; `spare` when there is none, so that
     // putting it back needs no test.
     char spare = 0;
-    char* terminated = &spare;
+    char* zeroed_byte = &spare;
     char replaced = 0;
     // quarvel_next's copy of a token that lies in a caller's memory, then a zero byte; copied
     // in whole 64-byte blocks. Also the empty token at the end.
@@ -72,9 +65,9 @@ struct quarvel_lexer {
 
 // Puts back the input byte that quarvel_next made the zero byte behind its last token. Every
 // call that reads the lexer on, or hands out its tokens, comes here first.
-inline void restore_terminated(quarvel_lexer& handle) {
-    *handle.terminated = handle.replaced;
-    handle.terminated = &handle.spare;
+inline void put_back_zeroed_byte(quarvel_lexer& handle) {
+    *handle.zeroed_byte = handle.replaced;
+    handle.zeroed_byte = &handle.spare;
 }
 
 // Runs `body` and gives what it returns; an exception, which nothing in the library throws,
@@ -95,9 +88,9 @@ bool descriptor_is_open(int fd);
 // read function, a push lexer): a stream's is its descriptor.
 int input_descriptor(const quarvel_lexer& handle);
 
-// Reads the lexer's next batch into handle.ahead. Returns the number of tokens, or, when
+// Reads the lexer's next batch into handle.pending. Returns the number of tokens, or, when
 // there are none, QUARVEL_END, QUARVEL_ERROR_READ or QUARVEL_MORE.
-int read_ahead_batch(quarvel_lexer& handle);
+int read_pending_batch(quarvel_lexer& handle);
 
 // The status at the end of the input, and the position there becomes the last one.
 int end_of_tokens(quarvel_lexer& handle, BatchEnd end);
@@ -105,6 +98,6 @@ int end_of_tokens(quarvel_lexer& handle, BatchEnd end);
 // Forgets the token quarvel_next handed out last, keeping its position.
 void forget_last(quarvel_lexer& handle);
 
-// The tokens quarvel_next has read ahead and not handed out, as spans, into `spans` (room for
-// ahead_most); returns how many. They are handed out from then on.
-std::size_t take_ahead(quarvel_lexer& handle, TokenSpan* spans, std::size_t most);
+// The tokens quarvel_next has taken and not handed out, into `spans` (room for
+// pending_most); returns how many. They are handed out from then on.
+std::size_t take_pending(quarvel_lexer& handle, TokenSpan* spans, std::size_t most);

@@ -22,25 +22,25 @@ namespace {
 
 int list_into(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char* input_name,
                  std::FILE* messages) {
-    restore_terminated(handle);
+    put_back_zeroed_byte(handle);
     ListingOptions options;
     options.verbose = (layout & QUARVEL_VERBOSE) != 0;
     options.number_lines = (layout & QUARVEL_NUMBERED) != 0;
     options.threads = handle.lexer->source.input.threads_allowed;  // quarvel_set_threads
     handle.write_errno = 0;
-    // The tokens quarvel_next has read ahead and not handed out come first; on the heap, for
-    // a listing runs on a small stack.
-    std::unique_ptr<TokenSpan[]> ahead;
-    std::size_t ahead_count = 0;
-    if (handle.ahead_next < handle.ahead_end) {
-        ahead.reset(new (std::nothrow) TokenSpan[quarvel_lexer::ahead_most]);
-        if (ahead == nullptr) return QUARVEL_ERROR_NO_MEMORY;
-        ahead_count = take_ahead(handle, ahead.get(), quarvel_lexer::ahead_most);
+    // The tokens quarvel_next has taken and not handed out come first; on the heap, for a
+    // listing runs on a small stack.
+    std::unique_ptr<TokenSpan[]> pending;
+    std::size_t pending_count = 0;
+    if (handle.pending_next < handle.pending_end) {
+        pending.reset(new (std::nothrow) TokenSpan[quarvel_lexer::pending_most]);
+        if (pending == nullptr) return QUARVEL_ERROR_NO_MEMORY;
+        pending_count = take_pending(handle, pending.get(), quarvel_lexer::pending_most);
     }
-    handle.ahead_end = handle.ahead_next = handle.ahead;
+    handle.pending_end = handle.pending_next = handle.pending;
     int write_errno = 0;
     const ListingEnd end = write_listing(*handle.lexer, out, options, input_name ? input_name : "-",
-                                         messages ? messages : stderr, ahead.get(), ahead_count, &write_errno);
+                                         messages ? messages : stderr, pending.get(), pending_count, &write_errno);
     handle.offset = handle.lexer->token->offset;
     handle.column = handle.lexer->token->column;
     const bool flushed = std::fflush(out) == 0;

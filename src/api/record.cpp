@@ -7,7 +7,7 @@
 
 namespace {
 
-static_assert(QUARVEL_TOKEN_MAX == listing_token_capacity - 1, "one token size for both");
+static_assert(QUARVEL_TOKEN_MAX == token_buffer_bytes - 1, "one token size for both");
 
 bool valid_token(const quarvel_token& token) {
     return token.length <= QUARVEL_TOKEN_MAX && token.line >= 0 &&
@@ -34,15 +34,12 @@ struct RecordNotes {
 
 // Writes the record at `at` and returns where it ends.
 char* write_record(char* at, const quarvel_token& token, unsigned layout, unsigned& notes) {
-    char bytes[listing_token_capacity];
-    const int length = static_cast<int>(token.length);
-    if (length > 0) std::memcpy(bytes, token.bytes, static_cast<std::size_t>(length));
-    const TokenKind kind{token.kind == QUARVEL_TAG, token.kind == QUARVEL_COMMENT,
-                         (token.flags & QUARVEL_TRUNCATED) != 0, (token.flags & QUARVEL_CONTINUED) != 0};
+    char bytes[token_buffer_bytes];
+    if (token.length > 0) std::memcpy(bytes, token.bytes, token.length);
+    const TokenSpan span{bytes, token.length, token.kind, token.flags, token.line, 0, 0, 0};
     RecordBuffer out{at};
     RecordNotes found;
-    put_mended_record(out, kind, token.line, (layout & QUARVEL_NUMBERED) != 0, (layout & QUARVEL_VERBOSE) != 0,
-                      bytes, length, found);
+    put_mended_record(out, span, (layout & QUARVEL_NUMBERED) != 0, (layout & QUARVEL_VERBOSE) != 0, bytes, found);
     notes = found.notes;
     return out.end;
 }

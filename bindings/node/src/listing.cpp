@@ -1,8 +1,8 @@
 // Whole listings, written by the library's quarvel_list into the addon's sinks.
 //
-// listing(source, layout, name) -> [Buffer, reports]    source: a path, a descriptor or a Uint8Array
-// listFile(source, output, layout, name, settle): settle(error, reports) once it is done;
-//                                                 output: a path or a descriptor
+// listing(source, layout, name, rules) -> [Buffer, reports]    source: a path, a descriptor or a Uint8Array
+// listFile(source, output, layout, name, rules, settle): settle(error, reports) once it is
+//                                                 done; output: a path or a descriptor
 //
 // The reports are what the program writes on standard error while it lists (zero bytes, line
 // ends inside a token), naming the input as `name` (a string, or null for the path or "-");
@@ -50,6 +50,7 @@ struct Input {
     const void* bytes = nullptr;
     size_t length = 0;
     std::string name;  // the input's name in the reports
+    int rules = QUARVEL_RULES_LISTING;
 };
 
 // A new lexer over the input, at *lexer; false with the failure in `result`. A path is
@@ -99,6 +100,11 @@ struct Output {
 void list_input(Input& input, const Output& output, unsigned layout, std::string& reports, ListingResult& result) {
     quarvel_lexer* lexer = nullptr;
     if (!open_input(input, &lexer, result)) return;
+    result.status = quarvel_set_rules(lexer, input.rules);
+    if (result.status != QUARVEL_OK) {
+        quarvel_close(lexer);
+        return;
+    }
     Sink out, report;
     out.memory = output.memory;
     report.memory = &reports;
@@ -137,8 +143,9 @@ napi_value result_error(napi_env env, const ListingResult& result) {
     return library_error(env, result.status, result.path);
 }
 
-// The source, layout and name arguments; false with a TypeError thrown.
-bool get_input(napi_env env, napi_value source, napi_value name, Input& input) {
+// The source, name and rules arguments; false with a TypeError thrown.
+bool get_input(napi_env env, napi_value source, napi_value name, napi_value rules, Input& input) {
+    if (!get_rules(env, rules, input.rules)) return false;
     const uint8_t* bytes = nullptr;
     input.from_bytes = get_bytes(env, source, bytes, input.length);
     input.bytes = bytes;
@@ -182,7 +189,7 @@ napi_value listing(napi_env env, napi_callback_info info) {
     Input input;
     std::string reports;
     unsigned layout = 0;
-    if (!get_arguments(env, info, args) || !get_input(env, args.values[0], args.values[2], input) ||
+    if (!get_arguments(env, info, args) || !get_input(env, args.values[0], args.values[2], args.values[3], input) ||
         !get_layout(env, args.values[1], layout))
         return nullptr;
     auto* text = new std::string;
@@ -274,9 +281,10 @@ napi_value list_file(napi_env env, napi_callback_info info) {
     auto* job = new ListJob;
     job->env = env;
     napi_valuetype output_type, settle_type;
-    if (!get_arguments(env, info, args) || !get_input(env, args.values[0], args.values[3], job->input) ||
+    if (!get_arguments(env, info, args) ||
+        !get_input(env, args.values[0], args.values[3], args.values[4], job->input) ||
         !get_layout(env, args.values[2], job->layout) || napi_typeof(env, args.values[1], &output_type) != napi_ok ||
-        napi_typeof(env, args.values[4], &settle_type) != napi_ok) {
+        napi_typeof(env, args.values[5], &settle_type) != napi_ok) {
         delete job;
         return nullptr;
     }
@@ -303,7 +311,7 @@ napi_value list_file(napi_env env, napi_callback_info info) {
     job->input.bytes = nullptr;  // the copy's, once the job runs
     napi_value name = nullptr;
     napi_create_string_utf8(env, "quarvel.listFile", NAPI_AUTO_LENGTH, &name);
-    if (napi_create_reference(env, args.values[4], 1, &job->settle) != napi_ok ||
+    if (napi_create_reference(env, args.values[5], 1, &job->settle) != napi_ok ||
         napi_create_async_work(env, nullptr, name, run_job, finish_job, job, &job->work) != napi_ok ||
         napi_queue_async_work(env, job->work) != napi_ok) {
         if (job->work != nullptr) napi_delete_async_work(env, job->work);

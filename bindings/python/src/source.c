@@ -211,7 +211,7 @@ int source_open(source* src, PyObject* object) {
     return -1;
 }
 
-int source_lexer(source* src, quarvel_lexer** lexer) {
+int source_lexer(source* src, int rules, quarvel_lexer** lexer) {
     int status = QUARVEL_ERROR_INTERNAL;
     switch (src->kind) {
     case SOURCE_MEMORY:
@@ -222,7 +222,8 @@ int source_lexer(source* src, quarvel_lexer** lexer) {
             /* Opened with the path: the lexer is the caller's from now on. */
             *lexer = src->lexer;
             src->lexer = NULL;
-            return 0;
+            status = QUARVEL_OK;
+            break;
         }
         status = quarvel_open_function(lexer, read_descriptor, src);
         break;
@@ -231,6 +232,13 @@ int source_lexer(source* src, quarvel_lexer** lexer) {
         break;
     case SOURCE_NONE:
         break;
+    }
+    if (status == QUARVEL_OK) {
+        status = quarvel_set_rules(*lexer, rules);
+        if (status != QUARVEL_OK) {
+            quarvel_close(*lexer);
+            *lexer = NULL;
+        }
     }
     return status == QUARVEL_OK ? 0 : raise_library_error(status);
 }
