@@ -41,10 +41,10 @@
  * Threads. Lexers share nothing: any number may be used at the same time, each by one thread
  * at a time. The functions that take no lexer may be called from any thread at any time.
  * The library starts threads of its own in two places only, and ends them before the call
- * that started them returns or the lexer is closed: a lexer over a descriptor of a regular
- * file with more than 1 MB still to come reads it ahead on a thread (after its first full
- * 64 KB read), and quarvel_list / quarvel_list_fd hand the records of a long listing (past
- * 128 KB of records) to a writer thread. quarvel_set_threads turns both off for a lexer.
+ * that started them returns or the lexer is closed: a lexer over a descriptor (or a path) of
+ * a regular file with more than 1 MB still to come reads it ahead on a thread (after its
+ * first full 64 KB read), and the listings (quarvel_list*) hand the records of a long listing
+ * (past 128 KB of records) to a writer thread. quarvel_set_threads turns both off for a lexer.
  *
  * Memory. A lexer allocates what it needs when it is opened (about 115 KB: its 64 KB
  * read-ahead, the token buffers of its batches and the bytes of its last token), and nothing
@@ -139,12 +139,13 @@ typedef ptrdiff_t (*quarvel_read_function)(void* context, unsigned char* into, s
  * fread from where the stream stands. On success stores the lexer at *lexer and returns
  * QUARVEL_OK. The stream stays the caller's: the lexer never closes it, and the caller keeps
  * it open, and reads it from no other thread, until quarvel_close (with the GNU C library the
- * lexer reads it without taking the stream's lock; elsewhere each fread takes it). The lexer reads ahead of the tokens it has handed out by at most
- * 256 bytes (quarvel_next reads no token ahead over a stream), so the stream may be read on
- * from where the lexer left it. A read error of the
- * stream ends the input, and quarvel_next then reports QUARVEL_ERROR_READ. Fails with
- * QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or `stream` is null and QUARVEL_ERROR_NO_MEMORY
- * when no memory is left; *lexer is then set to null (when `lexer` is not null itself). */
+ * lexer reads it without taking the stream's lock; elsewhere each fread takes it). The lexer
+ * reads ahead of the tokens it has handed out by at most 256 bytes (quarvel_next reads no
+ * token ahead over a stream), so the stream may be read on from where the lexer left it. A
+ * read error of the stream ends the input, and quarvel_next then reports QUARVEL_ERROR_READ.
+ * Fails with QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or `stream` is null and
+ * QUARVEL_ERROR_NO_MEMORY when no memory is left; *lexer is then set to null (when `lexer` is
+ * not null itself). */
 QUARVEL_API int quarvel_open_stream(quarvel_lexer** lexer, FILE* stream);
 
 /* quarvel_open_fd: a new lexer that reads the open file descriptor `fd` with read(), from
@@ -631,8 +632,9 @@ QUARVEL_API int quarvel_attributes_decode(quarvel_attributes* reader,
  * when the tag has no more; QUARVEL_ERROR_BAD_ARGUMENT when the tag was fed in pieces (read
  * those with quarvel_attributes_next); QUARVEL_ERROR_NULL_ARGUMENT for a null reader or
  * attribute, or a null buffer with a size above 0. */
-QUARVEL_API int quarvel_attributes_next_whole(quarvel_attributes* reader, quarvel_attribute* attribute,
-                                              char* buffer, size_t size, int decode);
+QUARVEL_API int quarvel_attributes_next_whole(quarvel_attributes* reader,
+                                              quarvel_attribute* attribute, char* buffer,
+                                              size_t size, int decode);
 
 /* quarvel_attributes_set_rules: the rules the reader reads tags by (the default is
  * QUARVEL_RULES_LISTING), to be the same as the lexer's whose tags it is fed. Takes effect
