@@ -48,6 +48,8 @@ TEST(Memory, ALexerTakesAbout115KB) {
     // batch of 256 tokens, its batch and its copy of the last token.
     const std::size_t over_memory = bytes_allocated_by([](quarvel_lexer** l) { return quarvel_open_memory(l, "x", 1); });
     const std::size_t over_descriptor = bytes_allocated_by([](quarvel_lexer** l) { return quarvel_open_fd(l, 0); });
+    // An allocator of a tool's own (valgrind's) counts nothing here.
+    if (over_memory == 0 && over_descriptor == 0) GTEST_SKIP() << "mallinfo2 counts nothing under this allocator";
     for (std::size_t bytes : {over_memory, over_descriptor}) {
         EXPECT_GE(bytes, 110000u);
         EXPECT_LE(bytes, 120000u);
