@@ -163,9 +163,12 @@ TEST(OpenPath, ALargeFileIsReadAheadByASecondThread) {
     }
     EXPECT_EQ(tokens, 4L * lines);
     EXPECT_EQ(bytes, page.size());
-    EXPECT_EQ(most_threads, before + 1) << "the read-ahead thread, as for quarvel_open_fd";
     quarvel_close(lexer);
-    EXPECT_EQ(thread_count(), before);
+    // Counted against the threads after the close, for a sanitizer may start one of its own
+    // meanwhile.
+    const int after = thread_count();
+    EXPECT_GE(after, before);
+    EXPECT_EQ(most_threads, after + 1) << "the read-ahead thread, as for quarvel_open_fd, ended at the close";
 }
 
 // ---- quarvel_list_path ----

@@ -115,8 +115,10 @@ class Paths(unittest.TestCase):
             if count % 100000 == 0:
                 most = max(most, thread_count())
         self.assertEqual(count, 4 * len(lines))
-        self.assertEqual(most, before + 1, "the read-ahead thread")
-        self.assertEqual(thread_count(), before)
+        # Counted against the threads after the end, for a sanitizer may start one meanwhile.
+        after = thread_count()
+        self.assertGreaterEqual(after, before)
+        self.assertEqual(most, after + 1, "the read-ahead thread, ended with the input")
 
     @unittest.skipUnless(hasattr(os, "mkfifo"), "no FIFOs here")
     def test_ctrl_c_is_heard_while_a_fifo_waits_for_its_writer(self):
