@@ -279,7 +279,10 @@ function text(source) {
 }
 
 async function textFile(source) {
-  return binding.textFile(sourceOf(source));
+  const checked = sourceOf(source);
+  return new Promise((resolve, reject) => {
+    binding.textFile(checked, (error, text) => (error ? reject(error) : resolve(text)));
+  });
 }
 
 function attributes(tag, options) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "callback_work.h"
 #include "input_file.h"
 #include "napi_helpers.h"
 #include "output_stream.h"
@@ -216,30 +217,17 @@ napi_value listing(napi_env env, napi_callback_info info) {
     return pair;
 }
 
-// One listFile call: what the worker thread needs, what it found, and the JS function that
-// settles the call's promise. That function is held by a reference, not a napi_deferred: when
-// a worker thread is terminated with the call pending, the call ends where JS can no longer
-// run, and a reference can be let go there (its cleanup hook, or finish_job), a deferred not.
+// One listFile call: what the worker thread needs, what it found, and the callback that
+// settles the call's promise.
 struct ListJob {
-    napi_env env = nullptr;
     Input input;
     std::vector<unsigned char> bytes;  // a copy of a Buffer source, which JS may change meanwhile
     Output output;
     unsigned layout = 0;
     ListingResult result;
     std::string reports;
-    napi_ref settle = nullptr;         // (error, reports) => settles the promise
-    napi_async_work work = nullptr;
-    bool hooked = false;               // its environment cleanup hook is still registered
+    CallbackWork call;
 };
-
-// The environment goes with the call pending: the callback can never run, and is let go.
-void drop_pending(void* data) {
-    auto* job = static_cast<ListJob*>(data);
-    job->hooked = false;
-    if (job->settle != nullptr) napi_delete_reference(job->env, job->settle);
-    job->settle = nullptr;
-}
 
 void run_job(napi_env, void* data) {
     ListJob& job = *static_cast<ListJob*>(data);
@@ -254,32 +242,14 @@ void run_job(napi_env, void* data) {
 
 void finish_job(napi_env env, napi_status, void* data) {
     auto* job = static_cast<ListJob*>(data);
-    if (job->hooked) napi_remove_env_cleanup_hook(env, drop_pending, job);
-    napi_value settle = nullptr, global = nullptr;
-    if (job->settle != nullptr && napi_get_reference_value(env, job->settle, &settle) == napi_ok && settle != nullptr &&
-        napi_get_global(env, &global) == napi_ok) {
-        napi_value argv[2] = {nullptr, nullptr};
-        napi_get_null(env, &argv[0]);
-        if (!job->result.failed()) {
-            argv[1] = string_value(env, job->reports);
-        } else {
-            argv[0] = result_error(env, job->result);
-            bool pending = false;
-            napi_is_exception_pending(env, &pending);
-            if (pending) napi_get_and_clear_last_exception(env, &argv[0]);
-            napi_get_undefined(env, &argv[1]);
-        }
-        napi_call_function(env, global, settle, 2, argv, nullptr);
-    }
-    if (job->settle != nullptr) napi_delete_reference(env, job->settle);
-    napi_delete_async_work(env, job->work);
+    end_callback_work(env, job->call, job->result.failed(),
+                      job->result.failed() ? result_error(env, job->result) : string_value(env, job->reports));
     delete job;
 }
 
 napi_value list_file(napi_env env, napi_callback_info info) {
     Arguments args;
     auto* job = new ListJob;
-    job->env = env;
     napi_valuetype output_type, settle_type;
     if (!get_arguments(env, info, args) ||
         !get_input(env, args.values[0], args.values[3], args.values[4], job->input) ||
@@ -309,17 +279,10 @@ napi_value list_file(napi_env env, napi_callback_info info) {
         job->bytes.assign(bytes, bytes + job->input.length);
     }
     job->input.bytes = nullptr;  // the copy's, once the job runs
-    napi_value name = nullptr;
-    napi_create_string_utf8(env, "quarvel.listFile", NAPI_AUTO_LENGTH, &name);
-    if (napi_create_reference(env, args.values[5], 1, &job->settle) != napi_ok ||
-        napi_create_async_work(env, nullptr, name, run_job, finish_job, job, &job->work) != napi_ok ||
-        napi_queue_async_work(env, job->work) != napi_ok) {
-        if (job->work != nullptr) napi_delete_async_work(env, job->work);
-        if (job->settle != nullptr) napi_delete_reference(env, job->settle);
+    if (!queue_callback_work(env, job->call, args.values[5], "quarvel.listFile", run_job, finish_job, job)) {
         delete job;
         return nullptr;
     }
-    job->hooked = napi_add_env_cleanup_hook(env, drop_pending, job) == napi_ok;
     return make_undefined(env);
 }
 

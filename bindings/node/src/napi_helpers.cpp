@@ -102,34 +102,6 @@ bool get_bytes(napi_env env, napi_value value, const uint8_t*& data, size_t& len
     return true;
 }
 
-napi_value queue_promised_work(napi_env env, const char* name, napi_async_execute_callback execute,
-                               napi_async_complete_callback complete, void* data, napi_deferred& deferred,
-                               napi_async_work& work) {
-    napi_value promise = nullptr, resource_name = nullptr;
-    napi_create_string_utf8(env, name, NAPI_AUTO_LENGTH, &resource_name);
-    if (napi_create_promise(env, &deferred, &promise) != napi_ok) return nullptr;
-    if (napi_create_async_work(env, nullptr, resource_name, execute, complete, data, &work) != napi_ok) {
-        work = nullptr;
-    } else if (napi_queue_async_work(env, work) == napi_ok) {
-        return promise;
-    }
-    // The Promise is left pending and dropped with its deferred; nothing will run.
-    if (work != nullptr) napi_delete_async_work(env, work);
-    return nullptr;
-}
-
-void settle_promised_work(napi_env env, napi_deferred deferred, napi_async_work work, bool failed, napi_value value) {
-    bool pending = false;
-    napi_is_exception_pending(env, &pending);
-    if (pending) napi_get_and_clear_last_exception(env, &value);
-    if (failed || pending) {
-        napi_reject_deferred(env, deferred, value);
-    } else {
-        napi_resolve_deferred(env, deferred, value);
-    }
-    napi_delete_async_work(env, work);
-}
-
 napi_value make_number(napi_env env, double value) {
     napi_value number = nullptr;
     napi_create_double(env, value, &number);

@@ -43,14 +43,6 @@ bool get_bytes(napi_env env, napi_value value, const uint8_t*& data, size_t& len
 // A rules argument: a QUARVEL_RULES_* number (JS has checked the name it came from), or
 // false with a TypeError thrown.
 bool get_rules(napi_env env, napi_value value, int& rules);
-// A new Promise, with `execute` queued to run on a worker thread and `complete` then on the JS
-// thread, both given `data`; null when Node refused (nothing queued: the caller frees data).
-napi_value queue_promised_work(napi_env env, const char* name, napi_async_execute_callback execute,
-                               napi_async_complete_callback complete, void* data, napi_deferred& deferred,
-                               napi_async_work& work);
-// Settles `deferred`, and frees `work`: rejected with `value` (or with the exception that making
-// it left pending) when `failed`, else resolved with it.
-void settle_promised_work(napi_env env, napi_deferred deferred, napi_async_work work, bool failed, napi_value value);
 
 napi_value make_number(napi_env env, double value);
 napi_value make_undefined(napi_env env);

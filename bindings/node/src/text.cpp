@@ -1,8 +1,9 @@
 // The text of a page, made by the library's quarvel_text into a string of the addon's, whose
 // memory then becomes the Buffer's.
 //
-// text(source) -> Buffer              source: a path, a descriptor or a Uint8Array
-// textFile(source) -> Promise of Buffer, the input opened and read on a worker thread
+// text(source) -> Buffer               source: a path, a descriptor or a Uint8Array
+// textFile(source, settle): settle(error, Buffer) once the input has been opened and read on a
+//                           worker thread
 #include "text.h"
 
 #include <quarvel/quarvel.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "callback_work.h"
 #include "input_file.h"
 #include "napi_helpers.h"
 
@@ -30,8 +32,7 @@ struct TextJob {
     int error_number = 0;              // with `syscall`, when opening or checking the input failed
     int read_errno = 0;                // after QUARVEL_ERROR_READ, the failed read's errno
     const char* syscall = nullptr;
-    napi_deferred deferred = nullptr;
-    napi_async_work work = nullptr;
+    CallbackWork call;                 // textFile's
 
     ~TextJob() { delete text; }
     bool failed() const { return status != QUARVEL_OK || error_number != 0; }
@@ -126,26 +127,33 @@ void run_job(napi_env, void* data) {
 
 void finish_job(napi_env env, napi_status, void* data) {
     auto* job = static_cast<TextJob*>(data);
-    settle_promised_work(env, job->deferred, job->work, job->failed(),
-                         job->failed() ? job_error(env, *job) : text_buffer(env, *job));
+    end_callback_work(env, job->call, job->failed(), job->failed() ? job_error(env, *job) : text_buffer(env, *job));
     delete job;
 }
 
 napi_value text_file(napi_env env, napi_callback_info info) {
     Arguments args;
     auto* job = new TextJob;
-    if (!get_arguments(env, info, args) || !get_source(env, args.values[0], *job)) {
+    napi_valuetype settle_type;
+    if (!get_arguments(env, info, args) || !get_source(env, args.values[0], *job) ||
+        napi_typeof(env, args.values[1], &settle_type) != napi_ok) {
         delete job;
         return nullptr;
+    }
+    if (settle_type != napi_function) {
+        delete job;
+        return throw_type_error(env, "the last argument must be the function that settles the call");
     }
     if (job->from_bytes && job->length > 0) {
         const auto* bytes = static_cast<const unsigned char*>(job->bytes);
         job->copy.assign(bytes, bytes + job->length);
     }
     job->bytes = nullptr;  // the copy's, once the job runs
-    napi_value promise = queue_promised_work(env, "quarvel.textFile", run_job, finish_job, job, job->deferred, job->work);
-    if (promise == nullptr) delete job;
-    return promise;
+    if (!queue_callback_work(env, job->call, args.values[1], "quarvel.textFile", run_job, finish_job, job)) {
+        delete job;
+        return nullptr;
+    }
+    return make_undefined(env);
 }
 
 }  // namespace
