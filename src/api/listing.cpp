@@ -122,6 +122,7 @@ int quarvel_list_path(quarvel_lexer* lexer, const char* path, unsigned layout, c
             lexer->write_errno = errno;
             return QUARVEL_ERROR_OPEN;
         }
+        std::setvbuf(out, nullptr, _IONBF, 0);  // as for quarvel_list_fd
         return list_and_close(*lexer, out, layout, input_name, messages);
     });
 }
