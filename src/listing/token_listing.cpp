@@ -64,6 +64,8 @@ __attribute__((flatten))
 #endif
 ListingEnd write_listing(Lexer& lexer, std::FILE* out, const ListingOptions& options, const char* input_name,
                          std::FILE* messages, const TokenSpan* ahead, std::size_t ahead_count) {
-    LexerTokens tokens{lexer, SimpleRecords(options), ahead, ahead_count};
-    return write_records_of(tokens, out, options, input_name, messages);
+    ListingOptions with_rules = options;
+    with_rules.rules = lexer.rules;
+    LexerTokens tokens{lexer, SimpleRecords(with_rules), ahead, ahead_count};
+    return write_records_of(tokens, out, with_rules, input_name, messages);
 }

@@ -22,6 +22,14 @@
 #include "tokenizer/byte_scans.h"
 #include "tokenizer/lexer.h"
 
+// Under the HTML and XML rules a line feed before a token's last byte is one the rules keep
+// inside a tag: it is listed as the blank it stands for.
+inline void blank_inner_line_feeds(char* token, int length) {
+    for (int i = 0; i + 1 < length; ++i) {
+        if (token[i] == '\n') token[i] = ' ';
+    }
+}
+
 // Writes one record per token of `tokens` to `out`, mending and reporting on `messages`.
 template <class Tokens>
 ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions& options,
@@ -70,6 +78,7 @@ ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions
             continue;
         }
         if (in_place) std::memcpy(token_copy, token, static_cast<std::size_t>(length) + 1);
+        if (options.rules != rules_listing) blank_inner_line_feeds(token_copy, length);
         if (!put_clean_record(state, options, token_copy, length, sink)) {
             // A zero byte, or a CR or LF before the token's last byte (the line feed that ends
             // a line): mend and report them, then write the record.

@@ -33,6 +33,7 @@ Lexer* lexer_create(void* (*allocate)(std::size_t bytes)) {
 void lexer_start(Lexer* lexer) {
     xml_file_start(&lexer->source);
     *lexer->token = TokenState{};
+    lexer->markup = MarkupState{};
 }
 
 void lexer_destroy(Lexer* lexer) {

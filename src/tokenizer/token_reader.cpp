@@ -8,6 +8,7 @@
 
 #include "tokenizer/byte_class.h"
 #include "tokenizer/byte_scans.h"
+#include "tokenizer/markup_reader.h"
 #include "tokenizer/simple_token.h"
 #include "tokenizer/window_stops.h"
 
@@ -142,16 +143,7 @@ public:
             if (n_ < run_limit_) copy_ordinary_run();
             int ch = XML_getc(file_);
             if (ch == end_of_input || ch == '\r' || ch == '\n' || ch == delimiter_) {
-                if (ch == '\r') {
-                    // A lone CR ends a line too: look at one more byte and give it back unless LF.
-                    const int next = XML_getc(file_);
-                    if (next != '\n') XML_ungetc(next, file_);
-                    ch = '\n';
-                }
-                if (ch == '\n') {
-                    ++st_.next_line;
-                    st_.line_start = xml_file_offset(file_);
-                }
+                ch = take_line_end(file_, st_, ch);
                 const Delimiter how = decide_delimiter(ch);
                 if (how == Delimiter::ends_token_cut) st_.truncated = 1;
                 if (how != Delimiter::ordinary) return finish(ch == end_of_input ? no_ending : ch, ch == end_of_input);
@@ -425,6 +417,7 @@ int lexer_next_token(Lexer* lexer, char* buffer, int capacity) {
     tok.line = tok.next_line;
     tok.offset = xml_file_offset(file);
     tok.column = tok.offset - tok.line_start + 1;
+    if (lexer->rules != rules_listing) return markup_next_token(*lexer, buffer, capacity);
     // With the token trace on, every attempt is made in full, so that each can be shown.
     if (capacity <= 1 || buffer == nullptr || (lexer->debug_level & lexer_token_trace)) {
         return read_token_slowly(*lexer, buffer, capacity, 0);
