@@ -37,6 +37,7 @@ import sys
 from compare_support import ROOT, Differences, import_quarvel, joined, percent
 
 RAW_TEXT = frozenset(['script', 'style', 'xmp', 'iframe', 'noembed', 'noframes', 'plaintext'])
+RCDATA = frozenset(['title', 'textarea'])
 FOREIGN = frozenset(['svg', 'math'])
 LOWER = str.maketrans('ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')
 REFERENCE = re.compile(r'&(#[0-9]+;?|#[xX][0-9a-fA-F]+;?|[^\t\n\f <&#;]{1,32};?)')
@@ -176,13 +177,16 @@ def dropped(data):
 
 def quarvel_tokens(quarvel, page):
     out = []
-    raw = False        # in the body of a raw-text element
+    body = None        # 'raw' or 'rcdata' in the body of such an element, else None
     plaintext = False  # past <plaintext>: raw to the end
     foreign = 0        # open svg and math elements
     for kind, _, data, _, _ in joined(quarvel.tokens(page, rules='html')):
         if kind == 'text':
             text = text_of(data)
-            out.append(('text', text if raw or plaintext else decode_text(text)))
+            if plaintext or body is not None:
+                # These bodies hold no zero byte: it stands for U+FFFD.
+                text = text.replace('\0', '\ufffd')
+            out.append(('text', text if plaintext or body == 'raw' else decode_text(text)))
         elif kind == 'comment':
             if not dropped(data):
                 out.append(('comment', comment_data(text_of(data)).replace('\0', '\ufffd')))
@@ -194,15 +198,15 @@ def quarvel_tokens(quarvel, page):
         elif data.startswith(b'</'):
             name = TAG_NAME.match(text_of(data)).group(1).replace('\0', '\ufffd').translate(LOWER)
             out.append(('end', name))
-            raw = False
+            body = None
             if name in FOREIGN and foreign > 0:
                 foreign -= 1
         else:
             token = start_tag(quarvel, data)
             out.append(token)
             name = token[1]
-            raw = foreign == 0 and name in RAW_TEXT
-            plaintext = plaintext or (raw and name == 'plaintext')
+            body = None if foreign else 'raw' if name in RAW_TEXT else 'rcdata' if name in RCDATA else None
+            plaintext = plaintext or (body == 'raw' and name == 'plaintext')
             if name in FOREIGN and not data.endswith(b'/>'):
                 foreign += 1
     return merge_text(out)
