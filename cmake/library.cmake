@@ -30,6 +30,7 @@ add_library(quarvel_library_objects OBJECT
   src/api/batch.cpp
   src/api/push_lexer.cpp
   src/api/attributes.cpp
+  src/api/text.cpp
 )
 target_include_directories(quarvel_library_objects PUBLIC src include)
 target_compile_features(quarvel_library_objects PUBLIC cxx_std_17)

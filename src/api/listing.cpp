@@ -19,7 +19,7 @@ namespace {
 
 int list_into(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char* input_name,
                  std::FILE* messages) {
-    restore_terminated(handle);
+    put_back_zeroed_byte(handle);
     handle.rules_fixed = true;
     ListingOptions options;
     options.verbose = (layout & QUARVEL_VERBOSE) != 0;

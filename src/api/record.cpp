@@ -7,7 +7,7 @@
 
 namespace {
 
-static_assert(QUARVEL_TOKEN_MAX == listing_token_capacity - 1, "one token size for both");
+static_assert(QUARVEL_TOKEN_MAX == token_buffer_bytes - 1, "one token size for both");
 
 bool valid_token(const quarvel_token& token) {
     return token.length <= QUARVEL_TOKEN_MAX && token.line >= 0 &&
@@ -34,10 +34,10 @@ struct RecordNotes {
 
 // Writes the record at `at` and returns where it ends.
 char* write_record(char* at, const quarvel_token& token, unsigned layout, unsigned& notes) {
-    char bytes[listing_token_capacity];
+    char bytes[token_buffer_bytes];
     const int length = static_cast<int>(token.length);
     if (length > 0) std::memcpy(bytes, token.bytes, static_cast<std::size_t>(length));
-    const TokenKind kind{token.kind == QUARVEL_TAG, token.kind == QUARVEL_COMMENT,
+    const TokenFlags kind{token.kind == QUARVEL_TAG, token.kind == QUARVEL_COMMENT,
                          (token.flags & QUARVEL_TRUNCATED) != 0, (token.flags & QUARVEL_CONTINUED) != 0};
     RecordBuffer out{at};
     RecordNotes found;

@@ -33,7 +33,6 @@ public:
           st_(*lexer.token), m_(lexer.markup), file_(&lexer.source), html_(lexer.rules == rules_html) {
         st_.continued = st_.truncated;
         st_.truncated = 0;
-        st_.clean_token = 0;
     }
 
     int run() {
@@ -169,7 +168,7 @@ private:
 
     int finish(bool at_end_of_input) {
         st_.at_eof = at_end_of_input ? 1 : 0;
-        st_.in_tag = m_.open != Markup::none;
+        st_.tag_open = m_.open != Markup::none;
         buffer_[n_] = 0;
         if (lexer_.debug_level & lexer_token_trace) {
             std::fprintf(lexer_.trace, "XML_gets: l=%d s=\"%s\"\n", n_, buffer_);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "listing/record_repairs.h"
+#include "listing/token_records.h"
 
 #include <cinttypes>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "tokenizer/byte_scans.h"
 #include "tokenizer/token_mend.h"
 
-namespace record_repairs {
+namespace token_records {
 
 int bounded_length(const char* bytes, int most) {
     const void* zero = std::memchr(bytes, 0, static_cast<std::size_t>(most));
@@ -29,8 +29,8 @@ void report_zero_bytes(std::int64_t line, Reports& reports, OutputSink& sink) {
 
 namespace {
 
-TokenKind kind_of(const TokenState& state) {
-    return TokenKind{state.is_tag, state.in_comment, state.truncated, state.continued};
+TokenFlags kind_of(const TokenState& state) {
+    return TokenFlags{state.is_tag, state.in_comment, state.truncated, state.continued};
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ TokenKind kind_of(const TokenState& state) {
 // when the token holds a zero byte, or a CR or LF before its last byte.
 bool put_clean_record(const TokenState& state, const ListingOptions& options, const char* token,
                       int length, OutputSink& sink) {
-    const TokenKind kind = kind_of(state);
+    const TokenFlags kind = kind_of(state);
     const bool ends_in_lf = length > 0 && token[length - 1] == '\n';
     const int body = ends_in_lf ? length - 1 : length;
     char* at = sink.reserve(OutputSink::record_room);
@@ -86,4 +86,4 @@ void report_bad_count(int count, const char* token, std::int64_t line, const Rep
                  bounded_length(token, token_buffer_bytes), line, reports.input_name);
 }
 
-}  // namespace record_repairs
+}  // namespace token_records

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// record_repairs.h - the records of tokens that the token loop takes one at a time: checked for
+// token_records.h - the records of tokens that the token loop takes one at a time: checked for
 // zero bytes and line ends, mended and reported where they hold some.
 #pragma once
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "listing/token_listing.h"
 #include "tokenizer/lexer.h"
 
-namespace record_repairs {
+namespace token_records {
 
 static_assert(token_buffer_bytes % 16 == 0, "the repair scan reads whole 16-byte blocks");
 
@@ -57,4 +57,4 @@ void put_record(const TokenState& state, const ListingOptions& options, char* to
 // A count the token buffer cannot hold: reported in the form of the reader's own trace.
 void report_bad_count(int count, const char* token, std::int64_t line, const Reports& reports);
 
-}  // namespace record_repairs
+}  // namespace token_records
