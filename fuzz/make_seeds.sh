@@ -53,6 +53,11 @@ cp "$listing"/* "$api/"
 { printf '\xef\xbb\xbf<p>\r<a\r\nb>\rc<!-- x\r\ny -->'; x 4100 w; printf '<q\n>'; } >"$api/positions.html"
 # A tag whose line ends become blanks takes two input bytes for each: the most a token takes.
 { printf '<a'; for i in $(seq 2700); do printf '\r\n'; done; x 2000 c; printf '>'; } >"$api/crlf-tag.html"
+# What the HTML and XML rules read otherwise: quoted '>', comment forms, bogus comments, raw
+# text and script escapes, foreign content, a DOCTYPE's internal subset, markup left open.
+printf '<a href="x>y" b=\x27>\x27>t</>< x</ x><!-->-<!--->-<!-- -- > --!><?p>?><!x><title><b></title>' >"$api/markup.html"
+printf '<script><!--<script>x</script>--></script\n><svg><math><![CDATA[>]]></math></svg><style></STYLE/><plaintext></plaintext>\n<a' >"$api/raw-text.html"
+printf '<?xml version="1.0"?>\r\n<!DOCTYPE n [<!ENTITY e "]>"><!-- ]> --><?p ]>?>]><n a=\x27>\x27><![CDATA[]]]]>]]><!---->< x<!-- open' >"$api/markup.xml"
 # The attribute reader: byte 0 says whether "<a " goes in front (bit 0) and one piece size
 # (bits 1..7); the rest is the tag.
 attributes=$root/fuzz/corpus/attributes

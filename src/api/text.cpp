@@ -20,7 +20,7 @@ namespace {
 
 // Whether the lexer has handed out a token already (or read one ahead): its rules are set.
 bool has_begun(const quarvel_lexer& handle) {
-    return handle.last != nullptr || handle.ahead_end != handle.ahead || xml_file_offset(&handle.lexer->source) > 0 ||
+    return handle.rules_fixed || handle.last != nullptr || handle.ahead_end != handle.ahead || xml_file_offset(&handle.lexer->source) > 0 ||
            handle.lexer->token->at_eof != 0;
 }
 
@@ -34,6 +34,7 @@ int text_into(quarvel_lexer& handle, TextSink sink) {
     auto* text = new (std::nothrow) PageText(sink);
     if (text == nullptr) return QUARVEL_ERROR_NO_MEMORY;
     put_back_zeroed_byte(handle);
+    handle.rules_fixed = true;
     // The tokens quarvel_next has read ahead and not handed out come first.
     TokenSpan ahead[quarvel_lexer::ahead_most];
     const std::size_t ahead_count = take_ahead(handle, ahead, quarvel_lexer::ahead_most);

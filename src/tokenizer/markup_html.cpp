@@ -10,7 +10,7 @@ namespace {
 // Whether the `length` bytes at `bytes` are `word`, ASCII letters in either case.
 bool equals_folded(const unsigned char* bytes, int length, const char* word) {
     for (int i = 0; i < length; ++i) {
-        if (ascii_lower(bytes[i]) != static_cast<unsigned char>(word[i])) return false;
+        if (word[i] == 0 || ascii_lower(bytes[i]) != static_cast<unsigned char>(word[i])) return false;
     }
     return word[length] == 0;
 }

@@ -2,9 +2,12 @@
 #include "tokenizer/markup_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "tokenizer/byte_class.h"
+#include "tokenizer/byte_scans.h"
 #include "tokenizer/markup_html.h"
 #include "tokenizer/markup_tags.h"
 #include "tokenizer/markup_xml.h"
@@ -37,6 +40,7 @@ public:
 
     int run() {
         for (;;) {
+            copy_ordinary_run();
             int ch = XML_getc(file_);
             if (ch < 0) return finish_at_end_of_input();
             ch = take_line_end(file_, st_, ch);
@@ -58,6 +62,47 @@ public:
     }
 
 private:
+    // The one byte besides a line end that the state at hand must see, or -1 when it must see
+    // more than one: the bytes before it change nothing but the token's length.
+    int only_stop() const {
+        if (m_.open == Markup::none) {
+            if (html_ && m_.content == Content::script) return -1;  // its escapes see many
+            return html_ && m_.content == Content::plaintext ? '\n' : '<';
+        }
+        if (m_.opening > 0) return -1;
+        switch (m_.inside) {
+            case Inside::double_quoted:
+            case Inside::doctype_double:
+            case Inside::subset_double: return '"';
+            case Inside::single_quoted:
+            case Inside::doctype_single:
+            case Inside::subset_single: return '\'';
+            case Inside::comment_body:
+            case Inside::subset_comment: return '-';
+            case Inside::up_to_gt: return '>';
+            case Inside::cdata_body: return ']';
+            case Inside::instruction_body:
+            case Inside::subset_instruction: return '?';
+            default: return -1;
+        }
+    }
+
+    // Stores the run of bytes in the window that no state or cut can act on, in one scan: up
+    // to the state's one stop byte or a line end, short of the two-thirds mark, from where on
+    // blanks may cut, and of the length limit.
+    void copy_ordinary_run() {
+        const int stop = only_stop();
+        if (stop < 0 || file_->pos >= file_->limit) return;
+        const std::int64_t room = std::min(marks_.two_thirds, marks_.length_limit - 1) - n_;
+        if (room <= 0) return;
+        const unsigned char* p = file_->area + file_->pos;
+        const int len = static_cast<int>(std::min<std::int64_t>(file_->limit - file_->pos, room));
+        const int run = scan_until_stop(p, len, static_cast<unsigned char>(stop));
+        std::memcpy(buffer_ + n_, p, static_cast<std::size_t>(run));
+        file_->pos += run;
+        n_ += run;
+    }
+
     // Whether the '<' just taken begins markup; the bytes looked at behind it are given back.
     bool markup_begins() {
         if (html_ && !html_lt_may_begin_markup(m_)) return false;

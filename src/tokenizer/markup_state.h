@@ -102,7 +102,7 @@ struct MarkupState {
     Content content = Content::data;
     ScriptState script = ScriptState::data;
     std::uint8_t end_length = 0;  // the name of the end tag that ends the raw text
-    char end_name[name_room] = {};
+    char end_name[name_room + 1] = {};  // and a zero byte
     std::uint8_t temporary_length = 0;  // the name after "<" or "</" inside escaped script data
     char temporary[name_room] = {};
     std::int32_t foreign_depth = 0;     // svg and math start tags whose end tag has not come
