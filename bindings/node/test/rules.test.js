@@ -71,6 +71,27 @@ describe('listing() and listFile() by rules', () => {
   }
 });
 
+describe('attributes() by rules', () => {
+  const tag = Buffer.from('<a t="1\n2" u="x>y">');
+  const strings = (list) => list.map(([name, value]) => [name.toString(), value.toString()]);
+  it('a line feed in a value is a blank under the listing rules only', () => {
+    assert.deepEqual(strings(quarvel.attributes(tag)), [['t', '1 2'], ['u', 'x>y']]);
+    for (const rules of ['html', 'xml']) {
+      assert.deepEqual(strings(quarvel.attributes(tag, { rules })), [['t', '1\n2'], ['u', 'x>y']]);
+      assert.deepEqual(strings(quarvel.attributes(tag, { rules, decode: true })), [['t', '1\n2'], ['u', 'x>y']]);
+    }
+  });
+  it('a directive in a value is whole under the listing rules only', () => {
+    const page = Buffer.from('<a href="<!--#echo var="X" -->">');
+    const [listed] = [...quarvel.tokens(page)];
+    assert.deepEqual(quarvel.attributes(listed).map(([n, v]) => [n.toString(), v.toString()]), [['href', '<!--#echo var="X" -->']]);
+    const [tag, rest] = [...quarvel.tokens(page, { rules: 'html' })];
+    assert.deepEqual([tag.data.toString(), rest.data.toString()], ['<a href="<!--#echo var="X" -->', '">']);
+    assert.deepEqual(quarvel.attributes(tag, { rules: 'html' }).map(([n, v]) => [n.toString(), v && v.toString()]),
+      [['href', '<!--#echo var='], ['X"', null], ['--', null]]);
+  });
+});
+
 describe('an unknown rules name', () => {
   const input = Buffer.from('<p>');
   const calls = {

@@ -59,6 +59,25 @@ class Rules(unittest.TestCase):
                 quarvel.list_file(data, out, rules=rules)
                 self.assertEqual(out.getvalue(), records)
 
+    def test_attributes_by_rules(self):
+        tag = b'<a t="1\n2" u="x>y">'
+        self.assertEqual(quarvel.attributes(tag), [(b"t", b"1 2"), (b"u", b"x>y")])
+        self.assertEqual(quarvel.attributes(tag, rules="listing"), [(b"t", b"1 2"), (b"u", b"x>y")])
+        for rules in ("html", "xml"):
+            with self.subTest(rules=rules):
+                self.assertEqual(quarvel.attributes(tag, rules=rules), [(b"t", b"1\n2"), (b"u", b"x>y")])
+                self.assertEqual(quarvel.attributes(tag, decode=True, rules=rules), [(b"t", b"1\n2"), (b"u", b"x>y")])
+
+    def test_a_directive_in_a_value_is_whole_under_the_listing_rules_only(self):
+        page = b'<a href="<!--#echo var="X" -->">'
+        [tag] = [t.data for t in quarvel.tokens(page)]
+        self.assertEqual(quarvel.attributes(tag), [(b"href", b'<!--#echo var="X" -->')])
+        # Under the HTML rules the value ends at its own quote, and the tag at the first '>'
+        # after it.
+        tag, rest = [t.data for t in quarvel.tokens(page, rules="html")]
+        self.assertEqual((tag, rest), (b'<a href="<!--#echo var="X" -->', b'">'))
+        self.assertEqual(quarvel.attributes(tag, rules="html"), [(b"href", b"<!--#echo var="), (b'X"', None), (b"--", None)])
+
     def test_unknown_rules(self):
         calls = [lambda r: quarvel.tokens(b"<p>", rules=r), lambda r: quarvel.listing(b"<p>", rules=r),
                  lambda r: quarvel.list_file(b"<p>", io.BytesIO(), rules=r),
