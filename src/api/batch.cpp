@@ -18,20 +18,13 @@ namespace {
 
 // Takes tokens into the handle's own batch, for quarvel_next. Its own copy of where the next
 // one goes, which the stores of the tokens cannot change, stays in a register.
-struct AheadTaker {
+struct PendingTaker {
     static constexpr bool wants_positions = true;
-    PendingToken* at;
-    PendingToken* const limit;
+    TokenSpan* at;
+    TokenSpan* const limit;
     bool has_room() const { return at < limit; }
     void take(const TokenSpan& token) {
-        PendingToken& ahead = *at++;
-        ahead.token.bytes = token.bytes;
-        ahead.token.length = token.length;
-        ahead.token.kind = token.kind;
-        ahead.token.flags = token.flags;
-        ahead.token.line = token.line;
-        ahead.offset = token.offset;
-        ahead.column = token.column;
+        *at++ = token;
     }
     void take_buffered(const TokenSpan& token) { take(token); }
 };
@@ -80,25 +73,22 @@ void forget_last(quarvel_lexer& handle) {
     handle.last = nullptr;
 }
 
-std::size_t take_ahead(quarvel_lexer& handle, TokenSpan* spans, std::size_t most) {
+std::size_t take_pending(quarvel_lexer& handle, TokenSpan* spans, std::size_t most) {
     forget_last(handle);
     std::size_t count = 0;
-    while (count < most && handle.ahead_next < handle.ahead_end) {
-        const PendingToken& ahead = *handle.ahead_next++;
-        const quarvel_token& token = ahead.token;
-        spans[count++] = TokenSpan{token.bytes, token.length, token.kind, token.flags, token.line,
-                                   ahead.offset, ahead.column, token_shape(token.kind, token.flags)};
+    while (count < most && handle.pending_next < handle.pending_end) {
+        spans[count++] = *handle.pending_next++;
     }
     return count;
 }
 
-int read_ahead_batch(quarvel_lexer& handle) {
+int read_pending_batch(quarvel_lexer& handle) {
     forget_last(handle);
-    handle.ahead_end = handle.ahead_next = handle.ahead;
-    AheadTaker taker{handle.ahead, handle.ahead + handle.ahead_room};
+    handle.pending_end = handle.pending_next = handle.pending;
+    PendingTaker taker{handle.pending, handle.pending + handle.pending_room};
     const BatchEnd end = fill(handle, taker);
-    handle.ahead_end = taker.at;
-    const auto count = static_cast<int>(handle.ahead_end - handle.ahead);
+    handle.pending_end = taker.at;
+    const auto count = static_cast<int>(handle.pending_end - handle.pending);
     if (count > 0 || end != BatchEnd::held) handle.rules_fixed = true;
     return count > 0 ? count : end_of_tokens(handle, end);
 }
@@ -119,11 +109,11 @@ int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most) {
         if (most == 0) return QUARVEL_ERROR_BAD_ARGUMENT;
         put_back_zeroed_byte(*lexer);
         SpanTaker taker{spans, most > INT_MAX ? INT_MAX : static_cast<int>(most)};
-        if (lexer->ahead_next < lexer->ahead_end) {
-            // Those quarvel_next read ahead come first; their bytes are still where they were.
-            TokenSpan ahead[quarvel_lexer::ahead_most];
-            const std::size_t count = take_ahead(*lexer, ahead, static_cast<std::size_t>(taker.most));
-            for (std::size_t i = 0; i < count; ++i) taker.take(ahead[i]);
+        if (lexer->pending_next < lexer->pending_end) {
+            // Those quarvel_next has taken come first; their bytes are still where they were.
+            TokenSpan pending[quarvel_lexer::pending_most];
+            const std::size_t count = take_pending(*lexer, pending, static_cast<std::size_t>(taker.most));
+            for (std::size_t i = 0; i < count; ++i) taker.take(pending[i]);
         } else {
             forget_last(*lexer);
             const BatchEnd end = fill(*lexer, taker);

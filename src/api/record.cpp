@@ -35,14 +35,11 @@ struct RecordNotes {
 // Writes the record at `at` and returns where it ends.
 char* write_record(char* at, const quarvel_token& token, unsigned layout, unsigned& notes) {
     char bytes[token_buffer_bytes];
-    const int length = static_cast<int>(token.length);
-    if (length > 0) std::memcpy(bytes, token.bytes, static_cast<std::size_t>(length));
-    const TokenFlags kind{token.kind == QUARVEL_TAG, token.kind == QUARVEL_COMMENT,
-                         (token.flags & QUARVEL_TRUNCATED) != 0, (token.flags & QUARVEL_CONTINUED) != 0};
+    if (token.length > 0) std::memcpy(bytes, token.bytes, token.length);
+    const TokenSpan span{bytes, token.length, token.kind, token.flags, token.line, 0, 0, 0};
     RecordBuffer out{at};
     RecordNotes found;
-    put_mended_record(out, kind, token.line, (layout & QUARVEL_NUMBERED) != 0, (layout & QUARVEL_VERBOSE) != 0,
-                      bytes, length, found);
+    put_mended_record(out, span, (layout & QUARVEL_NUMBERED) != 0, (layout & QUARVEL_VERBOSE) != 0, bytes, found);
     notes = found.notes;
     return out.end;
 }

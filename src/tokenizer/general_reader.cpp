@@ -104,7 +104,7 @@ public:
         st_.continued = st_.truncated;
         if (!st_.continued) st_.in_comment = 0;
         st_.truncated = 0;
-        delimiter_ = st_.tag_open ? '>' : '<';
+        delimiter_ = st_.tag_open ? stop_bytes::tag_end : stop_bytes::text_end;
         comment_undecided_ = st_.is_tag && !st_.continued;
         set_run_limit();
         after_growth();
@@ -211,7 +211,7 @@ private:
         if (past_cut_mark_) {
             // A blank may end the token too; rare enough for a byte-by-byte loop.
             run = 0;
-            const std::uint8_t stop = byte_cr | byte_lf | byte_cut_space | (st_.tag_open ? byte_gt : byte_lt);
+            const std::uint8_t stop = byte_line_end | byte_cut_space | (st_.tag_open ? byte_tag_end : byte_text_end);
             while (run < len && (byte_classes[p[run]] & stop) == 0) ++run;
             std::memcpy(buffer_ + n_, p, static_cast<std::size_t>(run));
         } else if (capacity_ - n_ >= len + 16) {

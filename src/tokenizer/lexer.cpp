@@ -10,6 +10,7 @@
 
 #include "tokenizer/general_reader.h"
 #include "tokenizer/markup_reader.h"
+#include "tokenizer/stop_bytes.h"
 #include "tokenizer/token_rules.h"
 
 namespace {
@@ -62,7 +63,8 @@ const LengthMarks& lexer_marks(Lexer& lexer, int capacity) {
         // Every byte of a simple token is stored short of the cut mark, of the length limit
         // and of a comment's last bytes, so no rule that counts bytes can act on it.
         const std::int64_t uncut = std::min<std::int64_t>(two_thirds + 1, c - 4);
-        marks = LengthMarks{capacity, c - 1, two_thirds, (6 * c) / 7, static_cast<int>(std::max<std::int64_t>(uncut, 0))};
+        marks = LengthMarks{capacity, c - 1, two_thirds, (6 * c) / 7,
+                            static_cast<int>(std::max<std::int64_t>(uncut, 0))};
     }
     return marks;
 }
@@ -94,7 +96,8 @@ int lexer_next_token(Lexer* lexer, char* buffer, int capacity) {
     // left where it is to start the tag. (Without a branch: it is as likely as not.) With the
     // token trace on, every attempt is made in full, so that each can be shown.
     if ((lexer->debug_level & lexer_token_trace) == 0) {
-        tok.tag_open |= !tok.truncated & (file->pos < file->limit) & (file->area[file->pos] == '<');
+        tok.tag_open |= empty_text_is_skipped(tok.truncated != 0) & (file->pos < file->limit) &
+                        (file->area[file->pos] == stop_bytes::text_end);
     }
     return read_general_token(*lexer, buffer, capacity);
 }

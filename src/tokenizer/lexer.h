@@ -33,6 +33,16 @@ struct TokenState {
     void clear_flags() { tag_open = is_tag = truncated = continued = in_comment = 0; }
 };
 
+// The token that the reader has just returned into `bytes`, `length` of them, as a span: the
+// one internal form of a token, which the records and the batches are made from.
+inline TokenSpan token_of_state(const TokenState& state, const char* bytes, int length) {
+    const int kind = state.is_tag ? token_tag : state.in_comment ? token_comment : token_text;
+    const unsigned flags = (state.truncated ? token_truncated : 0u) | (state.continued ? token_continued : 0u) |
+                           (length > 0 && bytes[length - 1] == '\n' ? token_line_feed : 0u);
+    return TokenSpan{bytes,        static_cast<std::size_t>(length), kind, flags, state.line, state.offset, state.column,
+                     token_shape(kind, flags)};
+}
+
 // Where the cutting rules change with the length of the token so far, for one capacity.
 struct LengthMarks {
     int capacity = 0;           // the capacity they were worked out for (0: none yet)

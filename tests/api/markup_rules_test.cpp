@@ -58,7 +58,7 @@ const RulesCase kCases[] = {
     // Comments.
     {"html_empty_comments", H, "<!-->a<!--->b<!---->c",
      {{'c', "<!-->"}, {'x', "a"}, {'c', "<!--->"}, {'x', "b"}, {'c', "<!---->"}, {'x', "c"}}},
-    {"html_comment_blank_before_gt_does_not_close", H, "<!-- a -- > b -->c",
+    {"html_comment_blank_before_gt_stays_open", H, "<!-- a -- > b -->c",
      {{'c', "<!-- a -- > b -->"}, {'x', "c"}}},
     {"html_comment_bang_closes", H, "<!--x--!>d<!--y--!z-->e",
      {{'c', "<!--x--!>"}, {'x', "d"}, {'c', "<!--y--!z-->"}, {'x', "e"}}},
@@ -183,7 +183,7 @@ TEST_P(RulesCases, TokensAsWorkedOut) {
     EXPECT_EQ(joined, input);
 }
 
-TEST_P(RulesCases, SameTokensInBatchesAndPushedAtEveryCut) {
+TEST_P(RulesCases, SameInBatchesAndPushedAtEveryCut) {
     const RulesCase& c = GetParam();
     const PlacedTokens want = tokens_by_next(c.input, c.rules);
     EXPECT_EQ(tokens_by_batch(c.input, 2, c.rules).tokens, want.tokens);
