@@ -71,3 +71,15 @@ printf '\x20<p title="open quote' >"$attributes/open-quote.tag"
 printf '\x01a=\x27open\r\nq\0 <!--# x' >"$attributes/odd-bytes.tag"
 { printf '\x41<div'; for i in $(seq 1 300); do printf ' data-%d="v%d"' "$i" "$i"; done; printf '>'; } >"$attributes/many.tag"
 printf '\x00</a b=c>' >"$attributes/end-tag.tag"
+
+# The text extractor reads the bytes as they are: the listing's seeds, and pages that reach
+# each of its rules (hidden and raw elements, references, pre, tables, lists, open elements).
+text=$root/fuzz/corpus/text
+rm -rf "$text"
+mkdir -p "$text"
+cp "$listing"/* "$text/"
+printf '<title>t</title><script>a<b</script><style>p{}</style><noscript><p>n</noscript><template><template>x</template>y</template><iframe>i</iframe>z' >"$text/hidden.html"
+printf '&amp;&amp &ampx &notit; &notin; &#0;&#x80;&#xD800;&#1114112;&#65&nbsp;&CounterClockwiseContourIntegral;' >"$text/references.html"
+printf '<pre>\n  a  b\n</pre><listing>\nx</listing><textarea>\n&lt;<b></textarea><xmp>&amp;<i></xmp>' >"$text/preformatted.html"
+printf '<table><tr><td>a<td>b<table><td>c</table><tr><th>d</table><ul><li>e<ul><li>f</ul></ul><dl><dt>g<dd>h</dl>' >"$text/structure.html"
+printf '<p>a<div>b<p>c<br><br><br>d</br><h1>e</h1></p><plaintext>f <g> &amp;' >"$text/open-elements.html"
