@@ -318,7 +318,7 @@ QUARVEL_API int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, si
  * (past the start of the input, before the first), so that no token can need a byte that is
  * not there yet; before that it answers QUARVEL_MORE. Most tokens come much sooner: short
  * tags and lines of text ended by a LF about as soon as their bytes are fed, the others once
- * about 8 KB are fed past their start. So the tokens trail the fed bytes by less than 32 KB,
+ * about 8 KB are fed past their start (under the HTML and XML rules, every token). So the tokens trail the fed bytes by less than 32 KB,
  * and the rest come after quarvel_finish.
  *
  * Memory. quarvel_feed copies each chunk (the caller may reuse it at once) into a buffer that
