@@ -89,6 +89,7 @@ int read_pending_batch(quarvel_lexer& handle) {
     const BatchEnd end = fill(handle, taker);
     handle.pending_end = taker.at;
     const auto count = static_cast<int>(handle.pending_end - handle.pending);
+    if (count > 0 || end != BatchEnd::held) handle.rules_fixed = true;
     return count > 0 ? count : end_of_tokens(handle, end);
 }
 
@@ -116,6 +117,7 @@ int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most) {
         } else {
             forget_last(*lexer);
             const BatchEnd end = fill(*lexer, taker);
+            if (taker.count > 0 || end != BatchEnd::held) lexer->rules_fixed = true;
             if (taker.count == 0) return end_of_tokens(*lexer, end);
         }
         lexer->offset = spans[taker.count - 1].offset;
@@ -135,7 +137,8 @@ int quarvel_set_threads(quarvel_lexer* lexer, int allowed) {
 int quarvel_set_rules(quarvel_lexer* lexer, int rules) {
     return guarded([&] {
         if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        if (!known_rules(rules)) return QUARVEL_ERROR_BAD_ARGUMENT;
+        // The rules cut every token, so they are chosen before the first one.
+        if (!known_rules(rules) || lexer->rules_fixed) return QUARVEL_ERROR_BAD_ARGUMENT;
         lexer->lexer->rules = rules;
         return QUARVEL_OK;
     });

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The record of one token, as the listing writes it, into a caller's buffer.
+#include <algorithm>
 #include <cstring>
 
 #include "api/lexer_handle.h"
@@ -36,6 +37,8 @@ struct RecordNotes {
 char* write_record(char* at, const quarvel_token& token, unsigned layout, unsigned& notes) {
     char bytes[token_buffer_bytes];
     if (token.length > 0) std::memcpy(bytes, token.bytes, token.length);
+    // The record writer scans in whole 16-byte blocks: the bytes behind the token are set too.
+    std::memset(bytes + token.length, 0, std::min<std::size_t>(16, sizeof bytes - token.length));
     const TokenSpan span{bytes, token.length, token.kind, token.flags, token.line, 0, 0, 0};
     RecordBuffer out{at};
     RecordNotes found;

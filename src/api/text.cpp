@@ -18,19 +18,14 @@
 
 namespace {
 
-// Whether the lexer has handed out a token already (or has one pending): its rules are set.
-bool has_begun(const quarvel_lexer& handle) {
-    return handle.last != nullptr || handle.pending_end != handle.pending || xml_file_offset(&handle.lexer->source) > 0 ||
-           handle.lexer->token->at_eof != 0;
-}
-
 int text_into(quarvel_lexer& handle, TextSink sink) {
     if (push_unfinished(handle) || handle.push != nullptr) return QUARVEL_ERROR_BAD_ARGUMENT;
+    // Refused once a token was read under other rules.
     if (handle.lexer->rules != rules_html) {
-        if (has_begun(handle)) return QUARVEL_ERROR_BAD_ARGUMENT;
         const int set = quarvel_set_rules(&handle, QUARVEL_RULES_HTML);
         if (set != QUARVEL_OK) return set;
     }
+    handle.rules_fixed = true;
     auto* text = new (std::nothrow) PageText(sink);
     if (text == nullptr) return QUARVEL_ERROR_NO_MEMORY;
     put_back_zeroed_byte(handle);

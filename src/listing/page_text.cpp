@@ -352,9 +352,9 @@ bool PageText::holds_raw_end(const unsigned char* bytes, std::size_t n) const {
     return false;
 }
 
-bool write_page_text(Lexer& lexer, TokenBuffers& buffers, PageText& text, const TokenSpan* ahead,
-                     std::size_t ahead_count) {
-    for (std::size_t i = 0; i < ahead_count; ++i) text.take(ahead[i]);
+bool write_page_text(Lexer& lexer, TokenBuffers& buffers, PageText& text, const TokenSpan* pending,
+                     std::size_t pending_count) {
+    for (std::size_t i = 0; i < pending_count; ++i) text.take(pending[i]);
     TextTaker taker{text};
     while (!text.failed() && fill_token_batch(lexer, taker, buffers) != BatchEnd::end_of_input) {
     }

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "listing/output_sink.h"
+#include "tokenizer/byte_scans.h"
 #include "tokenizer/token.h"
 #include "tokenizer/token_mend.h"
 
@@ -85,7 +86,8 @@ void put_terse_record(OutputSink& sink, const char prefix[5], const char* token,
 // The record of a token that may hold zero bytes, or a CR or LF before its last byte: the one
 // writer of such records, for the listing and for quarvel_record. `span` tells the token's
 // kind, flags, line and length; its bytes are `token`, a copy of the writer's own, which is
-// mended in place first: its zero bytes become blanks, and in the terse layout, which is one output line, so do
+// mended in place first (and scanned in whole 16-byte blocks, which may reach 15 bytes past
+// its end): its zero bytes become blanks, and in the terse layout, which is one output line, so do
 // its inner CRs and LFs. `out` is where the record goes (reserve and commit, as OutputSink
 // has them); `mends` hears of each mending as it happens,
 //   void zero_bytes();              // the token held zero bytes; nothing of the record is out yet
@@ -105,8 +107,8 @@ void put_mended_record(Out& out, const TokenSpan& span, bool numbered, bool verb
     char prefix[5];
     terse_prefix(prefix, span.kind, span.flags, length, ends_in_lf);
     if (ends_in_lf) --length;
-    int first = 0;
-    while (first < length && token[first] != '\n' && token[first] != '\r') ++first;
+    // With the zero bytes gone, the first stop of the scan is the first inner line end.
+    const int first = first_line_end_or_zero(token, length);
     if (first < length) {
         // What is said of them comes after the line number and before the rest of the record.
         out.commit(at);

@@ -62,6 +62,8 @@ __attribute__((flatten))
 #endif
 ListingEnd write_listing(Lexer& lexer, std::FILE* out, const ListingOptions& options, const char* input_name,
                          std::FILE* messages, const TokenSpan* pending, std::size_t pending_count) {
-    LexerTokens tokens{lexer, SimpleRecords(options), pending, pending_count};
-    return write_records_of(tokens, out, options, input_name, messages);
+    ListingOptions with_rules = options;
+    with_rules.rules = lexer.rules;
+    LexerTokens tokens{lexer, SimpleRecords(with_rules), pending, pending_count};
+    return write_records_of(tokens, out, with_rules, input_name, messages);
 }

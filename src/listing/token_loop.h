@@ -24,6 +24,14 @@
 #include "tokenizer/byte_scans.h"
 #include "tokenizer/lexer.h"
 
+// Under the HTML and XML rules a line feed before a token's last byte is one the rules keep
+// inside a tag: it is listed as the blank it stands for.
+inline void blank_inner_line_feeds(char* token, int length) {
+    for (int i = 0; i + 1 < length; ++i) {
+        if (token[i] == '\n') token[i] = ' ';
+    }
+}
+
 // Writes one record per token of `tokens` to `out`, mending and reporting on `messages`.
 template <class Tokens>
 ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions& options,
@@ -51,6 +59,7 @@ ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions
             repair_zero_bytes(token, length, tokens.line(), reports, sink);  // reported, not listed
             break;
         }
+        if (options.rules != rules_listing) blank_inner_line_feeds(token, length);
         const TokenSpan span = tokens.token(token, length);
         if (!put_clean_record(span, options, sink)) {
             // A zero byte, or a CR or LF before the token's last byte (the line feed that ends

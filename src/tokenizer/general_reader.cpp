@@ -115,16 +115,7 @@ public:
             if (n_ < run_limit_) copy_ordinary_run();
             int ch = XML_getc(file_);
             if (ch == end_of_input || ch == '\r' || ch == '\n' || ch == delimiter_) {
-                if (ch == '\r') {
-                    // A lone CR ends a line too: look at one more byte and give it back unless LF.
-                    const int next = XML_getc(file_);
-                    if (next != '\n') XML_ungetc(next, file_);
-                    ch = '\n';
-                }
-                if (ch == '\n') {
-                    ++st_.next_line;
-                    st_.line_start = xml_file_offset(file_);
-                }
+                ch = take_line_end(file_, st_, ch);
                 const Delimiter how = decide_delimiter(ch);
                 if (how == Delimiter::ends_token_cut) st_.truncated = 1;
                 if (how != Delimiter::ordinary) return finish(ch == end_of_input ? no_ending : ch, ch == end_of_input);

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "tokenizer/general_reader.h"
+#include "tokenizer/markup_reader.h"
 #include "tokenizer/stop_bytes.h"
 #include "tokenizer/token_rules.h"
 
@@ -39,6 +40,7 @@ Lexer* lexer_create(void* (*allocate)(std::size_t bytes)) {
 void lexer_start(Lexer* lexer) {
     xml_file_start(&lexer->source);
     *lexer->token = TokenState{};
+    lexer->markup = MarkupState{};
 }
 
 void lexer_destroy(Lexer* lexer) {
@@ -88,6 +90,7 @@ int lexer_next_token(Lexer* lexer, char* buffer, int capacity) {
     tok.line = tok.next_line;
     tok.offset = xml_file_offset(file);
     tok.column = column_at(tok.offset, tok.line_start);
+    if (lexer->rules != rules_listing) return markup_next_token(*lexer, buffer, capacity);
     if (capacity <= 1 || buffer == nullptr) return token_without_source(tok, buffer, capacity);
     // Adjacent tags: the text token between them would be empty and skipped, so the '<' is
     // left where it is to start the tag. (Without a branch: it is as likely as not.) With the

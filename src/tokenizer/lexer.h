@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "tokenizer/markup_rules.h"
+#include "tokenizer/markup_state.h"
 #include "tokenizer/token.h"
 #include "tokenizer/xml_file.h"
 
@@ -62,8 +63,25 @@ struct Lexer {
     LengthMarks marks{};
     // Which rules cut the input: the listing rules, or those of HTML or XML (markup_rules).
     int rules = 0;
+    MarkupState markup;  // what the HTML and XML rules keep between tokens
 };
 static_assert(std::is_standard_layout_v<Lexer>, "a source converts back to its lexer");
+
+// Takes the line end that `ch`, the byte just taken, may be: a CR with a LF behind it, or a
+// lone CR (the byte behind it is given back), is one line feed. Counts each line end in
+// `token`'s line and line start. Returns `ch`, a CR as '\n'.
+inline int take_line_end(XML_FILE* file, TokenState& token, int ch) {
+    if (ch == '\r') {
+        const int next = XML_getc(file);
+        if (next != '\n') XML_ungetc(next, file);
+        ch = '\n';
+    }
+    if (ch == '\n') {
+        ++token.next_line;
+        token.line_start = xml_file_offset(file);
+    }
+    return ch;
+}
 
 // The debug bit that traces every token attempt of the reader.
 inline constexpr std::int32_t lexer_token_trace = 0x20;

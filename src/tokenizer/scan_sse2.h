@@ -23,18 +23,22 @@ inline __m128i equal_any(__m128i block, const std::array<unsigned char, N>& set)
 }
 
 // The two delimiters a token can end at, ready to compare: kept, not built on every scan.
-template <unsigned char c>
-struct Splat16 {
-    alignas(16) static constexpr unsigned char bytes[16] = {c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
+struct DelimiterBlocks {
+    alignas(16) unsigned char bytes[2][16];
 };
+inline constexpr DelimiterBlocks delimiter_blocks = [] {
+    DelimiterBlocks blocks{};
+    for (int i = 0; i < 16; ++i) {
+        blocks.bytes[0][i] = stop_bytes::text_end;
+        blocks.bytes[1][i] = stop_bytes::tag_end;
+    }
+    return blocks;
+}();
 inline __m128i delimiter_block(unsigned char delimiter) {
-    if (delimiter == stop_bytes::text_end) {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(Splat16<stop_bytes::text_end>::bytes));
+    if (delimiter != stop_bytes::text_end && delimiter != stop_bytes::tag_end) {
+        return splat(static_cast<char>(delimiter));
     }
-    if (delimiter == stop_bytes::tag_end) {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(Splat16<stop_bytes::tag_end>::bytes));
-    }
-    return splat(static_cast<char>(delimiter));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(delimiter_blocks.bytes[delimiter == stop_bytes::tag_end]));
 }
 
 // Bit i set where byte i of the block is a line end or `delimiter` (a splat of it), or, when

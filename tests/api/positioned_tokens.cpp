@@ -55,10 +55,12 @@ int take_by_batch(quarvel_lexer* lexer, std::size_t most, PlacedTokens& got) {
 
 }  // namespace
 
-PlacedTokens tokens_by_next(const std::string& input) {
+PlacedTokens tokens_by_next(const std::string& input, int rules) {
     PlacedTokens got;
     quarvel_lexer* lexer = nullptr;
-    if (quarvel_open_memory(&lexer, input.data(), input.size()) != QUARVEL_OK) {
+    if (quarvel_open_memory(&lexer, input.data(), input.size()) != QUARVEL_OK ||
+        quarvel_set_rules(lexer, rules) != QUARVEL_OK) {
+        quarvel_close(lexer);
         got.failure = "open failed";
         return got;
     }
@@ -68,10 +70,12 @@ PlacedTokens tokens_by_next(const std::string& input) {
     return got;
 }
 
-PlacedTokens tokens_by_batch(const std::string& input, std::size_t most) {
+PlacedTokens tokens_by_batch(const std::string& input, std::size_t most, int rules) {
     PlacedTokens got;
     quarvel_lexer* lexer = nullptr;
-    if (quarvel_open_memory(&lexer, input.data(), input.size()) != QUARVEL_OK) {
+    if (quarvel_open_memory(&lexer, input.data(), input.size()) != QUARVEL_OK ||
+        quarvel_set_rules(lexer, rules) != QUARVEL_OK) {
+        quarvel_close(lexer);
         got.failure = "open failed";
         return got;
     }
@@ -81,10 +85,12 @@ PlacedTokens tokens_by_batch(const std::string& input, std::size_t most) {
     return got;
 }
 
-PlacedTokens tokens_by_push(const std::string& input, const std::vector<std::size_t>& sizes, std::size_t batch) {
+PlacedTokens tokens_by_push(const std::string& input, const std::vector<std::size_t>& sizes, std::size_t batch,
+                            int rules) {
     PlacedTokens got;
     quarvel_lexer* lexer = nullptr;
-    if (quarvel_open_push(&lexer) != QUARVEL_OK) {
+    if (quarvel_open_push(&lexer) != QUARVEL_OK || quarvel_set_rules(lexer, rules) != QUARVEL_OK) {
+        quarvel_close(lexer);
         got.failure = "open failed";
         return got;
     }

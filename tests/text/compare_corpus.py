@@ -10,8 +10,9 @@ Words are the runs between the page's blanks (space, tab, LF, FF, CR), so U+00A0
 Per page the score is difflib's ratio over the two word sequences; the run passes when the
 mean is at least --mean and at least --share of the pages score at least --page.
 
-Bytes that are no UTF-8 stand for themselves on both sides (surrogate escapes), so a page
-in another character set compares byte for byte.
+The page is handed to html5lib as UTF-8 whose invalid bytes stand for themselves (surrogate
+escapes), and its text made bytes again the same way, so words compare byte for byte, in
+any character set.
 
 usage: compare_corpus.py QUARVEL_TEXT [--corpus DIR] [--limit N] [--jobs N] [--worst N]
 """
@@ -35,7 +36,7 @@ BLOCKS = {
     "br",
 }
 CELLS = {"td", "th"}
-BLANKS = re.compile(r"[ \t\n\f\r]+")
+BLANKS = re.compile(rb"[ \t\n\f\r]+")
 
 
 def local_name(tag):
@@ -70,7 +71,7 @@ def reference_words(page):
     document = html5lib.parse(source, treebuilder="etree", namespaceHTMLElements=False, scripting=True)
     out = []
     tree_text(document, out)
-    return words("".join(out))
+    return words("".join(out).encode("utf-8", "surrogateescape"))
 
 
 def score(job):
@@ -78,7 +79,7 @@ def score(job):
     got = subprocess.run([program, page], stdout=subprocess.PIPE, check=False)
     if got.returncode != 0:
         return page, 0.0, "exit status %d" % got.returncode
-    ours = words(got.stdout.decode("utf-8", "surrogateescape"))
+    ours = words(got.stdout)
     theirs = reference_words(page)
     if ours == theirs:
         return page, 1.0, ""
@@ -87,7 +88,7 @@ def score(job):
     # The first difference, to show for the worst pages.
     for op, a0, a1, b0, b1 in matcher.get_opcodes():
         if op != "equal":
-            note = "%s: ours %r, tree %r" % (op, " ".join(ours[a0:min(a1, a0 + 8)]), " ".join(theirs[b0:min(b1, b0 + 8)]))
+            note = "%s: ours %r, tree %r" % (op, b" ".join(ours[a0:min(a1, a0 + 8)]), b" ".join(theirs[b0:min(b1, b0 + 8)]))
             break
     return page, ratio, note
 
