@@ -22,6 +22,7 @@ const cases = [
   ['pre keeps its blanks', '<pre>a  b\n c</pre>', 'a  b\n c\n'],
   ['cells of a row apart by a tab', '<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>', 'a\tb\nc\n'],
   ['other bytes pass as they are', '\xff\xfe<br>\xe9', '\xff\xfe\n\xe9\n'],
+  ['zero bytes dropped', 'a\0b<p>\0</p>', 'ab\n'],
 ];
 
 // Each way a page can be handed over: a Buffer, a Uint8Array, a path, a file: URL, a descriptor.
