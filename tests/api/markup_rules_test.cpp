@@ -83,6 +83,10 @@ const RulesCase kCases[] = {
     {"html_other_rawtext_elements", H, "<xmp><a></xmp><iframe><a></iframe><noembed><a></noembed><noframes><a></noframes>",
      {{'t', "<xmp>"}, {'x', "<a>"}, {'t', "</xmp>"}, {'t', "<iframe>"}, {'x', "<a>"}, {'t', "</iframe>"},
       {'t', "<noembed>"}, {'x', "<a>"}, {'t', "</noembed>"}, {'t', "<noframes>"}, {'x', "<a>"}, {'t', "</noframes>"}}},
+    // A CR or a zero byte in a tag leaves it to the byte-by-byte reader, which must read its
+    // name afresh.
+    {"html_rcdata_after_a_cr_in_the_tag", H, "<title\r><b></title>", {{'t', "<title\n>"}, {'x', "<b>"}, {'t', "</title>"}}},
+    {"html_zero_byte_in_a_tag_name", H, std::string("<title\0a><b>", 12), {{'t', std::string("<title\0a>", 9)}, {'t', "<b>"}}},
     {"html_raw_text_line_by_line", H, "<style>\na{}\n</style>",
      {{'t', "<style>"}, {'x', "\n"}, {'x', "a{}\n"}, {'t', "</style>"}}},
     {"html_script_end_tag_without_delimiter", H, "<script>a</script", {{'t', "<script>"}, {'x', "a</script"}}},
