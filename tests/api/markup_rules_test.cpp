@@ -202,6 +202,17 @@ TEST_P(RulesCases, SameInBatchesAndPushedAtEveryCut) {
 INSTANTIATE_TEST_SUITE_P(Table, RulesCases, ::testing::ValuesIn(kCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// A raw-text start tag whose bytes stand where the lexer's run over the bytes at hand must
+// leave off, wherever that falls inside it: its name is read once, so the body is text.
+TEST(MarkupRules, ARawTextStartTagWhereARunLeavesOffStillSwitches) {
+    for (std::size_t pad = 0; pad < 160; ++pad) {
+        const std::string input = "<script a=\"x\">x<b>" + std::string(pad, 'y');
+        const PlacedTokens got = tokens_by_next(input, H);
+        ASSERT_EQ(got.tokens.size(), 2u) << input.size() << " bytes";
+        EXPECT_EQ(got.tokens[1].bytes, "x<b>" + std::string(pad, 'y')) << input.size() << " bytes";
+    }
+}
+
 TEST(MarkupRules, PositionsCountAsUnderTheListingRules) {
     // Offsets count every byte, CR included; each line end starts a line.
     const PlacedTokens got = tokens_by_next("<a\r\nb=\"1\r2\">x", QUARVEL_RULES_HTML);
