@@ -68,17 +68,19 @@ describe('memory', { skip: sanitized }, () => {
   });
 });
 
-// The worker lists a large Buffer (45 MB of records) and is terminated while the listing runs.
+// The worker lists a large Buffer (45 MB of records) and makes its text, and is terminated
+// while both run.
 // Under the address sanitizer (its run-time preloaded into Node) a child process does this with
 // leak detection on. Only leaks made through Node-API or the addon count (the addon is unloaded
 // by the exit, so its frames show as an unknown module), not Node's own.
-describe('a worker terminated during listFile()', () => {
+describe('a worker terminated during listFile() and textFile()', () => {
   it('leaks nothing of the addon', { skip: !process.env.QUARVEL_SANITIZED && 'needs the sanitized build' }, () => {
     const script = `
       const { Worker } = require('worker_threads');
       const code = ${JSON.stringify(`
         const quarvel = require(${JSON.stringify(require.resolve('./package'))});
         quarvel.listFile(Buffer.from('<p>x</p>\\n'.repeat(5000000)), '/dev/null');
+        quarvel.textFile(Buffer.from('<p>x</p>\\n'.repeat(5000000)));
         require('worker_threads').parentPort.postMessage('started');
       `)};
       (async () => {

@@ -87,6 +87,9 @@ describe('errors of the source', () => {
       const fd = fs.openSync(__filename, 'r');
       fs.closeSync(fd);
       await assert.rejects(call(fd), { code: 'EBADF', syscall: 'read' });
+      const writeOnly = fs.openSync(path.join(dir, 'w.html'), 'w');
+      t.after(() => fs.closeSync(writeOnly));
+      await assert.rejects(call(writeOnly), { code: 'EBADF', errno: -9, syscall: 'read' });
       await assert.rejects(call('/proc/self/mem'), { code: 'EIO', syscall: 'read', path: '/proc/self/mem' });
       for (const wrong of [true, {}, -1, 'a\0b']) await assert.rejects(call(wrong), TypeError);
     });

@@ -122,23 +122,25 @@ class Paths(unittest.TestCase):
 
     @unittest.skipUnless(hasattr(os, "mkfifo"), "no FIFOs here")
     def test_ctrl_c_is_heard_while_a_fifo_waits_for_its_writer(self):
-        fifo = Scratch(self).path("slow.fifo")
-        os.mkfifo(fifo)
-        reader = subprocess.Popen(
-            [sys.executable, "-c", "import quarvel, sys, time\n"
-             "try:\n    list(quarvel.tokens(sys.argv[1]))\n"
-             "except KeyboardInterrupt:\n    print('interrupted', flush=True)\n    sys.exit(3)\n", fifo],
-            stdout=subprocess.PIPE, env=dict(os.environ))
-        with open(fifo, "wb") as writer:  # waits for the reader to open it
-            writer.write(b"<p>some text")
-            writer.flush()
-            time.sleep(0.5)  # the reader waits in read() for more
-            sent = time.monotonic()
-            reader.send_signal(signal.SIGINT)
-            out, _ = reader.communicate(timeout=10)
-            waited = time.monotonic() - sent
-        self.assertEqual((reader.returncode, out), (3, b"interrupted\n"))
-        self.assertLess(waited, 1.0)
+        # text() reads with the GIL released, and must hear it all the same.
+        for call in ("list(quarvel.tokens(sys.argv[1]))", "quarvel.text(sys.argv[1])"):
+            with self.subTest(call=call):
+                fifo = Scratch(self).path("slow.fifo")
+                os.mkfifo(fifo)
+                reader = subprocess.Popen(
+                    [sys.executable, "-c", f"import quarvel, sys, time\ntry:\n    {call}\n"
+                     "except KeyboardInterrupt:\n    print('interrupted', flush=True)\n    sys.exit(3)\n", fifo],
+                    stdout=subprocess.PIPE, env=dict(os.environ))
+                with open(fifo, "wb") as writer:  # waits for the reader to open it
+                    writer.write(b"<p>some text")
+                    writer.flush()
+                    time.sleep(0.5)  # the reader waits in read() for more
+                    sent = time.monotonic()
+                    reader.send_signal(signal.SIGINT)
+                    out, _ = reader.communicate(timeout=10)
+                    waited = time.monotonic() - sent
+                self.assertEqual((reader.returncode, out), (3, b"interrupted\n"))
+                self.assertLess(waited, 1.0)
 
 
 class TokenObject(unittest.TestCase):
