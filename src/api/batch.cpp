@@ -58,6 +58,7 @@ struct SpanTaker {
 
 template <class Taker>
 BatchEnd fill(quarvel_lexer& handle, Taker& taker) {
+    handle.reading = true;
     push_hand_over(handle);
     return fill_token_batch(*handle.lexer, taker, handle.buffers, handle.may_read_on, handle.push);
 }
@@ -147,6 +148,25 @@ int quarvel_set_rules(quarvel_lexer* lexer, int rules) {
         if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
         if (!known_rules(rules)) return QUARVEL_ERROR_BAD_ARGUMENT;
         lexer->lexer->rules = rules;
+        return QUARVEL_OK;
+    });
+}
+
+int quarvel_set_offset_base(quarvel_lexer* lexer, quarvel_offset base) {
+    return guarded([&] {
+        if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+        if (base < 0 || lexer->reading) return QUARVEL_ERROR_BAD_ARGUMENT;
+        // Nothing is read yet: every count of input bytes stands at the base set before (0
+        // unless this is called again), and all of them move by the same amount.
+        const std::int64_t shift = base - lexer->offset;
+        XML_FILE& source = lexer->lexer->source;
+        source.input.base += static_cast<std::uint64_t>(shift);
+        source.window_base += shift;
+        TokenState& state = *lexer->lexer->token;
+        state.offset += shift;
+        state.line_start += shift;
+        lexer->offset = base;
+        push_shift_offsets(*lexer, shift);
         return QUARVEL_OK;
     });
 }

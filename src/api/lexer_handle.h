@@ -48,6 +48,8 @@ struct quarvel_lexer {
     // The token quarvel_next handed out last, among `ahead`; null before the first, at the end,
     // and after a batch or a listing. Its bytes (token.bytes) are those quarvel_mend mends.
     AheadToken* last = nullptr;
+    // Set once a token was asked for (a batch or a listing): the offset base is fixed then.
+    bool reading = false;
     // Where the token handed out last begins when `last` is null (quarvel_position).
     std::int64_t offset = 0;
     std::int64_t column = 1;

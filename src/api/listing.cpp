@@ -22,6 +22,7 @@ constexpr unsigned known_layouts = QUARVEL_VERBOSE | QUARVEL_NUMBERED;
 int list_into(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char* input_name,
                  std::FILE* messages) {
     restore_terminated(handle);
+    handle.reading = true;
     ListingOptions options;
     options.verbose = (layout & QUARVEL_VERBOSE) != 0;
     options.number_lines = (layout & QUARVEL_NUMBERED) != 0;

@@ -53,41 +53,55 @@ int take_by_batch(quarvel_lexer* lexer, std::size_t most, PlacedTokens& got) {
     }
 }
 
-}  // namespace
+// Sets the offset base of a lexer just opened; false, with the failure noted, when that fails.
+bool based(quarvel_lexer* lexer, quarvel_offset base, PlacedTokens& got) {
+    if (quarvel_set_offset_base(lexer, base) == QUARVEL_OK) return true;
+    got.failure = "quarvel_set_offset_base failed";
+    quarvel_close(lexer);
+    return false;
+}
 
-PlacedTokens tokens_by_next(const std::string& input) {
-    PlacedTokens got;
+// A lexer over `input`, its offsets from `base`; null, with the failure noted, when that fails.
+quarvel_lexer* open_memory_at(const std::string& input, quarvel_offset base, PlacedTokens& got) {
     quarvel_lexer* lexer = nullptr;
     if (quarvel_open_memory(&lexer, input.data(), input.size()) != QUARVEL_OK) {
         got.failure = "open failed";
-        return got;
+        return nullptr;
     }
+    return based(lexer, base, got) ? lexer : nullptr;
+}
+
+}  // namespace
+
+PlacedTokens tokens_by_next(const std::string& input, quarvel_offset base) {
+    PlacedTokens got;
+    quarvel_lexer* lexer = open_memory_at(input, base, got);
+    if (lexer == nullptr) return got;
     got.end = take_by_next(lexer, got);
     note_end(lexer, got);
     quarvel_close(lexer);
     return got;
 }
 
-PlacedTokens tokens_by_batch(const std::string& input, std::size_t most) {
+PlacedTokens tokens_by_batch(const std::string& input, std::size_t most, quarvel_offset base) {
     PlacedTokens got;
-    quarvel_lexer* lexer = nullptr;
-    if (quarvel_open_memory(&lexer, input.data(), input.size()) != QUARVEL_OK) {
-        got.failure = "open failed";
-        return got;
-    }
+    quarvel_lexer* lexer = open_memory_at(input, base, got);
+    if (lexer == nullptr) return got;
     got.end = take_by_batch(lexer, most, got);
     note_end(lexer, got);
     quarvel_close(lexer);
     return got;
 }
 
-PlacedTokens tokens_by_push(const std::string& input, const std::vector<std::size_t>& sizes, std::size_t batch) {
+PlacedTokens tokens_by_push(const std::string& input, const std::vector<std::size_t>& sizes, std::size_t batch,
+                            quarvel_offset base) {
     PlacedTokens got;
     quarvel_lexer* lexer = nullptr;
     if (quarvel_open_push(&lexer) != QUARVEL_OK) {
         got.failure = "open failed";
         return got;
     }
+    if (!based(lexer, base, got)) return got;
     auto take = [&] { return batch == 0 ? take_by_next(lexer, got) : take_by_batch(lexer, batch, got); };
     std::size_t at = 0, round = 0;
     while (at < input.size() && got.failure.empty()) {
@@ -104,7 +118,7 @@ PlacedTokens tokens_by_push(const std::string& input, const std::vector<std::siz
         // the margin before the end of what was fed.
         quarvel_offset last_start = 0;
         quarvel_position(lexer, &last_start, nullptr);
-        if (static_cast<quarvel_offset>(at) - last_start >= QUARVEL_PUSH_MARGIN) {
+        if (base + static_cast<quarvel_offset>(at) - last_start >= QUARVEL_PUSH_MARGIN) {
             got.failure = "MORE with " + std::to_string(at) + " bytes fed and the last token at " +
                           std::to_string(last_start);
         }
