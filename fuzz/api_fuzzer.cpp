@@ -19,7 +19,8 @@
 #include "fuzz/fuzz_check.h"
 #include "quarvel/quarvel.h"
 #include "support/reference_reader.h"
-#include "tokenizer/token_state.h"
+#include "program/token_state.h"
+#include "program/xml_fgets.h"
 #include "tokenizer/xml_file.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "tokenizer/attribute_reader.h"
-#include "tokenizer/char_refs.h"
+#include "attributes/attribute_reader.h"
+#include "attributes/char_refs.h"
 
 namespace {
 

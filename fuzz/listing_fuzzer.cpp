@@ -20,9 +20,9 @@
 
 #include "common/settings.h"
 #include "fuzz/fuzz_check.h"
-#include "listing/list_file.h"
-#include "tokenizer/token_state.h"
-#include "tokenizer/xml_fgets.h"
+#include "program/list_file.h"
+#include "program/token_state.h"
+#include "program/xml_fgets.h"
 #include "tokenizer/xml_file.h"
 
 namespace {

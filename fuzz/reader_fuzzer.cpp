@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "tokenizer/token_state.h"
-#include "tokenizer/xml_fgets.h"
+#include "program/token_state.h"
+#include "program/xml_fgets.h"
 #include "tokenizer/xml_file.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "input_shapes.h"
-#include "tokenizer/token_state.h"
-#include "tokenizer/xml_fgets.h"
+#include "program/token_state.h"
+#include "program/xml_fgets.h"
 #include "tokenizer/xml_file.h"
 
 namespace {

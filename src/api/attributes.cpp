@@ -4,8 +4,8 @@
 #include <new>
 
 #include "quarvel/quarvel.h"
-#include "tokenizer/attribute_reader.h"
-#include "tokenizer/char_refs.h"
+#include "attributes/attribute_reader.h"
+#include "attributes/char_refs.h"
 #include "tokenizer/markup_rules.h"
 
 static_assert(attribute_element_most == QUARVEL_ELEMENT_MAX, "one bound on the element name kept");

@@ -7,7 +7,7 @@
 #include "cli/help_words.h"
 #include "cli/usage_text.h"
 #include "common/std_streams.h"
-#include "listing/list_file.h"
+#include "program/list_file.h"
 
 namespace {
 

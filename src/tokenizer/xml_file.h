@@ -83,18 +83,3 @@ inline void XML_ungetc(int ch, XML_FILE* file) {
     if (file->area[file->pos] != byte) ++file->serial;  // the window's bytes changed
     file->area[file->pos] = byte;
 }
-
-// The program's own layer: a source over one open stream, with the token state of token_state.h.
-
-// A new source over `stream`, all zero with an empty window, or null when no memory is left
-// (the stream is then closed through my_fclose). Also clears the token flags and sets both
-// line counters to 1.
-XML_FILE* XML_attach(std::FILE* stream);
-
-// Clears the token flags, then (for a non-null file) closes its stream through my_fclose,
-// zeroes the record and frees it. The line numbers stay as they are.
-void XML_release(XML_FILE* file);
-
-// Where XML_attach gets its record. Tests replace it to see the listing cope with a source
-// that cannot be had; everyone else leaves it at std::malloc.
-extern void* (*xml_file_allocate)(std::size_t bytes);

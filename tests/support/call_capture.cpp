@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "tokenizer/token_state.h"
+#include "program/token_state.h"
 
 namespace model {
 

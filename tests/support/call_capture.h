@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "program/xml_fgets.h"
 #include "tokenizer/xml_file.h"
 
 // Kept apart from token_capture.h, whose Tok is a terser record of the same calls.

@@ -3,7 +3,7 @@
 
 #include "common/settings.h"
 #include "listing/token_loop.h"
-#include "tokenizer/token_state.h"
+#include "program/token_state.h"
 
 namespace {
 

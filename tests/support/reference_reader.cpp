@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "common/settings.h"
-#include "tokenizer/token_state.h"
+#include "program/token_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "tokenizer/xml_file.h"
 
-// Same contract as XML_fgets (tokenizer/xml_fgets.h): the next token of `file` goes into
+// Same contract as XML_fgets (program/xml_fgets.h): the next token of `file` goes into
 // `buffer` (capacity bytes), followed by a zero byte; returns its length. With a capacity of
 // 1 or less, or a null buffer, it reads nothing, returns 0 and flags the token truncated.
 int reference_fgets(char* buffer, int capacity, XML_FILE* file);

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tokenizer/token_state.h"
-#include "tokenizer/xml_fgets.h"
+#include "program/token_state.h"
+#include "program/xml_fgets.h"
 
 std::string shown(const std::string& bytes) {
     std::string out;

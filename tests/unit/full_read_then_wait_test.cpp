@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "common/settings.h"
-#include "listing/list_file.h"
+#include "program/list_file.h"
 #include "support/scratch_stream.h"
-#include "tokenizer/xml_fgets.h"
+#include "program/xml_fgets.h"
 
 namespace {
 

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "common/settings.h"
-#include "listing/list_file.h"
+#include "program/list_file.h"
+#include "program/xml_fgets.h"
 #include "support/reader_tokens.h"
 #include "support/token_capture.h"
-#include "tokenizer/token_state.h"
+#include "program/token_state.h"
 #include "tokenizer/xml_file.h"
 
 namespace {

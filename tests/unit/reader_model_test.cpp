@@ -20,8 +20,8 @@
 #include "support/reference_reader.h"
 #include "support/scratch_stream.h"
 #include "support/call_capture.h"
-#include "tokenizer/token_state.h"
-#include "tokenizer/xml_fgets.h"
+#include "program/token_state.h"
+#include "program/xml_fgets.h"
 
 using namespace model;
 

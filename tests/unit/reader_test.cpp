@@ -7,8 +7,8 @@
 
 #include "common/settings.h"
 #include "support/token_capture.h"
-#include "tokenizer/token_state.h"
-#include "tokenizer/xml_fgets.h"
+#include "program/token_state.h"
+#include "program/xml_fgets.h"
 
 namespace {
 

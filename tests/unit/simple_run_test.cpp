@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "common/settings.h"
-#include "listing/list_file.h"
+#include "program/list_file.h"
 #include "support/reader_tokens.h"
 #include "support/token_capture.h"
 #include "listing/token_listing.h"
 #include "tokenizer/lexer.h"
 #include "tokenizer/scan_portable.h"
 #include "tokenizer/stop_masks.h"
-#include "tokenizer/xml_fgets.h"
+#include "program/xml_fgets.h"
 #if defined(__SSE2__) && !defined(QUARVEL_NO_SIMD)
 #include "tokenizer/scan_sse2.h"
 #endif

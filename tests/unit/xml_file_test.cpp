@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/token_capture.h"
+#include "program/xml_fgets.h"
 #include "tokenizer/xml_file.h"
 
 namespace {

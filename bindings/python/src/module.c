@@ -5,20 +5,15 @@
 
 #include "attributes.h"
 #include "listing.h"
+#include "module_state.h"
 #include "quarvel/quarvel.h"
 #include "token.h"
 #include "token_iterator.h"
 
-/* What the module keeps: its warning category, for the listings' data reports. */
-typedef struct {
-    PyObject* data_warning;
-} module_state;
-
 static module_state* state_of(PyObject* module) { return (module_state*)PyModule_GetState(module); }
 
 static PyObject* tokens(PyObject* module, PyObject* source) {
-    (void)module;
-    return token_iterator_new(source);
+    return token_iterator_new(state_of(module)->token_iterator_type, source);
 }
 
 static PyObject* listing(PyObject* module, PyObject* args, PyObject* kwargs) {
@@ -84,10 +79,12 @@ static PyMethodDef module_functions[] = {
 
 static int module_exec(PyObject* module) {
     module_state* state = state_of(module);
-    if (token_kind_names() != 0) return -1;
-    if (PyType_Ready(&token_type) != 0 || PyType_Ready(&token_iterator_type) != 0) return -1;
-    if (PyModule_AddObjectRef(module, "Token", (PyObject*)&token_type) != 0) return -1;
-    if (PyModule_AddObjectRef(module, "TokenIterator", (PyObject*)&token_iterator_type) != 0) return -1;
+    state->token_type = token_type_new(module);
+    if (state->token_type == NULL) return -1;
+    state->token_iterator_type = token_iterator_type_new(module);
+    if (state->token_iterator_type == NULL) return -1;
+    if (PyModule_AddType(module, state->token_type) != 0) return -1;
+    if (PyModule_AddType(module, state->token_iterator_type) != 0) return -1;
     state->data_warning = PyErr_NewExceptionWithDoc(
         "quarvel.DataWarning",
         "The category of the data reports of a listing: a zero byte written as a blank, a line end\n"
@@ -102,16 +99,29 @@ static int module_exec(PyObject* module) {
 }
 
 static int module_traverse(PyObject* module, visitproc visit, void* arg) {
-    Py_VISIT(state_of(module)->data_warning);
+    module_state* state = state_of(module);
+    Py_VISIT(state->token_type);
+    Py_VISIT(state->token_iterator_type);
+    Py_VISIT(state->data_warning);
+    for (int i = 0; i < 3; i++) Py_VISIT(state->kind_names[i]);
     return 0;
 }
 
 static int module_clear(PyObject* module) {
-    Py_CLEAR(state_of(module)->data_warning);
+    module_state* state = state_of(module);
+    Py_CLEAR(state->token_type);
+    Py_CLEAR(state->token_iterator_type);
+    Py_CLEAR(state->data_warning);
+    for (int i = 0; i < 3; i++) Py_CLEAR(state->kind_names[i]);
     return 0;
 }
 
 static void module_free(void* module) { module_clear((PyObject*)module); }
+
+static PyModuleDef_Slot module_slots[] = {
+    {Py_mod_exec, SLOT_FUNCTION(module_exec)},
+    {0, NULL},
+};
 
 static PyModuleDef module_def = {
     PyModuleDef_HEAD_INIT,
@@ -119,18 +129,10 @@ static PyModuleDef module_def = {
     .m_doc = "The C part of the quarvel package: see the package's docstring.",
     .m_size = sizeof(module_state),
     .m_methods = module_functions,
+    .m_slots = module_slots,
     .m_traverse = module_traverse,
     .m_clear = module_clear,
     .m_free = module_free,
 };
 
-PyMODINIT_FUNC PyInit__quarvel(void) {
-    /* Static types: one interpreter at a time, so single-phase initialisation. */
-    PyObject* module = PyModule_Create(&module_def);
-    if (module == NULL) return NULL;
-    if (module_exec(module) != 0) {
-        Py_DECREF(module);
-        return NULL;
-    }
-    return module;
-}
+PyMODINIT_FUNC PyInit__quarvel(void) { return PyModuleDef_Init(&module_def); }

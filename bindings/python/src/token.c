@@ -6,37 +6,12 @@
 
 #include "quarvel/quarvel.h"
 
-/* "text", "tag" and "comment", by kind number; interned once, shared by every token. */
-static PyObject* kind_names[3];
-
-int token_kind_names(void) {
-    static const char* const names[3] = {"text", "tag", "comment"};
-    for (int i = 0; i < 3; i++) {
-        if (kind_names[i] != NULL) continue;
-        kind_names[i] = PyUnicode_InternFromString(names[i]);
-        if (kind_names[i] == NULL) return -1;
-    }
-    return 0;
-}
-
-/* Tokens freed lately, to be made again without the allocator: a loop over tokens frees
- * one for each it makes. Guarded by the GIL, like every object. */
-enum { spare_tokens_most = 256 };
-static token_object* spare_tokens[spare_tokens_most];
-static int spare_token_count;
-
-token_object* token_new(PyObject* chunk, Py_ssize_t start, Py_ssize_t length, int kind, unsigned flags,
-                        long long line, long long offset, long long column) {
-    /* Not tracked by the collector: a token refers to bytes objects only, so no cycle can
-     * pass through it. */
-    token_object* token;
-    if (spare_token_count > 0) {
-        token = spare_tokens[--spare_token_count];
-        PyObject_Init((PyObject*)token, &token_type);
-    } else {
-        token = PyObject_New(token_object, &token_type);
-        if (token == NULL) return NULL;
-    }
+token_object* token_new(PyTypeObject* type, PyObject* chunk, Py_ssize_t start, Py_ssize_t length, int kind,
+                        unsigned flags, long long line, long long offset, long long column) {
+    /* Not tracked by the collector: a token refers to bytes objects and its type only, and
+     * neither can lead back to it. */
+    token_object* token = PyObject_New(token_object, type);
+    if (token == NULL) return NULL;
     Py_INCREF(chunk);
     token->chunk = chunk;
     token->data = NULL;
@@ -51,14 +26,15 @@ token_object* token_new(PyObject* chunk, Py_ssize_t start, Py_ssize_t length, in
 }
 
 static void token_dealloc(token_object* token) {
+    PyTypeObject* type = Py_TYPE(token);
     Py_XDECREF(token->chunk);
     Py_XDECREF(token->data);
-    if (spare_token_count < spare_tokens_most) {
-        spare_tokens[spare_token_count++] = token;
-    } else {
-        PyObject_Free(token);
-    }
+    type->tp_free(token);
+    Py_DECREF(type); /* an instance of a heap type holds a reference to it */
 }
+
+/* The name of the token's kind, shared by every token of its module. */
+static PyObject* kind_name(token_object* token) { return type_state(Py_TYPE(token))->kind_names[token->kind]; }
 
 /* The token's bytes wherever they are now. */
 static const char* token_bytes(const token_object* token) {
@@ -83,9 +59,7 @@ static PyObject* token_data(token_object* token, void* unused) {
 
 static PyObject* token_kind(token_object* token, void* unused) {
     (void)unused;
-    PyObject* name = kind_names[token->kind];
-    Py_INCREF(name);
-    return name;
+    return Py_NewRef(kind_name(token));
 }
 
 static PyObject* token_line(token_object* token, void* unused) {
@@ -131,7 +105,7 @@ static PyObject* token_repr(token_object* token) {
     if (data == NULL) return NULL;
     PyObject* repr = PyUnicode_FromFormat(
         "Token(kind=%R, data=%R, line=%lld, offset=%lld, column=%lld, truncated=%s, continued=%s, line_feed=%s)",
-        kind_names[token->kind], data, token->line, token->offset, token->column,
+        kind_name(token), data, token->line, token->offset, token->column,
         token->flags & QUARVEL_TRUNCATED ? "True" : "False", token->flags & QUARVEL_CONTINUED ? "True" : "False",
         token->flags & QUARVEL_LINE_FEED ? "True" : "False");
     Py_DECREF(data);
@@ -139,7 +113,9 @@ static PyObject* token_repr(token_object* token) {
 }
 
 static PyObject* token_richcompare(PyObject* a, PyObject* b, int op) {
-    if ((op != Py_EQ && op != Py_NE) || !PyObject_TypeCheck(a, &token_type) || !PyObject_TypeCheck(b, &token_type)) {
+    /* Tokens of the module, whichever instance of it made them (the type cannot be subclassed). */
+    if ((op != Py_EQ && op != Py_NE) || Py_TYPE(a)->tp_richcompare != token_richcompare ||
+        Py_TYPE(b)->tp_richcompare != token_richcompare) {
         Py_RETURN_NOTIMPLEMENTED;
     }
     const token_object* x = (const token_object*)a;
@@ -166,47 +142,60 @@ static Py_hash_t token_hash(token_object* token) {
  * line_feed=False): a token made by hand, for comparing with what the reader gives. */
 static PyObject* token_construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     static char* words[] = {"kind", "data", "line", "offset", "column", "truncated", "continued", "line_feed", NULL};
-    const char* kind_name;
+    const char* kind_word;
     Py_buffer data;
     long long line = 1, offset = 0, column = 1;
     int truncated = 0, continued = 0, line_feed = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "sy*|LLLppp:Token", words, &kind_name, &data, &line, &offset,
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "sy*|LLLppp:Token", words, &kind_word, &data, &line, &offset,
                                      &column, &truncated, &continued, &line_feed)) {
         return NULL;
     }
     int kind = -1;
     for (int i = 0; i < 3; i++) {
-        if (strcmp(kind_name, PyUnicode_AsUTF8(kind_names[i])) == 0) kind = i;
+        if (strcmp(kind_word, PyUnicode_AsUTF8(type_state(type)->kind_names[i])) == 0) kind = i;
     }
     PyObject* bytes = kind < 0 ? NULL : PyBytes_FromStringAndSize(data.buf, data.len);
     PyBuffer_Release(&data);
     if (kind < 0) {
-        PyErr_Format(PyExc_ValueError, "kind must be 'tag', 'text' or 'comment', not '%s'", kind_name);
+        PyErr_Format(PyExc_ValueError, "kind must be 'tag', 'text' or 'comment', not '%s'", kind_word);
         return NULL;
     }
     if (bytes == NULL) return NULL;
-    (void)type;
     unsigned flags = (truncated ? QUARVEL_TRUNCATED : 0u) | (continued ? QUARVEL_CONTINUED : 0u) |
                      (line_feed ? QUARVEL_LINE_FEED : 0u);
-    token_object* token = token_new(bytes, 0, PyBytes_GET_SIZE(bytes), kind, flags, line, offset, column);
+    token_object* token = token_new(type, bytes, 0, PyBytes_GET_SIZE(bytes), kind, flags, line, offset, column);
     Py_DECREF(bytes);
     return (PyObject*)token;
 }
 
-PyTypeObject token_type = {
-    PyVarObject_HEAD_INIT(NULL, 0)
-    .tp_name = "quarvel.Token",
-    .tp_basicsize = sizeof(token_object),
-    .tp_dealloc = (destructor)token_dealloc,
-    .tp_repr = (reprfunc)token_repr,
-    .tp_hash = (hashfunc)token_hash,
-    .tp_flags = Py_TPFLAGS_DEFAULT,
-    .tp_doc = "Token(kind, data, line=1, offset=0, column=1, truncated=False, continued=False, line_feed=False)\n"
-              "--\n\n"
-              "One token of an input: a tag, a comment line or a text. Tokens compare equal when\n"
-              "every field is equal, and can be hashed. The reader makes them; the constructor is\n"
-              "for making expected tokens by hand.",
-    .tp_richcompare = token_richcompare,
-    .tp_getset = token_getset,
-    .tp_new = token_construct,
+static PyType_Slot token_slots[] = {
+    {Py_tp_dealloc, SLOT_FUNCTION(token_dealloc)},
+    {Py_tp_repr, SLOT_FUNCTION(token_repr)},
+    {Py_tp_hash, SLOT_FUNCTION(token_hash)},
+    {Py_tp_doc, "Token(kind, data, line=1, offset=0, column=1, truncated=False, continued=False, line_feed=False)\n"
+                "--\n\n"
+                "One token of an input: a tag, a comment line or a text. Tokens compare equal when\n"
+                "every field is equal, and can be hashed. The reader makes them; the constructor is\n"
+                "for making expected tokens by hand."},
+    {Py_tp_richcompare, SLOT_FUNCTION(token_richcompare)},
+    {Py_tp_getset, token_getset},
+    {Py_tp_new, SLOT_FUNCTION(token_construct)},
+    {0, NULL},
 };
+
+static PyType_Spec token_spec = {
+    .name = "quarvel.Token",
+    .basicsize = sizeof(token_object),
+    .flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
+    .slots = token_slots,
+};
+
+PyTypeObject* token_type_new(PyObject* module) {
+    static const char* const names[3] = {"text", "tag", "comment"};
+    module_state* state = (module_state*)PyModule_GetState(module);
+    for (int i = 0; i < 3; i++) {
+        state->kind_names[i] = PyUnicode_InternFromString(names[i]);
+        if (state->kind_names[i] == NULL) return NULL;
+    }
+    return (PyTypeObject*)PyType_FromModuleAndSpec(module, &token_spec, NULL);
+}

@@ -8,6 +8,8 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include "module_state.h"
+
 typedef struct {
     PyObject_HEAD
     PyObject* chunk;   /* the batch's bytes, or NULL once `data` is made */
@@ -19,14 +21,13 @@ typedef struct {
     long long line, offset, column;
 } token_object;
 
-extern PyTypeObject token_type;
+/* token_type_new: the Token type of `module`, with the kind names in its state; NULL with an
+ * exception set. */
+PyTypeObject* token_type_new(PyObject* module);
 
-/* token_kind_names: fills the three kind names once; 0, or -1 with an exception set. */
-int token_kind_names(void);
-
-/* token_new: a new token over `length` bytes of `chunk` from `start` (the chunk gains a
- * reference). NULL with MemoryError set when no memory is left. */
-token_object* token_new(PyObject* chunk, Py_ssize_t start, Py_ssize_t length, int kind, unsigned flags,
+/* token_new: a new token of `type` over `length` bytes of `chunk` from `start` (the chunk
+ * gains a reference). NULL with MemoryError set when no memory is left. */
+token_object* token_new(PyTypeObject* type, PyObject* chunk, Py_ssize_t start, Py_ssize_t length, int kind, unsigned flags,
                         long long line, long long offset, long long column);
 
 #endif

@@ -38,8 +38,8 @@ static void iterator_finish(token_iterator* it) {
     it->state = ITERATOR_DONE;
 }
 
-PyObject* token_iterator_new(PyObject* object) {
-    token_iterator* it = PyObject_GC_New(token_iterator, &token_iterator_type);
+PyObject* token_iterator_new(PyTypeObject* type, PyObject* object) {
+    token_iterator* it = PyObject_GC_New(token_iterator, type);
     if (it == NULL) return NULL;
     memset(&it->src, 0, sizeof it->src);
     it->src.fd = -1;
@@ -70,7 +70,8 @@ static int read_batch(token_iterator* it) {
     it->state = ITERATOR_OPEN;
     if (status == QUARVEL_END) return 0;
     if (status < 0) return source_raise(&it->src, status);
-    /* A count (QUARVEL_MORE is only a push lexer's, and the same number as a count of 2). */
+    /* A count from here on: QUARVEL_MORE, negative, is only a push lexer's, and the sources
+     * make none. */
     if (status > batch_tokens) return raise_library_error(QUARVEL_ERROR_INTERNAL);
     /* The spans' bytes last only until the next call on the lexer: copy them, all at once. */
     Py_ssize_t total = 0;
@@ -105,7 +106,7 @@ static PyObject* iterator_next(token_iterator* it) {
     }
     const int i = it->next++;
     const quarvel_span* span = &it->spans[i];
-    return (PyObject*)token_new(it->chunk, it->start[i], (Py_ssize_t)span->length, span->kind, span->flags,
+    return (PyObject*)token_new(type_state(Py_TYPE(it))->token_type, it->chunk, it->start[i], (Py_ssize_t)span->length, span->kind, span->flags,
                                 span->line, span->offset, span->column);
 }
 
@@ -132,12 +133,15 @@ static PyObject* iterator_exit(token_iterator* it, PyObject* args) {
 }
 
 static void iterator_dealloc(token_iterator* it) {
+    PyTypeObject* type = Py_TYPE(it);
     PyObject_GC_UnTrack(it);
     iterator_finish(it);
-    PyObject_GC_Del(it);
+    type->tp_free(it);
+    Py_DECREF(type);
 }
 
 static int iterator_traverse(token_iterator* it, visitproc visit, void* arg) {
+    Py_VISIT(Py_TYPE(it));
     return source_traverse(&it->src, visit, arg);
 }
 
@@ -154,17 +158,26 @@ static PyMethodDef iterator_methods[] = {
     {NULL, NULL, 0, NULL},
 };
 
-PyTypeObject token_iterator_type = {
-    PyVarObject_HEAD_INIT(NULL, 0)
-    .tp_name = "quarvel.TokenIterator",
-    .tp_basicsize = sizeof(token_iterator),
-    .tp_dealloc = (destructor)iterator_dealloc,
-    .tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC,
-    .tp_doc = "The iterator that tokens() returns: Token objects in input order. A path it opened\n"
-              "is closed at the end of the input, by close(), or at the end of a with block.",
-    .tp_traverse = (traverseproc)iterator_traverse,
-    .tp_clear = (inquiry)iterator_clear,
-    .tp_iter = PyObject_SelfIter,
-    .tp_iternext = (iternextfunc)iterator_next,
-    .tp_methods = iterator_methods,
+static PyType_Slot iterator_slots[] = {
+    {Py_tp_dealloc, SLOT_FUNCTION(iterator_dealloc)},
+    {Py_tp_doc, "The iterator that tokens() returns: Token objects in input order. A path it opened\n"
+                "is closed at the end of the input, by close(), or at the end of a with block."},
+    {Py_tp_traverse, SLOT_FUNCTION(iterator_traverse)},
+    {Py_tp_clear, SLOT_FUNCTION(iterator_clear)},
+    {Py_tp_iter, SLOT_FUNCTION(PyObject_SelfIter)},
+    {Py_tp_iternext, SLOT_FUNCTION(iterator_next)},
+    {Py_tp_methods, iterator_methods},
+    {0, NULL},
 };
+
+static PyType_Spec iterator_spec = {
+    .name = "quarvel.TokenIterator",
+    .basicsize = sizeof(token_iterator),
+    /* Made by tokens() only: no constructor of its own. */
+    .flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION,
+    .slots = iterator_slots,
+};
+
+PyTypeObject* token_iterator_type_new(PyObject* module) {
+    return (PyTypeObject*)PyType_FromModuleAndSpec(module, &iterator_spec, NULL);
+}

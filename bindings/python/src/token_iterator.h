@@ -7,9 +7,10 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-extern PyTypeObject token_iterator_type;
+/* token_iterator_type_new: the TokenIterator type of `module`; NULL with an exception set. */
+PyTypeObject* token_iterator_type_new(PyObject* module);
 
-/* tokens(source): a new iterator over the source; NULL with the source's error set. */
-PyObject* token_iterator_new(PyObject* source);
+/* tokens(source): a new iterator of `type` over the source; NULL with the source's error set. */
+PyObject* token_iterator_new(PyTypeObject* type, PyObject* source);
 
 #endif

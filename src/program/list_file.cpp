@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "listing/list_file.h"
+#include "program/list_file.h"
+#include "program/xml_fgets.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +15,7 @@
 #include "common/stream_fd.h"
 #include "listing/token_listing.h"
 #include "tokenizer/lexer.h"
-#include "tokenizer/token_state.h"
+#include "program/token_state.h"
 
 namespace {
 

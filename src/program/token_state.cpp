@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tokenizer/token_state.h"
+#include "program/token_state.h"
 
 TokenState xml_token_state;
 

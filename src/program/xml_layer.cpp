@@ -8,8 +8,8 @@
 #include "common/my_fclose.h"
 #include "common/settings.h"
 #include "tokenizer/lexer.h"
-#include "tokenizer/token_state.h"
-#include "tokenizer/xml_fgets.h"
+#include "program/token_state.h"
+#include "program/xml_fgets.h"
 #include "tokenizer/xml_file.h"
 
 #ifndef _WIN32

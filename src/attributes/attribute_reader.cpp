@@ -2,7 +2,7 @@
 // attribute_reader.cpp - the start-tag states, one case each, run over one piece at a time.
 // A part is handed out when an attribute ends, when a piece ends inside one, and around a
 // line end inside a value (which is given as a blank).
-#include "tokenizer/attribute_reader.h"
+#include "attributes/attribute_reader.h"
 
 namespace {
 

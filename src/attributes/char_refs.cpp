@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // char_refs.cpp - the reference decoder: one small state per stage of a reference, the named
 // table searched by halves, numbers mended as the standard says.
-#include "tokenizer/char_refs.h"
+#include "attributes/char_refs.h"
 
 #include <cstring>
 
@@ -15,7 +15,7 @@ struct NamedRef {
 };
 
 const NamedRef kNamedRefs[] = {
-#include "tokenizer/char_ref_table.inc"
+#include "attributes/char_ref_table.inc"
 };
 
 constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
