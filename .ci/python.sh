@@ -78,9 +78,10 @@ module_tests pip
 git -C "$clone" clean -fdxq
 $py -m build --sdist --no-isolation --outdir "$work/dist" "$package" >/dev/null
 sdist=$(ls "$work"/dist/quarvel-*.tar.gz)
+tar -tzf "$sdist" > "$work/sdist.txt"
 for file in setup.py pyproject.toml LICENSE vendor/quarvel/src/library_sources.txt vendor/quarvel/include/quarvel/quarvel.h \
             vendor/quarvel/src/api/batch.cpp vendor/quarvel/src/tokenizer/stop_masks_avx2.cpp src/module.c; do
-    tar -tzf "$sdist" | grep -qx "quarvel-[0-9.]*/$file" || fail "the source tarball lacks $file"
+    grep -qx "quarvel-[0-9.]*/$file" "$work/sdist.txt" || fail "the source tarball lacks $file"
 done
 [ ! -e "$package/vendor" ] || fail "the sdist step left vendor/ behind"
 fresh_venv sdist
@@ -91,7 +92,8 @@ git -C "$clone" clean -fdxq
 fresh_venv wheel
 "$work/wheel/bin/pip" wheel -q --no-build-isolation --no-index --wheel-dir "$work/dist" "$package"
 wheel=$(ls "$work"/dist/quarvel-*.whl)
-$py -m zipfile -l "$wheel" | grep -q 'dist-info/LICENSE ' || fail "the wheel carries no licence"
+$py -m zipfile -l "$wheel" > "$work/wheel.txt"
+grep -q 'dist-info/LICENSE ' "$work/wheel.txt" || fail "the wheel carries no licence"
 fresh_venv wheel
 "$work/wheel/bin/pip" install -q --no-index "$wheel"
 module_tests wheel

@@ -130,6 +130,9 @@ class SdistWithLibrary(sdist):
 
 setup(
     version=version(),
+    packages=["quarvel"],
+    package_data={"quarvel": ["__init__.pyi", "py.typed"]},
+    license_files=["LICENSE"],
     ext_modules=[
         Extension(
             "quarvel._quarvel",
