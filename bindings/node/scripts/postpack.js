@@ -1,7 +1,8 @@
 'use strict';
-// Removes the copy of the C library and the licence that prepack.js made for the tarball.
+// Removes what prepack.js made for the tarball: the copy of the C library, the licence and the
+// prebuilt addon.
 const fs = require('fs');
 const path = require('path');
 
-fs.rmSync(path.resolve(__dirname, '..', 'vendor'), { recursive: true, force: true });
-fs.rmSync(path.resolve(__dirname, '..', 'LICENSE'), { force: true });
+const here = path.resolve(__dirname, '..');
+for (const made of ['vendor', 'LICENSE', 'prebuilds']) fs.rmSync(path.join(here, made), { recursive: true, force: true });

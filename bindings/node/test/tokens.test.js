@@ -70,7 +70,7 @@ describe('each kind of source gives the same tokens', () => {
 });
 
 describe('a file descriptor as the source', () => {
-  it('is read from where it stands, its offsets the file's, and left open', (t) => {
+  it('is read from where it stands, with offsets in the file, and left open', (t) => {
     const file = path.join(scratch(t), 'page.html');
     fs.writeFileSync(file, `${'x'.repeat(99)}\n<a>b\n`);
     const fd = fs.openSync(file, 'r');
@@ -79,7 +79,7 @@ describe('a file descriptor as the source', () => {
     // Lines and columns count from where the reading began, as from a first line.
     assert.deepEqual([...quarvel.tokens(fd)].map(plain),
       [tok('tag', '<a>', 1, 100, 1), tok('text', 'b\n', 1, 103, 4, 'lineFeed')]);
-    assert.equal(fs.fstatSync(fd).size, 106);
+    assert.equal(fs.fstatSync(fd).size, 105);
   });
   it('counts offsets from 0 on a pipe, which cannot tell where it stands', () => {
     const script = `const q = require(${JSON.stringify(require.resolve('./package'))});
