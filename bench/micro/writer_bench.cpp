@@ -46,7 +46,7 @@ void BM_TerseRecord(benchmark::State& state) {
     NullSink null;
     if (null.get() == nullptr) return state.SkipWithError("cannot open /dev/null");
     const std::string token = token_of(state.range(0));
-    const TokenKind kind{1, 0, 0, 0};
+    const TokenFlags kind{1, 0, 0, 0};
     const int length = static_cast<int>(token.size());
     for (auto _ : state) {
         char prefix[5];
@@ -61,7 +61,7 @@ void BM_VerboseRecord(benchmark::State& state) {
     NullSink null;
     if (null.get() == nullptr) return state.SkipWithError("cannot open /dev/null");
     const std::string token = token_of(state.range(0)) + "\n";  // shown as "+LF"
-    const TokenKind kind{1, 0, 0, 0};
+    const TokenFlags kind{1, 0, 0, 0};
     for (auto _ : state) put_verbose_record(*null.get(), kind, token.data(), static_cast<int>(token.size()));
     report(state, static_cast<std::int64_t>(token.size()) + 11);
 }
@@ -80,7 +80,7 @@ void BM_NumberedTerseRecord(benchmark::State& state) {
     NullSink null;
     if (null.get() == nullptr) return state.SkipWithError("cannot open /dev/null");
     const std::string token = token_of(state.range(0));
-    const TokenKind kind{1, 0, 0, 0};
+    const TokenFlags kind{1, 0, 0, 0};
     const int length = static_cast<int>(token.size());
     const std::int64_t line = 123456;  // "123456/"
     for (auto _ : state) {

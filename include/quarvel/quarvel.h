@@ -379,6 +379,8 @@ QUARVEL_API int quarvel_set_rules(quarvel_lexer* lexer, int rules);
 #define QUARVEL_TERSE 0u
 #define QUARVEL_VERBOSE 1u  /* the program's -v */
 #define QUARVEL_NUMBERED 2u /* the program's -n */
+/* Every layout bit: a layout with any other bit set is refused. */
+#define QUARVEL_LAYOUT_BITS (QUARVEL_VERBOSE | QUARVEL_NUMBERED)
 
 /* The longest record of any layout: a 20-digit line number, the longest verbose prefix
  * "/Tag/Trunc/Cont+LF: '" (21 bytes), a whole token and "'" with the line feed. */
@@ -592,6 +594,52 @@ QUARVEL_API int quarvel_attributes_decode(quarvel_attributes* reader,
  * with the next tag fed. Returns QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null reader;
  * QUARVEL_ERROR_BAD_ARGUMENT, with nothing changed, for an unknown value. */
 QUARVEL_API int quarvel_attributes_set_rules(quarvel_attributes* reader, int rules);
+
+/* ---- Text -------------------------------------------------------------------------- */
+
+/* The text extractor reads a page the way the HTML rules cut it and hands on the text a
+ * reader sees, as the quarvel-text program writes it, in one pass and constant memory: it
+ * allocates its 64 KB output buffer once per call, nothing per token, and keeps a bounded
+ * count of the open elements that shape the text.
+ *
+ * What the text is. Left out: the content of title, script, style, template (nested ones
+ * counted), noscript, iframe, noembed and noframes; comments, DOCTYPEs and every tag.
+ * Character references are decoded into UTF-8 as in the text of a page (legacy names such as
+ * "&amp" without their ';' included); all other bytes pass as they are, but for zero bytes,
+ * which are dropped as a browser drops them. A line break stands at the start and the end of
+ * each block element (address, article, aside, blockquote, body, caption, center, dd,
+ * details, dialog, dir, div, dl, dt, fieldset, figcaption, figure, footer, form, frameset,
+ * h1-h6, header, hgroup, hr, html, legend, li, listing, main, menu, nav, ol, optgroup,
+ * option, p, plaintext, pre, section, summary, table, tbody, tfoot, thead, tr, ul, xmp,
+ * textarea) and at each br; none at inline elements, so "a<b>b</b>c" is the one word "abc".
+ * Each li and each table row stands on a line of its own, the cells of a row separated by a
+ * tab. A blank line stands around paragraphs, headings and whole lists (an outermost ul, ol
+ * or dl), and never more than one in a row; two br in a row make one. Runs of blanks, tabs,
+ * line feeds, form feeds and CRs collapse to one blank, and no line begins or ends with one,
+ * except inside pre, textarea, listing and plaintext, where whitespace stays as written
+ * (but for one line feed right after the start tag, which the page's parser drops too).
+ * U+00A0 is no blank. Elements left open end where a browser's parser ends them as far as
+ * the text shows it: an unclosed script hides the rest of the input, an unclosed p ends at
+ * the next block. Text that is not empty ends with a line feed; it never begins with a line
+ * end. */
+
+/* Called with the text's bytes in order; returns 0 when it took them all, anything else to
+ * stop the extraction (which then returns QUARVEL_ERROR_WRITE). */
+typedef int (*quarvel_write_function)(void* context, const void* bytes, size_t size);
+
+/* quarvel_text: reads the rest of `lexer`'s input under the HTML rules (it sets them; a lexer
+ * that has already handed out a token under other rules gives QUARVEL_ERROR_BAD_ARGUMENT) and
+ * hands the text a reader sees, as quarvel-text writes it, to `write`. Returns QUARVEL_OK,
+ * QUARVEL_ERROR_NULL_ARGUMENT, QUARVEL_ERROR_BAD_ARGUMENT, QUARVEL_ERROR_READ,
+ * QUARVEL_ERROR_WRITE, QUARVEL_ERROR_NO_MEMORY. A push lexer gives QUARVEL_ERROR_BAD_ARGUMENT
+ * (open the input over a read function instead, which may hand bytes in any chunks). */
+QUARVEL_API int quarvel_text(quarvel_lexer* lexer, quarvel_write_function write, void* context);
+
+/* quarvel_text_fd: the same, written to the open descriptor `fd`, which stays the caller's
+ * (never closed), with write() in blocks of up to 64 KB; QUARVEL_ERROR_BAD_DESCRIPTOR also
+ * when `fd` is negative or not open. As any write, one to a pipe whose reader has gone raises
+ * SIGPIPE; a caller that ignores SIGPIPE gets QUARVEL_ERROR_WRITE instead. */
+QUARVEL_API int quarvel_text_fd(quarvel_lexer* lexer, int fd);
 
 #ifdef __cplusplus
 }

@@ -20,11 +20,11 @@ namespace {
 // one goes, which the stores of the tokens cannot change, stays in a register.
 struct AheadTaker {
     static constexpr bool wants_positions = true;
-    AheadToken* at;
-    AheadToken* const limit;
+    PendingToken* at;
+    PendingToken* const limit;
     bool has_room() const { return at < limit; }
     void take(const TokenSpan& token) {
-        AheadToken& ahead = *at++;
+        PendingToken& ahead = *at++;
         ahead.token.bytes = token.bytes;
         ahead.token.length = token.length;
         ahead.token.kind = token.kind;
@@ -85,7 +85,7 @@ std::size_t take_ahead(quarvel_lexer& handle, TokenSpan* spans, std::size_t most
     forget_last(handle);
     std::size_t count = 0;
     while (count < most && handle.ahead_next < handle.ahead_end) {
-        const AheadToken& ahead = *handle.ahead_next++;
+        const PendingToken& ahead = *handle.ahead_next++;
         const quarvel_token& token = ahead.token;
         spans[count++] = TokenSpan{token.bytes, token.length, token.kind, token.flags, token.line,
                                    ahead.offset, ahead.column, token_shape(token.kind, token.flags)};
@@ -117,7 +117,7 @@ int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most) {
     return guarded([&] {
         if (lexer == nullptr || (spans == nullptr && most > 0)) return QUARVEL_ERROR_NULL_ARGUMENT;
         if (most == 0) return QUARVEL_ERROR_BAD_ARGUMENT;
-        restore_terminated(*lexer);
+        put_back_zeroed_byte(*lexer);
         SpanTaker taker{spans, most > INT_MAX ? INT_MAX : static_cast<int>(most)};
         if (lexer->ahead_next < lexer->ahead_end) {
             // Those quarvel_next read ahead come first; their bytes are still where they were.

@@ -15,7 +15,7 @@
 struct PushInput;
 
 // A token that quarvel_next has read ahead: what the caller gets, and where it begins.
-struct AheadToken {
+struct PendingToken {
     quarvel_token token;
     std::int64_t offset;
     std::int64_t column;
@@ -33,9 +33,9 @@ struct quarvel_lexer {
     // Tokens read ahead by quarvel_next and not handed out yet, and where the general
     // reader's among them lie.
     static constexpr int ahead_most = 256;
-    AheadToken ahead[ahead_most];
-    AheadToken* ahead_next = ahead;  // the next to hand out
-    AheadToken* ahead_end = ahead;   // behind the last one read
+    PendingToken ahead[ahead_most];
+    PendingToken* ahead_next = ahead;  // the next to hand out
+    PendingToken* ahead_end = ahead;   // behind the last one read
     // How many a batch of quarvel_next may hold: one over a stream, whose caller may read on
     // from where the lexer leaves it.
     int ahead_room = ahead_most;
@@ -47,7 +47,7 @@ struct quarvel_lexer {
     bool zero_in_place = true;
     // The token quarvel_next handed out last, among `ahead`; null before the first, at the end,
     // and after a batch or a listing. Its bytes (token.bytes) are those quarvel_mend mends.
-    AheadToken* last = nullptr;
+    PendingToken* last = nullptr;
     // Set once a token was asked for (a batch or a listing): the offset base is fixed then.
     bool reading = false;
     // Where the token handed out last begins when `last` is null (quarvel_position).
@@ -57,7 +57,7 @@ struct quarvel_lexer {
     // there, which goes back before the lexer reads on; `spare` when there is none, so that
     // putting it back needs no test.
     char spare = 0;
-    char* terminated = &spare;
+    char* zeroed_byte = &spare;
     char replaced = 0;
     // quarvel_next's copy of a token that lies in a caller's memory, then a zero byte; copied
     // in whole 64-byte blocks. Also the empty token at the end.
@@ -66,9 +66,9 @@ struct quarvel_lexer {
 
 // Puts back the input byte that quarvel_next made the zero byte behind its last token. Every
 // call that reads the lexer on, or hands out its tokens, comes here first.
-inline void restore_terminated(quarvel_lexer& handle) {
-    *handle.terminated = handle.replaced;
-    handle.terminated = &handle.spare;
+inline void put_back_zeroed_byte(quarvel_lexer& handle) {
+    *handle.zeroed_byte = handle.replaced;
+    handle.zeroed_byte = &handle.spare;
 }
 
 // Runs `body` and gives what it returns; an exception, which nothing in the library throws,

@@ -114,14 +114,14 @@ namespace {
 __attribute__((always_inline))
 #endif
 inline int hand_out_ahead(quarvel_lexer& lexer, quarvel_token& token) {
-    AheadToken& next = *lexer.ahead_next++;
+    PendingToken& next = *lexer.ahead_next++;
     lexer.last = &next;
     // Taken whole first: read back right after a store to a part of it, it would wait.
     quarvel_token out = next.token;
     if (lexer.zero_in_place) {
         char* const behind = const_cast<char*>(out.bytes) + out.length;
         lexer.replaced = *behind;
-        lexer.terminated = behind;
+        lexer.zeroed_byte = behind;
         *behind = 0;
     } else {
         // 64 bytes may be read behind a batch's token (token_batch.h), and the copy has room
@@ -155,9 +155,9 @@ int quarvel_next(quarvel_lexer* lexer, quarvel_token* token) {
     return guarded([&] {
         if (lexer == nullptr || token == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
         // The byte behind the last token goes back; the next token's zero byte takes its place.
-        *lexer->terminated = lexer->replaced;
+        *lexer->zeroed_byte = lexer->replaced;
         if (lexer->ahead_next == lexer->ahead_end) {
-            lexer->terminated = &lexer->spare;
+            lexer->zeroed_byte = &lexer->spare;
             return next_from_new_batch(*lexer, *token);
         }
         return hand_out_ahead(*lexer, *token);

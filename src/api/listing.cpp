@@ -17,11 +17,9 @@
 
 namespace {
 
-constexpr unsigned known_layouts = QUARVEL_VERBOSE | QUARVEL_NUMBERED;
-
 int list_into(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char* input_name,
                  std::FILE* messages) {
-    restore_terminated(handle);
+    put_back_zeroed_byte(handle);
     handle.reading = true;
     ListingOptions options;
     options.verbose = (layout & QUARVEL_VERBOSE) != 0;
@@ -56,7 +54,7 @@ void close_descriptor(int fd) { close(fd); }
 int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout, const char* input_name, FILE* messages) {
     return guarded([&] {
         if (lexer == nullptr || out == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        if ((layout & ~known_layouts) != 0 || push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
+        if ((layout & ~QUARVEL_LAYOUT_BITS) != 0 || push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
         return list_into(*lexer, out, layout, input_name, messages);
     });
 }
@@ -64,7 +62,7 @@ int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout, const char* i
 int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout, const char* input_name, FILE* messages) {
     return guarded([&] {
         if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        if ((layout & ~known_layouts) != 0 || push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
+        if ((layout & ~QUARVEL_LAYOUT_BITS) != 0 || push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
         if (!descriptor_is_open(fd)) return QUARVEL_ERROR_BAD_DESCRIPTOR;
         // A stream of our own over a duplicate: closing it leaves the caller's descriptor open.
         const int copy = duplicate(fd);

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int attribute_element_most = 4095;  // bytes of an element name kept
+#include "tokenizer/token.h"
+
+inline constexpr int attribute_element_most = token_buffer_bytes - 1;  // bytes of an element name kept
 
 // One attribute, or one part of an attribute that spans pieces.
 struct AttributePart {

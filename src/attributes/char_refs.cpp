@@ -222,8 +222,8 @@ bool CharRefDecoder::settle(int next, bool* used, Sink& sink) {
 }
 
 // The longest name of the table that the held letters and digits (and `next`, when it is
-// the ';') begin with; an old name without its ';' stays as written when '=' or a letter or
-// digit follows it, as in a URL's "?a=1&not=2".
+// the ';') begin with; in an attribute value, an old name without its ';' stays as written
+// when '=' or a letter or digit follows it, as in a URL's "?a=1&not=2".
 bool CharRefDecoder::settle_named(int next, bool* used, Sink& sink) {
     const char* name = reinterpret_cast<const char*>(held_);
     const std::size_t length = static_cast<std::size_t>(held_length_);
@@ -242,7 +242,7 @@ bool CharRefDecoder::settle_named(int next, bool* used, Sink& sink) {
         const int count = char_ref_lookup(name, prefix, &utf8);
         if (count == 0) continue;
         const int after = prefix < length ? held_[prefix] : next;
-        if (after == '=' || (after >= 0 && is_alnum(static_cast<unsigned char>(after)))) break;
+        if (!in_text_ && (after == '=' || (after >= 0 && is_alnum(static_cast<unsigned char>(after))))) break;
         return sink.put(utf8, static_cast<std::size_t>(count)) &&
                sink.put(held_ + prefix, length - prefix);
     }

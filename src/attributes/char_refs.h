@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// char_refs.h - decoding the character references of an attribute value into UTF-8, as the
-// HTML standard decodes them there, over a value that may come in several parts.
+// char_refs.h - decoding the character references of an attribute value or of a page's text
+// into UTF-8, as the HTML standard decodes them in each, over bytes that may come in parts.
 // Bytes that are not part of a reference pass as they are; nothing else is checked.
 #pragma once
 #include <cstddef>
@@ -14,6 +14,11 @@ inline constexpr int char_ref_held_most = 33;
 // may copy it to try a part again. Starts (and is left, after a last part) ready for a value.
 class CharRefDecoder {
 public:
+    // `in_text`: the references of a page's text, where an old name without its ';' is
+    // decoded whatever follows it ("&notit" is "\u00ACit"); otherwise those of an attribute
+    // value, where it stays as written before '=', a letter or a digit (a URL's "&not=2").
+    explicit CharRefDecoder(bool in_text = false) : in_text_(in_text) {}
+
     // Decodes the `n` bytes at `in`, the next part of the value; `last` says the value ends
     // after them. Writes into out[0..room) and stores the count at *written. Returns false,
     // with the decoder in an unspecified state, when the bytes did not fit.
@@ -21,7 +26,10 @@ public:
                 std::size_t* written);
 
     // Forgets any reference held: ready for a new value.
-    void reset() { *this = CharRefDecoder(); }
+    void reset() { *this = CharRefDecoder(in_text_); }
+
+    // Whether part of a reference is held, to be decoded with the bytes that follow.
+    bool holds_reference() const { return state_ != State::plain; }
 
 private:
     struct Sink;
@@ -34,6 +42,7 @@ private:
     bool settle(int next, bool* used, Sink& sink);
     bool settle_named(int next, bool* used, Sink& sink);
 
+    bool in_text_ = false;
     State state_ = State::plain;
     std::uint32_t number_ = 0;  // of a numeric reference, held at 0x110000 once past 0x10FFFF
     int held_length_ = 0;       // bytes in held_: the name's letters and digits, or the 'x'

@@ -16,12 +16,14 @@
 #include <cstring>
 #include <memory>
 
+#include "tokenizer/token.h"
+
 class BlockWriter;
 
 class OutputSink {
 public:
     // The most a single reserve() may ask for: the longest record, with room to spare.
-    static constexpr std::size_t record_room = 4096 + 128;
+    static constexpr std::size_t record_room = token_buffer_bytes + 128;
 
     // `threads` false: the sink writes every block itself and starts no writer thread.
     OutputSink(std::FILE* stream, bool gather, bool threads = true);

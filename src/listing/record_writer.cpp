@@ -22,7 +22,7 @@ void LineDigits::set(std::int64_t line) {
     std::memset(digits + length, 0, sizeof digits - static_cast<std::size_t>(length));
 }
 
-char* write_verbose_record(char* at, const TokenKind& kind, const char* token, int length) {
+char* write_verbose_record(char* at, const TokenFlags& kind, const char* token, int length) {
     at = append(at, kind.is_tag ? "/Tag" : kind.in_comment ? "/Cmt" : "/Txt", 4);
     if (kind.truncated) at = append(at, "/Trunc", 6);
     if (kind.continued) at = append(at, "/Cont", 5);
@@ -61,7 +61,7 @@ void terse_prefix_of_flags(char prefix[5], int is_tag, int in_comment, int trunc
     prefix[4] = ':';
 }
 
-void terse_prefix(char prefix[5], const TokenKind& kind, int length, bool ends_in_lf) {
+void terse_prefix(char prefix[5], const TokenFlags& kind, int length, bool ends_in_lf) {
     // A flag is set when it is not 0, whatever value a reader gave it.
     terse_prefix_of_flags(prefix, kind.is_tag != 0, kind.in_comment != 0, kind.truncated != 0,
                           kind.continued != 0, length, ends_in_lf);
@@ -78,7 +78,7 @@ void put_line_number(OutputSink& sink, std::int64_t line, bool verbose_layout) {
     sink.commit(write_line_number(sink.reserve(OutputSink::record_room), line, verbose_layout));
 }
 
-void put_verbose_record(OutputSink& sink, const TokenKind& kind, const char* token, int length) {
+void put_verbose_record(OutputSink& sink, const TokenFlags& kind, const char* token, int length) {
     sink.commit(write_verbose_record(sink.reserve(OutputSink::record_room), kind, token, length));
 }
 
@@ -86,7 +86,7 @@ void put_terse_record(OutputSink& sink, const char prefix[5], const char* token,
     sink.commit(write_terse_record(sink.reserve(OutputSink::record_room), prefix, token, length));
 }
 
-RecordFrame record_frame(bool verbose_layout, const TokenKind& kind, bool ends_in_lf) {
+RecordFrame record_frame(bool verbose_layout, const TokenFlags& kind, bool ends_in_lf) {
     // The record of a one-byte token, split around that byte.
     const char token[2] = {'\x01', '\n'};
     const int length = ends_in_lf ? 2 : 1;

@@ -51,7 +51,6 @@ struct LexerTokens {
         return static_cast<int>(token.length);
     }
     const TokenState& state() const { return from_ahead ? ahead_state : *lexer.token; }
-    void clear_vouch() { lexer.token->clean_token = 0; }
     ByteInput& input() { return lexer.source.input; }
 };
 

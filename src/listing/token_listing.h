@@ -21,8 +21,6 @@ struct ListingOptions {
 // What became of the records of one listing.
 enum class ListingEnd { complete, write_failed, bad_count };
 
-// The size of the token buffer a listing reads into.
-inline constexpr int listing_token_capacity = token_buffer_bytes;
 
 // Reads `lexer` to its end and writes one record per token to `out`: first those of the
 // `ahead_count` tokens at `ahead`, which were read from it before. Zero bytes and line ends

@@ -28,11 +28,5 @@ extern int& xml_at_eof;      // the call met the end of input and returned nothi
 extern std::int64_t& xml_line;       // the line on which the token just returned began
 extern std::int64_t& xml_next_line;  // 1 plus the line feeds taken from the input so far
 
-// 1 when the reader knows that the token it just returned holds no zero byte, no CR and no
-// LF but a final one, so that the listing need not look for them; 0 when it does not know.
-// A caller that relies on it clears it before each call: a reader that never sets it is
-// then checked byte by byte.
-extern int& xml_clean_token;
-
 // Clears the five flags that describe a token and the tag state (not xml_at_eof).
 void xml_clear_token_flags();

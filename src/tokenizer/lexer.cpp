@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "tokenizer/lexer.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "tokenizer/general_reader.h"
+#include "tokenizer/token_rules.h"
 
 namespace {
 
@@ -43,4 +48,50 @@ void lexer_destroy(Lexer* lexer) {
     lexer->~Lexer();
     zero_but_unread(reinterpret_cast<unsigned char*>(lexer), ready);
     std::free(lexer);
+}
+
+// The marks for `capacity`, in 64 bits so that no capacity overflows. A listing asks with one
+// capacity throughout, so the last answer is kept.
+const LengthMarks& lexer_marks(Lexer& lexer, int capacity) {
+    LengthMarks& marks = lexer.marks;
+    if (capacity != marks.capacity) {
+        const std::int64_t c = capacity;
+        const std::int64_t two_thirds = (2 * c) / 3;
+        // Every byte of a simple token is stored short of the cut mark, of the length limit
+        // and of a comment's last bytes, so no rule that counts bytes can act on it.
+        const std::int64_t uncut = std::min<std::int64_t>(two_thirds + 1, c - 4);
+        marks = LengthMarks{capacity, c - 1, two_thirds, (6 * c) / 7, static_cast<int>(std::max<std::int64_t>(uncut, 0))};
+    }
+    return marks;
+}
+
+int token_without_source(TokenState& tok, char* buffer, int capacity) {
+    if (capacity <= 1 || buffer == nullptr) {
+        if (buffer != nullptr && capacity == 1) buffer[0] = 0;
+        tok.truncated = 1;
+        tok.continued = 0;
+        tok.is_tag = 0;
+        return 0;
+    }
+    tok.line = tok.next_line;
+    buffer[0] = 0;
+    tok.clear_flags();
+    tok.at_eof = 1;
+    return 0;
+}
+
+int lexer_next_token(Lexer* lexer, char* buffer, int capacity) {
+    TokenState& tok = *lexer->token;
+    XML_FILE* file = &lexer->source;
+    tok.line = tok.next_line;
+    tok.offset = xml_file_offset(file);
+    tok.column = column_at(tok.offset, tok.line_start);
+    if (capacity <= 1 || buffer == nullptr) return token_without_source(tok, buffer, capacity);
+    // Adjacent tags: the text token between them would be empty and skipped, so the '<' is
+    // left where it is to start the tag. (Without a branch: it is as likely as not.) With the
+    // token trace on, every attempt is made in full, so that each can be shown.
+    if ((lexer->debug_level & lexer_token_trace) == 0) {
+        tok.tag_open |= !tok.truncated & (file->pos < file->limit) & (file->area[file->pos] == '<');
+    }
+    return read_general_token(*lexer, buffer, capacity);
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // lexer.h - one token reader with everything it keeps: its source, the state of the token it
-// returned last, its settings and what it has worked out about the current window.
+// returned last, its settings and its length marks.
 // Lexers share nothing, so any number may run side by side, one per thread.
 #pragma once
 #include <cstdint>
@@ -8,21 +8,18 @@
 #include <type_traits>
 
 #include "tokenizer/markup_rules.h"
-#include "tokenizer/window_stops.h"
+#include "tokenizer/token.h"
 #include "tokenizer/xml_file.h"
 
 // What the reader tells about the token it just returned. Kinds: is_tag 1 is a tag; is_tag 0
 // with in_comment 1 is a comment; both 0 is text. Every flag holds 0 or 1.
 struct TokenState {
-    int in_tag = 0;      // inside a tag between calls: the next token ends at '>', not '<'
+    int tag_open = 0;    // inside a tag between calls: the next token ends at '>', not '<'
     int is_tag = 0;      // the token is (part of) a tag that is not a comment
     int truncated = 0;   // the token was cut and continues in the next one
     int continued = 0;   // the token continues the previous, cut one
     int in_comment = 0;  // the token is (part of) a comment
     int at_eof = 0;      // the call met the end of input and returned nothing
-    // 1 when the reader knows that the token holds no zero byte, no CR and no LF but a final
-    // one, so that the listing need not look for them; 0 when it does not know.
-    int clean_token = 0;
     // Line numbers count from 1, in 64 bits so that no listing outgrows them.
     std::int64_t line = 1;       // the line on which the token just returned began
     std::int64_t next_line = 1;  // 1 plus the line ends taken from the input so far
@@ -31,8 +28,8 @@ struct TokenState {
     std::int64_t column = 1;      // its column within its line, from 1
     std::int64_t line_start = 0;  // where the line after the last line end taken begins
 
-    // Clears the five flags that describe a token, the tag state and the vouch (not at_eof).
-    void clear_flags() { in_tag = is_tag = truncated = continued = in_comment = clean_token = 0; }
+    // Clears the five flags that describe a token and the tag state (not at_eof).
+    void clear_flags() { tag_open = is_tag = truncated = continued = in_comment = 0; }
 };
 
 // Where the cutting rules change with the length of the token so far, for one capacity.
@@ -41,13 +38,8 @@ struct LengthMarks {
     std::int64_t length_limit;  // capacity - 1: the most bytes a token holds
     std::int64_t two_thirds;    // past it, a blank, tab or form feed cuts the token
     std::int64_t six_sevenths;  // up to it, an open double quote keeps the token whole
-    int simple_most;            // the longest body a simple token of the window may have
     int uncut_most;             // the longest body no rule that counts bytes can act on
 };
-
-// The capacity of the token buffers that listings and batches read into: tokens of up to
-// 4095 bytes.
-inline constexpr int token_buffer_bytes = 4096;
 
 struct Lexer {
     XML_FILE source;  // first, so that the program's layer can go from its source to the lexer
@@ -57,7 +49,6 @@ struct Lexer {
     TokenState own_token;
     std::int32_t debug_level = 0;  // bit 0x20 traces every token attempt on `trace`
     std::FILE* trace = nullptr;
-    WindowStops stops{};
     LengthMarks marks{};
     // Which rules cut the input: the listing rules, or those of HTML or XML (markup_rules).
     int rules = 0;

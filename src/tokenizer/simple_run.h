@@ -19,6 +19,7 @@
 #include "tokenizer/lexer.h"
 #include "tokenizer/simple_token.h"
 #include "tokenizer/token.h"
+#include "tokenizer/token_rules.h"
 #include "tokenizer/xml_file.h"
 
 // Whether a run may start now: no token trace is asked for, and the window holds none of the
@@ -73,7 +74,7 @@ inline SimpleRun begin_simple_run(Lexer& lexer) {
     run.uncut_most = static_cast<std::size_t>(lexer_marks(lexer, token_buffer_bytes).uncut_most);
     run.base = static_cast<std::int64_t>(input.base);
     run.first = run.pos = input.next;
-    run.start = static_cast<std::uint8_t>((tok.in_tag ? start_in_tag : 0) | (tok.truncated ? start_continued : 0) |
+    run.start = static_cast<std::uint8_t>((tok.tag_open ? start_in_tag : 0) | (tok.truncated ? start_continued : 0) |
                                           (tok.truncated && tok.in_comment ? start_in_comment : 0));
     run.next_line = tok.next_line;
     run.line_start = tok.line_start;
@@ -128,7 +129,7 @@ bool simple_run_step(SimpleRun& run, BlockMasks& blocks, TokenSpan& token) {
         std::int64_t column = 0;
         if constexpr (positions) {
             offset = run.base + static_cast<std::int64_t>(pos);
-            column = offset - run.line_start + 1;
+            column = column_at(offset, run.line_start);
             run.last_column = column;
         }
         const unsigned shape = shape_of(how, start);
@@ -171,7 +172,7 @@ inline bool end_simple_run(SimpleRun& run, Lexer& lexer) {
             line_start = line_start_behind(run.data, run.first, run.pos, run.base, tok.line_start);
             const std::int64_t own_line_start =
                 line_end ? line_start_behind(run.data, run.first, run.last_pos, run.base, tok.line_start) : line_start;
-            last_column = run.base + static_cast<std::int64_t>(run.last_pos) - own_line_start + 1;
+            last_column = column_at(run.base + static_cast<std::int64_t>(run.last_pos), own_line_start);
         }
         settle_simple_token(tok, run.last_shape);
         tok.line = run.next_line - (line_end ? 1 : 0);
@@ -179,7 +180,7 @@ inline bool end_simple_run(SimpleRun& run, Lexer& lexer) {
         tok.column = last_column;
         tok.line_start = line_start;
     }
-    tok.in_tag = (run.start & start_in_tag) != 0;
+    tok.tag_open = (run.start & start_in_tag) != 0;
     return any;
 }
 

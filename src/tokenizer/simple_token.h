@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // simple_token.h - whether a token ends simply at its stop byte, so that no rule of the
 // reader that counts bytes can act on it, and what such an ending makes of the token and of
-// the reader's state. The reader's window path and the run routine (simple_run.h) both ask
-// here, so the two decide alike.
+// the reader's state, as the run routine (simple_run.h) asks it. The rules themselves are
+// those of token_rules.h, which the general reader decides by too.
 //
 // A simple token holds no zero byte and no CR, is short of every length mark (uncut_most),
 // and ends at a '>' closing a tag that is no comment and ends in no "--" (which may close a
@@ -14,27 +14,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tokenizer/byte_class.h"
 #include "tokenizer/lexer.h"
 #include "tokenizer/token.h"
-
-// A comment closes at a '>' that follows "--", with white space between them allowed. Only
-// the `n` bytes of the current token in front of the '>' count, and white space is skipped
-// from its third byte on.
-inline bool comment_closes_here(const char* token, std::int64_t n) {
-    std::int64_t k = n - 1;
-    while (k > 1 && is_ascii_space(static_cast<unsigned char>(token[k]))) --k;
-    return k >= 1 && token[k] == '-' && token[k - 1] == '-';
-}
-
-// Reads four bytes, also of a shorter token (whose buffer is larger), so no branch is needed.
-inline bool starts_comment(const unsigned char* token) {
-    std::uint32_t first;
-    std::memcpy(&first, token, 4);
-    std::uint32_t opener;
-    std::memcpy(&opener, "<!--", 4);
-    return first == opener;
-}
+#include "tokenizer/token_rules.h"
 
 // What the reader is in at a token's start, as far as a simple ending depends on it, as bits
 // of one byte (the run routine carries it from token to token in one register).
@@ -96,8 +78,7 @@ inline SimpleEnd simple_token_end(std::uint8_t start, const unsigned char* token
     if (start & start_in_tag) {
         const bool fresh = (start & start_continued) == 0;
         const bool comment = ((start & start_in_comment) != 0) | (fresh & (body >= 4) & starts_comment(token));
-        const std::int64_t last = body >= 2 ? body - 1 : 1;
-        const bool dashes = (body >= 2) & (token[last] == '-') & (token[last - 1] == '-');
+        const bool dashes = ends_in_two_dashes(reinterpret_cast<const char*>(token), body);
         if (comment) {
             if (stop == '\n') return SimpleEnd::comment_line_end;
             if (stop != '>') return SimpleEnd::not_simple;
@@ -111,7 +92,7 @@ inline SimpleEnd simple_token_end(std::uint8_t start, const unsigned char* token
     if (body > 0) return SimpleEnd::text_before_tag;
     // A fresh empty text is skipped; the empty rest of a cut text is a token of its own, left
     // to the general reader.
-    return (start & start_continued) == 0 ? SimpleEnd::empty_text : SimpleEnd::not_simple;
+    return empty_text_is_skipped((start & start_continued) != 0) ? SimpleEnd::empty_text : SimpleEnd::not_simple;
 }
 
 // What a simple ending makes of the token and of the reader's state behind it.
@@ -160,5 +141,4 @@ inline void settle_simple_token(TokenState& tok, unsigned shape) {
     tok.truncated = (shape & token_truncated) != 0;
     tok.continued = (shape & token_continued) != 0;
     tok.at_eof = 0;
-    tok.clean_token = 1;
 }

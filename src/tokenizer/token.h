@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The capacity of the token buffers that listings and batches read into: tokens of up to
+// 4095 bytes. Every other size of a token or a record is worked out from it.
+inline constexpr int token_buffer_bytes = 4096;
+
 // Kinds and flags, with the values of the C interface's.
 inline constexpr std::uint8_t token_text = 0;
 inline constexpr std::uint8_t token_tag = 1;

@@ -14,7 +14,6 @@ struct ReaderTokens {
     ByteInput unused_input;  // a stand-in reader may read no source at all
     int next(char* buffer, int capacity) { return reader(buffer, capacity, file); }
     const TokenState& state() const { return xml_token_state; }
-    void clear_vouch() { xml_clean_token = 0; }
     void write_simple_tokens(OutputSink&, const ListingOptions&) {}  // every token through the reader
     ByteInput& input() { return file != nullptr ? file->input : unused_input; }
 };

@@ -41,4 +41,11 @@ function argumentError(message) {
   return error;
 }
 
-module.exports = { makeError, argumentError };
+// An argument of the right type but a value the function does not know.
+function argumentValueError(message) {
+  const error = new TypeError(message);
+  error.code = 'ERR_INVALID_ARG_VALUE';
+  return error;
+}
+
+module.exports = { makeError, argumentError, argumentValueError };

@@ -6,6 +6,21 @@ import { Transform, TransformOptions } from 'stream';
  *  open), or the content itself. */
 export type Source = string | URL | number | Uint8Array;
 
+/** Where tokens end. 'listing' (the default): the program's rules, a tag ends at the first
+ *  '>', and a line feed is only ever a token's last byte (a line end inside a tag is a
+ *  blank). 'html': where an HTML tokenizer ends them (quoted values, comments, script, style
+ *  and the other raw-text bodies, foreign content with CDATA sections). 'xml': where XML ends
+ *  them (quoted values, comments, CDATA sections, processing instructions, a DOCTYPE with its
+ *  internal subset). Under 'html' and 'xml' a line end inside a tag stays a line feed inside
+ *  the token, and inside an attribute value. Another name throws a TypeError with code
+ *  ERR_INVALID_ARG_VALUE. */
+export type Rules = 'listing' | 'html' | 'xml';
+
+export interface TokenOptions {
+  /** The rules that cut the input into tokens (default 'listing'). */
+  rules?: Rules;
+}
+
 /** One token: a tag, a comment (one token per input line) or the text between them. */
 export interface Token {
   /** What the token is. */
@@ -24,7 +39,8 @@ export interface Token {
   readonly truncated: boolean;
   /** The token goes on from the previous, cut token. */
   readonly continued: boolean;
-  /** A line feed ended the token: it is the last byte of data. */
+  /** A line feed ended the token: it is the last byte of data. (Under the 'html' and 'xml'
+   *  rules a tag may hold line feeds before its last byte.) */
   readonly lineFeed: boolean;
   /** The fields as a plain object. */
   toObject(): {
@@ -46,9 +62,9 @@ export const TokenIterator: { prototype: TokenIterator };
 /** The tokens of `source`, in input order. A path is opened at once (errors such as ENOENT,
  *  EACCES and EISDIR are thrown here); a failed read throws from the iteration, after the
  *  tokens read before it. A Buffer source must stay in place (not detached) while iterated. */
-export function tokens(source: Source): TokenIterator;
+export function tokens(source: Source, options?: TokenOptions): TokenIterator;
 
-export interface TokenStreamOptions extends TransformOptions {
+export interface TokenStreamOptions extends TransformOptions, TokenOptions {
   /** Push arrays of tokens, a batch of up to 2048 at a time, instead of one token at a time:
    *  far less of the stream's own cost per token. */
   batches?: boolean;
@@ -63,7 +79,7 @@ export class TokenStream extends Transform {
 }
 export function tokenStream(options?: TokenStreamOptions): TokenStream;
 
-export interface ListingOptions {
+export interface ListingOptions extends TokenOptions {
   /** The verbose layout, as the program's -v. */
   verbose?: boolean;
   /** Line numbers before the records, as the program's -n. */
@@ -77,7 +93,9 @@ export interface ListingOptions {
   name?: string;
 }
 
-/** The program's listing of `source`, byte for byte. */
+/** The program's listing of `source`, byte for byte. Under the 'html' and 'xml' rules, the
+ *  same layouts over those rules' tokens, each record on one line (a line feed inside a tag
+ *  is written as a blank, with no report). */
 export function listing(source: Source, options?: ListingOptions): Buffer;
 
 /** Writes the listing of `source` to `output`, a path (created or emptied) or an open file
@@ -89,6 +107,10 @@ export function listFile(source: Source, output: string | URL | number, options?
 export interface AttributeOptions {
   /** Decode the character references of each value (the value is then UTF-8). */
   decode?: boolean;
+  /** The rules of the tokens the tag came from (default 'listing'): under 'listing' a line
+   *  end inside a value comes as a blank; under 'html' and 'xml' a '>' inside a quoted value
+   *  is part of it, and a line feed stays a line feed. */
+  rules?: Rules;
 }
 
 /** The attributes of a whole start tag as [name, value] pairs, in order, duplicates included;

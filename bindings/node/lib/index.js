@@ -5,7 +5,7 @@ const { Transform } = require('stream');
 const { fileURLToPath } = require('url');
 // The addon built here (build/Release), else the prebuilt one for this platform (prebuilds/).
 const binding = require('node-gyp-build')(require('path').join(__dirname, '..'));
-const { makeError, argumentError } = require('./errors');
+const { makeError, argumentError, argumentValueError } = require('./errors');
 const { Batch, Token } = require('./token');
 
 binding.setErrorMaker(makeError);
@@ -35,10 +35,27 @@ function sourceOf(source) {
   return path;
 }
 
-function openLexer(source) {
+// The C library's numbers of the rules that cut the input into tokens.
+const RULES = new Map([['listing', 0], ['html', 1], ['xml', 2]]);
+
+// The rules number of the option `rules`: the listing rules when it is left out.
+function rulesOf(rules) {
+  if (rules === undefined) return 0;
+  if (typeof rules !== 'string') throw argumentError('the option rules must be a string');
+  const number = RULES.get(rules);
+  if (number === undefined) throw argumentValueError(`unknown rules '${rules}': 'listing', 'html' or 'xml'`);
+  return number;
+}
+
+// A lexer over `source` cutting by `rules`, a number of rulesOf (checked before the source is
+// opened, so that a bad option leaves no file open).
+function openLexer(source, rules) {
   const checked = sourceOf(source);
-  if (typeof checked === 'string') return binding.openPath(checked);
-  return typeof checked === 'number' ? binding.openFd(checked) : binding.openBytes(checked);
+  let lexer;
+  if (typeof checked === 'string') lexer = binding.openPath(checked);
+  else lexer = typeof checked === 'number' ? binding.openFd(checked) : binding.openBytes(checked);
+  if (rules !== 0) binding.setRules(lexer, rules);
+  return lexer;
 }
 
 function optionsOf(options) {
@@ -47,10 +64,10 @@ function optionsOf(options) {
   return options;
 }
 
-// The layout bits, where the reports go and the input's name in them, from
-// {verbose, numbered, reports, name}.
+// The layout bits, where the reports go, the input's name in them and the rules, from
+// {verbose, numbered, reports, name, rules}.
 function listingOptions(options) {
-  const { verbose, numbered, reports, name } = optionsOf(options);
+  const { verbose, numbered, reports, name, rules } = optionsOf(options);
   for (const [key, value] of [['verbose', verbose], ['numbered', numbered]]) {
     if (value !== undefined && typeof value !== 'boolean') throw argumentError(`the option ${key} must be a boolean`);
   }
@@ -58,7 +75,12 @@ function listingOptions(options) {
     throw argumentError('the option reports must be an array or a function');
   }
   if (name !== undefined && typeof name !== 'string') throw argumentError('the option name must be a string');
-  return { layout: (verbose ? VERBOSE : 0) | (numbered ? NUMBERED : 0), reports, name: name === undefined ? null : name };
+  return {
+    layout: (verbose ? VERBOSE : 0) | (numbered ? NUMBERED : 0),
+    reports,
+    name: name === undefined ? null : name,
+    rules: rulesOf(rules),
+  };
 }
 
 // Hands each data report of a listing (the program's line on standard error: a zero byte
@@ -116,8 +138,8 @@ class TokenIterator {
   }
 }
 
-function tokens(source) {
-  return new TokenIterator(openLexer(source));
+function tokens(source, options) {
+  return new TokenIterator(openLexer(source, rulesOf(optionsOf(options).rules)));
 }
 
 const LEXER = Symbol('lexer');
@@ -130,11 +152,13 @@ const BATCHES = Symbol('batches');
  *  push lexer. */
 class TokenStream extends Transform {
   constructor(options) {
-    const { batches, ...rest } = optionsOf(options);
+    const { batches, rules, ...rest } = optionsOf(options);
     if (batches !== undefined && typeof batches !== 'boolean') throw argumentError('the option batches must be a boolean');
+    const number = rulesOf(rules);
     super({ ...rest, readableObjectMode: true, writableObjectMode: false });
     this[BATCHES] = batches === true;
     this[LEXER] = binding.openPush();
+    if (number !== 0) binding.setRules(this[LEXER], number);
     this[BATCH] = null;
     this[NEXT] = 0;
     this[WAITING] = null;
@@ -222,8 +246,8 @@ function tokenStream(options) {
 
 function listing(source, options) {
   const checked = sourceOf(source);
-  const { layout, reports, name } = listingOptions(options);
-  const [output, text] = binding.listing(checked, layout, name);
+  const { layout, reports, name, rules } = listingOptions(options);
+  const [output, text] = binding.listing(checked, layout, name, rules);
   report(text, reports);
   return output;
 }
@@ -237,16 +261,16 @@ async function listFile(source, output, options) {
   } else if (!Number.isInteger(output) || output < 0) {
     throw argumentError('the output descriptor must be an integer of 0 or more');
   }
-  const { layout, reports, name } = listingOptions(options);
-  report(await binding.listFile(checked, target, layout, name), reports);
+  const { layout, reports, name, rules } = listingOptions(options);
+  report(await binding.listFile(checked, target, layout, name, rules), reports);
 }
 
 function attributes(tag, options) {
   const bytes = tag instanceof Token ? tag.data : tag;
   if (!(bytes instanceof Uint8Array)) throw argumentError('the tag must be a Buffer, a Uint8Array or a token');
-  const { decode } = optionsOf(options);
+  const { decode, rules } = optionsOf(options);
   if (decode !== undefined && typeof decode !== 'boolean') throw argumentError('the option decode must be a boolean');
-  return binding.attributes(bytes, decode === true);
+  return binding.attributes(bytes, decode === true, rulesOf(rules));
 }
 
 module.exports = {

@@ -36,17 +36,19 @@ int append_value(quarvel_attributes* reader, const quarvel_attribute& part, bool
     return status;
 }
 
-// attributes(tag, decode): every attribute of the tag, in order, duplicates included.
+// attributes(tag, decode, rules): every attribute of the tag, in order, duplicates included.
 napi_value attributes(napi_env env, napi_callback_info info) {
     Arguments args;
     const uint8_t* tag = nullptr;
     size_t length = 0;
     bool decode = false;
-    if (!get_arguments(env, info, args)) return nullptr;
+    int rules = 0;
+    if (!get_arguments(env, info, args) || !get_rules(env, args.values[2], rules)) return nullptr;
     if (!get_bytes(env, args.values[0], tag, length)) return throw_type_error(env, "the tag must be a Buffer or Uint8Array");
     napi_get_value_bool(env, args.values[1], &decode);
     ReaderGuard guard;
     int status = quarvel_attributes_open(&guard.reader);
+    if (status == QUARVEL_OK) status = quarvel_attributes_set_rules(guard.reader, rules);
     if (status == QUARVEL_OK) status = quarvel_attributes_feed(guard.reader, length ? tag : nullptr, length, 0);
     if (status != QUARVEL_OK) return throw_error(env, library_error(env, status, ""));
     napi_value list = nullptr;

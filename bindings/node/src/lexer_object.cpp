@@ -277,6 +277,17 @@ napi_value finish(napi_env env, napi_callback_info info) {
     return make_undefined(env);
 }
 
+// setRules(lexer, rules): the rules of a lexer that has handed out no token yet.
+napi_value set_rules(napi_env env, napi_callback_info info) {
+    Arguments args;
+    int rules = 0;
+    LexerBox* box = lexer_argument(env, info, args);
+    if (box == nullptr || !get_rules(env, args.values[1], rules)) return nullptr;
+    const int status = quarvel_set_rules(box->lexer, rules);
+    if (status != QUARVEL_OK) return throw_error(env, library_error(env, status, ""));
+    return make_undefined(env);
+}
+
 napi_value close_lexer(napi_env env, napi_callback_info info) {
     Arguments args;
     LexerBox* box = lexer_argument(env, info, args);
@@ -296,6 +307,7 @@ bool define_lexer_functions(napi_env env, napi_value exports) {
         {"nextBatch", nullptr, next_batch, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"feed", nullptr, feed, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"finish", nullptr, finish, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"setRules", nullptr, set_rules, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"close", nullptr, close_lexer, nullptr, nullptr, nullptr, napi_default, nullptr},
     };
     return napi_define_properties(env, exports, sizeof functions / sizeof functions[0], functions) == napi_ok;

@@ -1,7 +1,7 @@
 // Whole listings, written by the library's quarvel_list into the addon's sinks.
 //
-// listing(source, layout, name) -> [Buffer, reports]    source: a path, a descriptor or a Uint8Array
-// listFile(source, output, layout, name) -> Promise of reports; output: a path or a descriptor
+// listing(source, layout, name, rules) -> [Buffer, reports]    source: a path, a descriptor or a Uint8Array
+// listFile(source, output, layout, name, rules) -> Promise of reports; output: a path or a descriptor
 //
 // The reports are what the program writes on standard error while it lists (zero bytes, line
 // ends inside a token), naming the input as `name` (a string, or null for the path or "-");
@@ -23,8 +23,6 @@
 #include "output_stream.h"
 
 namespace {
-
-constexpr unsigned known_layouts = QUARVEL_VERBOSE | QUARVEL_NUMBERED;
 
 // How a listing ended: the library's status, or the failed system call that stopped it.
 struct ListingResult {
@@ -51,6 +49,7 @@ struct Input {
     const void* bytes = nullptr;
     size_t length = 0;
     std::string name;  // the input's name in the reports
+    int rules = QUARVEL_RULES_LISTING;
     int fd = -1;       // the opened file (or the given descriptor), once open_input has run
 };
 
@@ -91,6 +90,7 @@ void list_input(Input& input, Sink& out, const std::string& output_path, unsigne
     quarvel_lexer* lexer = nullptr;
     result.status = input.from_bytes ? quarvel_open_memory(&lexer, input.length ? input.bytes : nullptr, input.length)
                                      : quarvel_open_fd(&lexer, input.fd);
+    if (result.status == QUARVEL_OK) result.status = quarvel_set_rules(lexer, input.rules);
     Sink report;
     report.memory = &reports;
     std::FILE* stream = result.status == QUARVEL_OK ? open_sink_stream(out) : nullptr;
@@ -117,8 +117,9 @@ napi_value result_error(napi_env env, const ListingResult& result) {
     return library_error(env, result.status, result.path);
 }
 
-// The source, layout and name arguments; false with a TypeError thrown.
-bool get_input(napi_env env, napi_value source, napi_value name, Input& input) {
+// The source, name and rules arguments; false with a TypeError thrown.
+bool get_input(napi_env env, napi_value source, napi_value name, napi_value rules, Input& input) {
+    if (!get_rules(env, rules, input.rules)) return false;
     const uint8_t* bytes = nullptr;
     input.from_bytes = get_bytes(env, source, bytes, input.length);
     input.bytes = bytes;
@@ -141,7 +142,7 @@ bool get_input(napi_env env, napi_value source, napi_value name, Input& input) {
 
 bool get_layout(napi_env env, napi_value value, unsigned& layout) {
     uint32_t number = 0;
-    if (napi_get_value_uint32(env, value, &number) != napi_ok || (number & ~known_layouts) != 0) {
+    if (napi_get_value_uint32(env, value, &number) != napi_ok || (number & ~QUARVEL_LAYOUT_BITS) != 0) {
         throw_type_error(env, "the layout must be a number of known layout bits");
         return false;
     }
@@ -162,7 +163,7 @@ napi_value listing(napi_env env, napi_callback_info info) {
     Input input;
     std::string reports;
     unsigned layout = 0;
-    if (!get_arguments(env, info, args) || !get_input(env, args.values[0], args.values[2], input) ||
+    if (!get_arguments(env, info, args) || !get_input(env, args.values[0], args.values[2], args.values[3], input) ||
         !get_layout(env, args.values[1], layout))
         return nullptr;
     auto* text = new std::string;
@@ -249,7 +250,7 @@ napi_value list_file(napi_env env, napi_callback_info info) {
     Arguments args;
     auto* job = new ListJob;
     napi_valuetype output_type;
-    if (!get_arguments(env, info, args) || !get_input(env, args.values[0], args.values[3], job->input) ||
+    if (!get_arguments(env, info, args) || !get_input(env, args.values[0], args.values[3], args.values[4], job->input) ||
         !get_layout(env, args.values[2], job->layout) || napi_typeof(env, args.values[1], &output_type) != napi_ok) {
         delete job;
         return nullptr;

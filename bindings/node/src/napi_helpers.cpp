@@ -66,6 +66,16 @@ napi_value throw_error(napi_env env, napi_value error) {
     return nullptr;
 }
 
+bool get_rules(napi_env env, napi_value value, int& rules) {
+    int32_t number = -1;
+    if (napi_get_value_int32(env, value, &number) != napi_ok || number < 0) {
+        throw_type_error(env, "the rules must be a rules number");
+        return false;
+    }
+    rules = number;
+    return true;
+}
+
 bool get_string(napi_env env, napi_value value, std::string& out, const char* what) {
     napi_valuetype type;
     size_t length = 0;

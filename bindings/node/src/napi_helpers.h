@@ -16,8 +16,8 @@ AddonState* addon_state(napi_env env);
 
 // The arguments of a call: `count` of them, missing ones undefined, and `this`.
 struct Arguments {
-    napi_value values[4];
-    size_t count = 4;
+    napi_value values[5];
+    size_t count = 5;
     napi_value self = nullptr;
 };
 bool get_arguments(napi_env env, napi_callback_info info, Arguments& args);
@@ -38,6 +38,10 @@ napi_value throw_error(napi_env env, napi_value error);
 bool get_string(napi_env env, napi_value value, std::string& out, const char* what);
 // A Buffer or Uint8Array argument's bytes, or false for any other value (nothing thrown).
 bool get_bytes(napi_env env, napi_value value, const uint8_t*& data, size_t& length);
+
+// A rules argument: a QUARVEL_RULES_* number (JS has checked the name it came from), or
+// false with a TypeError thrown.
+bool get_rules(napi_env env, napi_value value, int& rules);
 
 napi_value make_number(napi_env env, double value);
 napi_value make_undefined(napi_env env);

@@ -11,6 +11,8 @@ as bytes and list_file(source, output) writes it, with the GIL released. A sourc
 bytes-like content or a binary file object. The reader never gives up on malformed input,
 treats bytes as bytes (nothing is decoded) and reads in constant memory; a token holds at
 most 4095 bytes (TOKEN_MAX), and a longer one is cut and goes on in the next token.
+Each function takes rules="listing" (the program's: a tag ends at the first '>'), "html" or
+"xml" (where those languages end a tag, a comment, a raw-text body or a CDATA section).
 
 The data reports of a listing (a zero byte written as a blank, a line end inside a terse
 record) come as warnings of category DataWarning. Errors are the usual OSError subclasses,

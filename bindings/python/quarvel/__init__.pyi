@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 import os
 import sys
-from typing import Iterator, List, Optional, Protocol, Tuple, Union, final
+from typing import Iterator, List, Literal, Optional, Protocol, Tuple, Union, final
 
 if sys.version_info >= (3, 12):
     from collections.abc import Buffer as _Buffer
@@ -21,6 +21,10 @@ _Path = Union[str, "os.PathLike[str]", "os.PathLike[bytes]"]
 _Name = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 _Source = Union[_Path, _Buffer, _ReadInto, _Read]
 _Output = Union[_Path, _Write]
+# Where tokens end: the program's listing rules (a tag ends at the first '>'; a line feed is
+# only ever a token's last byte), an HTML tokenizer's, or XML's (under these two a line end
+# inside a tag stays a line feed inside the token and in an attribute's value).
+_Rules = Literal["listing", "html", "xml"]
 
 __version__: str
 library_version: str
@@ -68,7 +72,7 @@ class TokenIterator(Iterator[Token]):
     def __enter__(self) -> "TokenIterator": ...
     def __exit__(self, *args: object) -> None: ...
 
-def tokens(source: _Source, /) -> TokenIterator: ...
+def tokens(source: _Source, *, rules: _Rules = "listing") -> TokenIterator: ...
 def listing(
     source: _Source,
     *,
@@ -76,6 +80,7 @@ def listing(
     numbered: bool = False,
     reports: Optional[List[str]] = None,
     name: Optional[_Name] = None,
+    rules: _Rules = "listing",
 ) -> bytes: ...
 def list_file(
     source: _Source,
@@ -85,5 +90,8 @@ def list_file(
     numbered: bool = False,
     reports: Optional[List[str]] = None,
     name: Optional[_Name] = None,
+    rules: _Rules = "listing",
 ) -> None: ...
-def attributes(tag: _Buffer, *, decode: bool = False) -> List[Tuple[bytes, Optional[bytes]]]: ...
+def attributes(
+    tag: _Buffer, *, decode: bool = False, rules: _Rules = "listing"
+) -> List[Tuple[bytes, Optional[bytes]]]: ...

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "quarvel/quarvel.h"
+#include "rules.h"
 #include "source.h"
 
 /* Bytes gathered from the parts of one attribute. */
@@ -97,12 +98,17 @@ static int read_attributes(quarvel_attributes* reader, PyObject* list, int decod
 }
 
 PyObject* tag_attributes(PyObject* args, PyObject* kwargs) {
-    static char* words[] = {"tag", "decode", NULL};
+    static char* words[] = {"tag", "decode", "rules", NULL};
     Py_buffer tag;
-    int decode = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|$p:attributes", words, &tag, &decode)) return NULL;
+    int decode = 0, rules = QUARVEL_RULES_LISTING;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|$pO&:attributes", words, &tag, &decode, rules_converter, &rules))
+        return NULL;
     quarvel_attributes* reader;
     int status = quarvel_attributes_open(&reader);
+    if (status == QUARVEL_OK) {
+        status = quarvel_attributes_set_rules(reader, rules);
+        if (status != QUARVEL_OK) quarvel_attributes_close(reader);
+    }
     if (status != QUARVEL_OK) {
         PyBuffer_Release(&tag);
         return (raise_library_error(status), NULL);

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "rules.h"
 #include "source.h"
 
 /* ---- Where the records go ----------------------------------------------------------- */
@@ -131,15 +132,15 @@ static int hand_reports(PyObject* category, PyObject* into, const char* reports,
 
 /* ---- One listing ---------------------------------------------------------------------- */
 
-static const char* const listing_words[] = {"source", "verbose", "numbered", "reports", "name", NULL};
-static const char* const list_file_words[] = {"source", "output", "verbose", "numbered", "reports", "name", NULL};
+static const char* const listing_words[] = {"source", "verbose", "numbered", "reports", "name", "rules", NULL};
+static const char* const list_file_words[] = {"source", "output", "verbose", "numbered", "reports", "name", "rules", NULL};
 
 /* Lists `src` into `out` with the GIL released; the reports are warned about after it.
  * Returns 0, or -1 with the first error set: the warnings come first, so that none is lost. */
 static int list_source(PyObject* category, PyObject* into, PyObject* name, source* src, FILE* out, sink* through,
-                       unsigned layout) {
+                       unsigned layout, int rules) {
     quarvel_lexer* lexer;
-    if (source_lexer(src, &lexer) != 0) return -1;
+    if (source_lexer(src, rules, &lexer) != 0) return -1;
     char* reports = NULL;
     size_t reports_size = 0;
     FILE* messages = open_memstream(&reports, &reports_size);
@@ -195,9 +196,9 @@ static int layout_of(int verbose, int numbered) {
 
 PyObject* listing_to_bytes(PyObject* category, PyObject* args, PyObject* kwargs) {
     PyObject *object, *into = Py_None, *name = NULL;
-    int verbose = 0, numbered = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$ppOO&:listing", (char**)listing_words, &object, &verbose,
-                                     &numbered, &into, report_name, &name)) {
+    int verbose = 0, numbered = 0, rules = QUARVEL_RULES_LISTING;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$ppOO&O&:listing", (char**)listing_words, &object, &verbose,
+                                     &numbered, &into, report_name, &name, rules_converter, &rules)) {
         return NULL;
     }
     if (check_reports(into) != 0) {
@@ -218,7 +219,7 @@ PyObject* listing_to_bytes(PyObject* category, PyObject* args, PyObject* kwargs)
         return PyErr_NoMemory();
     }
     int failed = list_source(category, into == Py_None ? NULL : into, name, &src, out, NULL,
-                             layout_of(verbose, numbered));
+                             layout_of(verbose, numbered), rules);
     Py_XDECREF(name);
     source_close(&src);
     if (fclose(out) != 0 && !failed) {
@@ -270,23 +271,25 @@ static int open_output(sink* out, PyObject* object, const source* src) {
 }
 
 static PyObject* list_to_output(PyObject* category, PyObject* object, PyObject* output, PyObject* into, PyObject* name,
-                                int verbose, int numbered);
+                                unsigned layout, int rules);
 
 PyObject* listing_to_output(PyObject* category, PyObject* args, PyObject* kwargs) {
     PyObject *object, *output, *into = Py_None, *name = NULL;
-    int verbose = 0, numbered = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|$ppOO&:list_file", (char**)list_file_words, &object, &output,
-                                     &verbose, &numbered, &into, report_name, &name)) {
+    int verbose = 0, numbered = 0, rules = QUARVEL_RULES_LISTING;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|$ppOO&O&:list_file", (char**)list_file_words, &object, &output,
+                                     &verbose, &numbered, &into, report_name, &name, rules_converter, &rules)) {
         return NULL;
     }
-    PyObject* result = check_reports(into) != 0 ? NULL : list_to_output(category, object, output, into, name, verbose, numbered);
+    PyObject* result = check_reports(into) != 0
+                           ? NULL
+                           : list_to_output(category, object, output, into, name, layout_of(verbose, numbered), rules);
     Py_XDECREF(name);
     return result;
 }
 
 /* list_file() once its words are read. */
 static PyObject* list_to_output(PyObject* category, PyObject* object, PyObject* output, PyObject* into, PyObject* name,
-                                int verbose, int numbered) {
+                                unsigned layout, int rules) {
     sink out = {NULL, -1, 0, NULL, NULL};
     const int to_path = is_path(output);
     if (!to_path) {
@@ -314,8 +317,7 @@ static PyObject* list_to_output(PyObject* category, PyObject* object, PyObject* 
     if (stream == NULL) {
         PyErr_NoMemory();
     } else {
-        failed = list_source(category, into == Py_None ? NULL : into, name, &src, stream, &out,
-                             layout_of(verbose, numbered));
+        failed = list_source(category, into == Py_None ? NULL : into, name, &src, stream, &out, layout, rules);
         fclose(stream);  /* unbuffered: nothing is left to write */
     }
     source_close(&src);

@@ -12,8 +12,8 @@
 
 static module_state* state_of(PyObject* module) { return (module_state*)PyModule_GetState(module); }
 
-static PyObject* tokens(PyObject* module, PyObject* source) {
-    return token_iterator_new(state_of(module)->token_iterator_type, source);
+static PyObject* tokens(PyObject* module, PyObject* args, PyObject* kwargs) {
+    return token_iterator_new(state_of(module)->token_iterator_type, args, kwargs);
 }
 
 static PyObject* listing(PyObject* module, PyObject* args, PyObject* kwargs) {
@@ -30,8 +30,8 @@ static PyObject* attributes(PyObject* module, PyObject* args, PyObject* kwargs) 
 }
 
 static PyMethodDef module_functions[] = {
-    {"tokens", (PyCFunction)tokens, METH_O,
-     "tokens(source, /)\n--\n\n"
+    {"tokens", (PyCFunction)(void (*)(void))tokens, METH_VARARGS | METH_KEYWORDS,
+     "tokens(source, *, rules='listing')\n--\n\n"
      "Iterates the tokens of `source` as Token objects, in input order.\n\n"
      "`source` is a path (str or os.PathLike), the content itself (bytes, bytearray,\n"
      "memoryview or another bytes-like object; all but bytes are copied first) or a binary\n"
@@ -41,9 +41,16 @@ static PyMethodDef module_functions[] = {
      "A failed read raises OSError (or what the file object raised) from the iteration,\n"
      "after the tokens read before it. TypeError for any other kind of source.\n\n"
      "The tokens are taken from the library in batches; each token's data stays valid and\n"
-     "unchanged after later tokens are read."},
+     "unchanged after later tokens are read.\n\n"
+     "`rules` chooses where tokens end. 'listing', the program's rules: a tag ends at the\n"
+     "first '>', and a line feed is only ever a token's last byte (a line end inside a tag\n"
+     "is a blank). 'html': where an HTML tokenizer ends them (quoted values, comments,\n"
+     "script, style and the other raw-text bodies, foreign content with CDATA sections).\n"
+     "'xml': where XML ends them (quoted values, comments, CDATA sections, processing\n"
+     "instructions, a DOCTYPE with its internal subset). Under 'html' and 'xml' a line end\n"
+     "inside a tag stays a line feed inside the token. Another name raises ValueError."},
     {"listing", (PyCFunction)(void (*)(void))listing, METH_VARARGS | METH_KEYWORDS,
-     "listing(source, *, verbose=False, numbered=False, reports=None, name=None)\n--\n\n"
+     "listing(source, *, verbose=False, numbered=False, reports=None, name=None, rules='listing')\n--\n\n"
      "The listing of `source` as bytes: byte for byte what the quarvel program writes for\n"
      "the same bytes, in the terse layout, or verbose (-v) and/or numbered (-n).\n\n"
      "`source` is as for tokens(). The data reports (zero bytes, line ends inside a terse\n"
@@ -51,29 +58,35 @@ static PyMethodDef module_functions[] = {
      "listing; given a list as `reports`, they are appended to it as str instead (which,\n"
      "unlike warnings.catch_warnings, is safe in threads). The reports name the input as\n"
      "`name` when it is given, else as the path, or '-' for content and file objects.\n"
-     "Errors as for tokens()."},
+     "`rules` as for tokens(): under 'html' and 'xml' the records, in the same layouts, are\n"
+     "those rules' tokens, each on one line (a line feed inside a tag is written as a blank,\n"
+     "with no report). Errors as for tokens()."},
     {"list_file", (PyCFunction)(void (*)(void))list_file, METH_VARARGS | METH_KEYWORDS,
-     "list_file(source, output, *, verbose=False, numbered=False, reports=None, name=None)\n--\n\n"
+     "list_file(source, output, *, verbose=False, numbered=False, reports=None, name=None,\n"
+     "          rules='listing')\n--\n\n"
      "Writes the listing of `source` to `output`, a path (created or emptied; never the\n"
      "input itself) or a binary file object (anything with write; flushed at the end).\n\n"
      "The GIL is released while the listing runs: threads list files in parallel (a file\n"
      "object's read() and write() take the GIL for each block). The data reports are\n"
      "issued as warnings of category DataWarning after the listing, or appended to the list\n"
-     "`reports` as str when one is given; `name` as for listing(). An output that cannot\n"
-     "be created raises the OSError subclass with filename set; a failed write raises\n"
+     "`reports` as str when one is given; `name` and `rules` as for listing(). An output that\n"
+     "cannot be created raises the OSError subclass with filename set; a failed write raises\n"
      "OSError with the output's filename (or what the file object raised). Errors of the\n"
      "source as for tokens()."},
     {"attributes", (PyCFunction)(void (*)(void))attributes, METH_VARARGS | METH_KEYWORDS,
-     "attributes(tag, *, decode=False)\n--\n\n"
+     "attributes(tag, *, decode=False, rules='listing')\n--\n\n"
      "The attributes of the start tag `tag` (bytes-like, the whole tag from '<' to '>') as a\n"
      "list of (name, value) pairs of bytes, in order, duplicates included; value is None for\n"
      "an attribute written without one (b'' for an empty one). Names keep their case.\n\n"
      "The library's attribute reader splits the tag as HTML does, in constant memory. An end\n"
-     "tag, a comment, a declaration or text has no attributes: []. A line end inside a value\n"
-     "comes as one blank. With decode=True the character references of each value are decoded\n"
-     "(numeric and named, as in an HTML attribute value) and the value is UTF-8 bytes; other\n"
-     "bytes stay as they are. A tag that the reader cut into tokens must be joined first:\n"
-     "b''.join(t.data for t in the tag's tokens)."},
+     "tag, a comment, a declaration or text has no attributes: []. `rules` are those of the\n"
+     "tokens the tag came from (see tokens()): under 'listing' a line end inside a value comes\n"
+     "as one blank, so that a value never holds one; under 'html' and 'xml' a '>' inside a\n"
+     "quoted value is part of it and a line feed stays a line feed. With decode=True the\n"
+     "character references of each value are decoded (numeric and named, as in an HTML\n"
+     "attribute value) and the value is UTF-8 bytes; other bytes stay as they are. A tag\n"
+     "that the lexer cut into tokens must be joined first: b''.join(t.data for t in the\n"
+     "tag's tokens)."},
     {NULL, NULL, 0, NULL},
 };
 

@@ -216,7 +216,7 @@ static int count_from_position(source* src, quarvel_lexer* lexer) {
     return status == QUARVEL_OK ? 0 : raise_library_error(status);
 }
 
-int source_lexer(source* src, quarvel_lexer** lexer) {
+int source_lexer(source* src, int rules, quarvel_lexer** lexer) {
     int status = QUARVEL_ERROR_INTERNAL;
     switch (src->kind) {
     case SOURCE_MEMORY:
@@ -231,7 +231,12 @@ int source_lexer(source* src, quarvel_lexer** lexer) {
     case SOURCE_NONE:
         break;
     }
-    if (status != QUARVEL_OK) return raise_library_error(status);
+    if (status == QUARVEL_OK) status = quarvel_set_rules(*lexer, rules);
+    if (status != QUARVEL_OK) {
+        quarvel_close(*lexer);
+        *lexer = NULL;
+        return raise_library_error(status);
+    }
     if (src->kind == SOURCE_FILE && count_from_position(src, *lexer) < 0) {
         quarvel_close(*lexer);
         *lexer = NULL;

@@ -38,8 +38,9 @@ typedef struct {
  * the failed open() with filename set (IsADirectoryError for a folder). */
 int source_open(source* src, PyObject* object);
 
-/* source_lexer: a new lexer over the source at *lexer; 0, or -1 with MemoryError set. */
-int source_lexer(source* src, quarvel_lexer** lexer);
+/* source_lexer: a new lexer over the source at *lexer, cutting by `rules` (a QUARVEL_RULES_*
+ * number); 0, or -1 with MemoryError set. */
+int source_lexer(source* src, int rules, quarvel_lexer** lexer);
 
 /* source_needs_gil: whether the lexer's reads call into Python (a file object). Reads of the
  * other kinds may run with the GIL released. */

@@ -85,7 +85,8 @@ static PyGetSetDef token_getset[] = {
     {"kind", (getter)token_kind, NULL, "'tag', 'text' or 'comment'.", NULL},
     {"data", (getter)token_data, NULL,
      "The token's bytes, as the library gives them: zero bytes raw, CR LF and a lone CR as one\n"
-     "line feed, which is then the last byte.",
+     "line feed. Under the listing rules that line feed is the last byte; under the 'html' and\n"
+     "'xml' rules a tag may also hold line feeds before its last byte (see tokens()).",
      NULL},
     {"line", (getter)token_line, NULL, "The input line the token begins on, from 1.", NULL},
     {"offset", (getter)token_offset, NULL,

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "rules.h"
 #include "source.h"
 #include "token.h"
 
@@ -38,7 +39,11 @@ static void iterator_finish(token_iterator* it) {
     it->state = ITERATOR_DONE;
 }
 
-PyObject* token_iterator_new(PyTypeObject* type, PyObject* object) {
+PyObject* token_iterator_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    static char* words[] = {"source", "rules", NULL};
+    PyObject* object;
+    int rules = QUARVEL_RULES_LISTING;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$O&:tokens", words, &object, rules_converter, &rules)) return NULL;
     token_iterator* it = PyObject_GC_New(token_iterator, type);
     if (it == NULL) return NULL;
     memset(&it->src, 0, sizeof it->src);
@@ -48,7 +53,7 @@ PyObject* token_iterator_new(PyTypeObject* type, PyObject* object) {
     it->count = it->next = 0;
     it->state = ITERATOR_DONE;
     PyObject_GC_Track(it);
-    if (source_open(&it->src, object) != 0 || source_lexer(&it->src, &it->lexer) != 0) {
+    if (source_open(&it->src, object) != 0 || source_lexer(&it->src, rules, &it->lexer) != 0) {
         Py_DECREF(it);
         return NULL;
     }

@@ -10,7 +10,8 @@
 /* token_iterator_type_new: the TokenIterator type of `module`; NULL with an exception set. */
 PyTypeObject* token_iterator_type_new(PyObject* module);
 
-/* tokens(source): a new iterator of `type` over the source; NULL with the source's error set. */
-PyObject* token_iterator_new(PyTypeObject* type, PyObject* source);
+/* tokens(source, *, rules): a new iterator of `type` over the source; NULL with the error
+ * set. */
+PyObject* token_iterator_new(PyTypeObject* type, PyObject* args, PyObject* kwargs);
 
 #endif

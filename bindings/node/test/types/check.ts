@@ -13,8 +13,11 @@ for (const token of quarvel.tokens('page.html')) {
 }
 const listed: Buffer = quarvel.listing(Buffer.from('a'), { verbose: true, numbered: false, reports: (report: string) => console.log(report), name: "a" });
 const written: Promise<void> = quarvel.listFile(new URL('file:///tmp/a.html'), 1, {});
-const pairs: Array<[Buffer, Buffer | null]> = quarvel.attributes(Buffer.from('<a b>'), { decode: true });
-const stream: quarvel.TokenStream = quarvel.tokenStream({ highWaterMark: 64, batches: false });
+const pairs: Array<[Buffer, Buffer | null]> = quarvel.attributes(Buffer.from('<a b>'), { decode: true, rules: 'html' });
+const stream: quarvel.TokenStream = quarvel.tokenStream({ highWaterMark: 64, batches: false, rules: 'xml' });
+const rules: quarvel.Rules = 'listing';
+for (const token of quarvel.tokens(Buffer.from('<a>'), { rules })) n += token.line;
+n += quarvel.listing('a.html', { rules: 'html' }).length;
 async function count(): Promise<void> {
   await pipeline(fs.createReadStream('page.html'), stream, async function (tokens: AsyncIterable<quarvel.Token>) {
     for await (const token of tokens) n += token.line;
@@ -24,5 +27,7 @@ const versions: string = quarvel.version + quarvel.libraryVersion + quarvel.TOKE
 console.log(n, listed, written, pairs, count, versions);
 // @ts-expect-error a boolean is no source
 quarvel.tokens(true);
+// @ts-expect-error no such rules
+quarvel.tokens('a.html', { rules: 'sgml' });
 // @ts-expect-error verbose is a boolean
 quarvel.listing('a.html', { verbose: 1 });

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "listing/record_repairs.h"
+#include "listing/token_records.h"
 
 #include <cinttypes>
 #include <cstring>
@@ -8,8 +8,7 @@
 #include "tokenizer/byte_scans.h"
 #include "tokenizer/token_mend.h"
 
-namespace record_repairs {
-
+namespace token_records {
 
 int bounded_length(const char* bytes, int most) {
     const void* zero = std::memchr(bytes, 0, static_cast<std::size_t>(most));
@@ -18,7 +17,11 @@ int bounded_length(const char* bytes, int most) {
 
 // Every zero byte of the token becomes a blank; the first of the listing is reported.
 void repair_zero_bytes(char* token, int length, std::int64_t line, Reports& reports, OutputSink& sink) {
-    if (mend_zero_bytes(token, static_cast<std::size_t>(length)) == 0 || reports.zero_byte) return;
+    if (mend_zero_bytes(token, static_cast<std::size_t>(length)) != 0) report_zero_bytes(line, reports, sink);
+}
+
+void report_zero_bytes(std::int64_t line, Reports& reports, OutputSink& sink) {
+    if (reports.zero_byte) return;
     sink.flush();
     std::fprintf(reports.messages, "ERROR: zero-byte on or near line %" PRId64 " of %s\n", line, reports.input_name);
     reports.zero_byte = true;
@@ -26,24 +29,8 @@ void repair_zero_bytes(char* token, int length, std::int64_t line, Reports& repo
 
 namespace {
 
-// A terse record is one output line, so a CR or LF left inside the token becomes a blank.
-// The reader never leaves one there; this guards the layout all the same.
-void blank_line_ends(char* token, int length, std::int64_t line, Reports& reports, OutputSink& sink) {
-    for (int i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(token[i]);
-        if (c != '\n' && c != '\r') continue;
-        if (!reports.line_end) {
-            sink.flush();
-            std::fprintf(reports.messages, "ERR:\a embedded char=%u on line %" PRId64 " of %s\n",
-                         static_cast<unsigned>(c), line, reports.input_name);
-            if (reports.debug_level == 0) reports.line_end = true;  // while debugging, report each one
-        }
-        token[i] = ' ';
-    }
-}
-
-TokenKind kind_of(const TokenState& state) {
-    return TokenKind{state.is_tag, state.in_comment, state.truncated, state.continued};
+TokenFlags kind_of(const TokenState& state) {
+    return TokenFlags{state.is_tag, state.in_comment, state.truncated, state.continued};
 }
 
 }  // namespace
@@ -53,7 +40,7 @@ TokenKind kind_of(const TokenState& state) {
 // when the token holds a zero byte, or a CR or LF before its last byte.
 bool put_clean_record(const TokenState& state, const ListingOptions& options, const char* token,
                       int length, OutputSink& sink) {
-    const TokenKind kind = kind_of(state);
+    const TokenFlags kind = kind_of(state);
     const bool ends_in_lf = length > 0 && token[length - 1] == '\n';
     const int body = ends_in_lf ? length - 1 : length;
     char* at = sink.reserve(OutputSink::record_room);
@@ -72,28 +59,24 @@ bool put_clean_record(const TokenState& state, const ListingOptions& options, co
     return true;
 }
 
-// Writes the record of one token. `needs_repair` tells that the token holds a CR or LF
-// before its last byte, which the terse layout must blank out.
-void put_record(const TokenState& state, const ListingOptions& options, char* token, int length,
-                bool needs_repair, Reports& reports, OutputSink& sink) {
-    const TokenKind kind = kind_of(state);
-    char* at = sink.reserve(OutputSink::record_room);
-    if (options.number_lines) at = write_line_number(at, state.line, options.verbose != 0);
-    if (options.verbose) {
-        sink.commit(write_verbose_record(at, kind, token, length));
-        return;
-    }
-    const bool ends_in_lf = length > 0 && token[length - 1] == '\n';
-    char prefix[5];
-    terse_prefix(prefix, kind, length, ends_in_lf);
-    if (ends_in_lf) --length;
-    if (needs_repair) {
-        // The report comes after the line number and before the rest of the record.
-        sink.commit(at);
-        blank_line_ends(token, length, state.line, reports, sink);
-        at = sink.reserve(OutputSink::record_room);
-    }
-    sink.commit(write_terse_record(at, prefix, token, length));
+// A terse record is one output line, so a CR or LF left inside the token becomes a blank,
+// reported once (each one while debugging). The reader never leaves one there; this guards the
+// layout all the same.
+void ListingMends::line_end(unsigned char c) {
+    if (reports.line_end) return;
+    sink.flush();
+    std::fprintf(reports.messages, "ERR:\a embedded char=%u on line %" PRId64 " of %s\n", static_cast<unsigned>(c),
+                 line, reports.input_name);
+    if (reports.debug_level == 0) reports.line_end = true;
+}
+
+void ListingMends::zero_bytes() { report_zero_bytes(line, reports, sink); }
+
+void put_record(const TokenState& state, const ListingOptions& options, char* token, int length, Reports& reports,
+                OutputSink& sink) {
+    ListingMends mends{reports, sink, state.line};
+    put_mended_record(sink, kind_of(state), state.line, options.number_lines != 0, options.verbose != 0, token,
+                      length, mends);
 }
 
 // A count the token buffer cannot hold: reported in the form of the reader's own trace.
@@ -103,4 +86,4 @@ void report_bad_count(int count, const char* token, std::int64_t line, const Rep
                  bounded_length(token, token_buffer_bytes), line, reports.input_name);
 }
 
-}  // namespace record_repairs
+}  // namespace token_records

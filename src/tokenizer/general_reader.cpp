@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tokenizer/lexer.h"
+#include "tokenizer/general_reader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,34 +8,12 @@
 
 #include "tokenizer/byte_class.h"
 #include "tokenizer/byte_scans.h"
-#include "tokenizer/simple_token.h"
-#include "tokenizer/window_stops.h"
+#include "tokenizer/token_rules.h"
 
 namespace {
 
 constexpr int end_of_input = -1;
 constexpr int no_ending = -2;  // the token ends without a byte appended
-
-}  // namespace
-
-// The marks for `capacity`, in 64 bits so that no capacity overflows. A listing asks with one
-// capacity throughout, so the last answer is kept.
-const LengthMarks& lexer_marks(Lexer& lexer, int capacity) {
-    LengthMarks& marks = lexer.marks;
-    if (capacity != marks.capacity) {
-        const std::int64_t c = capacity;
-        const std::int64_t two_thirds = (2 * c) / 3;
-        // Every byte of a simple token is stored short of the cut mark, of the length limit
-        // and of a comment's last bytes, so no rule that counts bytes can act on it.
-        const std::int64_t uncut = std::min<std::int64_t>(two_thirds + 1, c - 4);
-        const std::int64_t simple = std::min<std::int64_t>(uncut, 4 * xml_window_bytes);
-        marks = LengthMarks{capacity, c - 1, two_thirds, (6 * c) / 7, static_cast<int>(simple),
-                            static_cast<int>(std::max<std::int64_t>(uncut, 0))};
-    }
-    return marks;
-}
-
-namespace {
 
 // Tracks, over the bytes of the current tag token, whether a "<!--#" directive is open, that
 // is, not yet followed by its "-->". A '>' that completes the "-->" of an open directive does
@@ -106,10 +84,6 @@ private:
     bool odd_ = false;
 };
 
-bool ends_in_two_dashes(const char* buffer, int n) {
-    return n >= 2 && buffer[n - 2] == '-' && buffer[n - 1] == '-';
-}
-
 // How a byte that would end the token is decided, before anything is stored.
 enum class Delimiter { ends_token, ends_token_cut, ordinary };
 
@@ -122,16 +96,15 @@ enum class Delimiter { ends_token, ends_token_cut, ordinary };
 // time by the rest of run().
 class TokenRead {
 public:
-    // `taken` ordinary bytes of the token are in the buffer already.
-    TokenRead(char* buffer, int capacity, Lexer& lexer, int taken)
+    TokenRead(char* buffer, int capacity, Lexer& lexer)
         : buffer_(buffer), capacity_(capacity), marks_(lexer_marks(lexer, capacity)), lexer_(lexer),
-          st_(*lexer.token), file_(&lexer.source), n_(taken), directives_(st_.truncated ? 0 : 1) {
+          st_(*lexer.token), file_(&lexer.source), directives_(st_.truncated ? 0 : 1) {
         // Token start: a cut token's rest keeps its comment state; anything else starts fresh.
-        st_.is_tag = st_.in_tag;
+        st_.is_tag = st_.tag_open;
         st_.continued = st_.truncated;
         if (!st_.continued) st_.in_comment = 0;
         st_.truncated = 0;
-        delimiter_ = st_.in_tag ? '>' : '<';
+        delimiter_ = st_.tag_open ? '>' : '<';
         comment_undecided_ = st_.is_tag && !st_.continued;
         set_run_limit();
         after_growth();
@@ -164,7 +137,7 @@ public:
                 return finish(no_ending, false);
             }
             if (cuts_at_space(ch)) {
-                if (st_.in_tag) st_.truncated = 1;
+                if (st_.tag_open) st_.truncated = 1;
                 return finish(ch, false);
             }
             buffer_[n_++] = static_cast<char>(ch);
@@ -180,7 +153,7 @@ private:
     // The byte at hand is the end of input, a line feed (a CR already became one) or the
     // token's delimiter. Decides whether it ends the token or is stored like any other byte.
     Delimiter decide_delimiter(int ch) {
-        if (st_.in_tag && ch == '\n' && !st_.in_comment) {
+        if (st_.tag_open && ch == '\n' && !st_.in_comment) {
             // A line end inside a tag becomes a blank, unless the tag is long already: then it
             // is cut there and goes on in the next token.
             return n_ < marks_.two_thirds ? Delimiter::ordinary : Delimiter::ends_token_cut;
@@ -192,7 +165,7 @@ private:
             // A comment is listed a line at a time; the end of input cuts it too.
             return Delimiter::ends_token_cut;
         }
-        if (ch == '>' && st_.in_tag && ends_in_two_dashes(buffer_, n_) &&
+        if (ch == '>' && st_.tag_open && ends_in_two_dashes(buffer_, n_) &&
             directives_.open_after(buffer_, n_)) {
             return Delimiter::ordinary;  // the '>' of an embedded directive's "-->"
         }
@@ -247,7 +220,7 @@ private:
         if (past_cut_mark_) {
             // A blank may end the token too; rare enough for a byte-by-byte loop.
             run = 0;
-            const std::uint8_t stop = byte_cr | byte_lf | byte_cut_space | (st_.in_tag ? byte_gt : byte_lt);
+            const std::uint8_t stop = byte_cr | byte_lf | byte_cut_space | (st_.tag_open ? byte_gt : byte_lt);
             while (run < len && (byte_classes[p[run]] & stop) == 0) ++run;
             std::memcpy(buffer_ + n_, p, static_cast<std::size_t>(run));
         } else if (capacity_ - n_ >= len + 16) {
@@ -262,13 +235,13 @@ private:
     }
 
     int finish(int ending, bool at_end_of_input) {
-        if (ending == '<' && st_.in_tag != 1) {
+        if (ending == '<' && st_.tag_open != 1) {
             // A text token ends where a tag begins; the '<' starts the next token.
-            st_.in_tag = 1;
+            st_.tag_open = 1;
             XML_ungetc('<', file_);
         } else if (ending != no_ending) {
             buffer_[n_++] = static_cast<char>(ending);
-            if (ending == '>' && !st_.truncated) st_.in_tag = 0;
+            if (ending == '>' && !st_.truncated) st_.tag_open = 0;
         }
         st_.at_eof = at_end_of_input && n_ == 0 ? 1 : 0;
         buffer_[n_] = 0;
@@ -293,146 +266,19 @@ private:
     QuoteParity quotes_;
 };
 
-// The end of input met by a simple token after `n` bytes (n > 0): the token ends there.
-// Inside a tag that has turned out to be a comment, the end of input cuts the comment.
-int finish_at_end_of_input(TokenState& tok, char* buffer, int n) {
-    buffer[n] = 0;
-    tok.continued = 0;
-    tok.at_eof = 0;
-    tok.is_tag = tok.in_tag;
-    tok.in_comment = tok.in_tag && n >= 4 && starts_comment(reinterpret_cast<const unsigned char*>(buffer)) ? 1 : 0;
-    tok.truncated = tok.in_comment;
-    if (tok.in_comment) tok.is_tag = 0;  // comments are reported as such
-    tok.clean_token = 1;
-    return n;
-}
+}  // namespace
 
-// Most tokens are simple (simple_token.h), and so is a fresh one that meets the end of input.
-// No rule can act on such a token, so it is taken in one scan and copy per window, and
-// flagged clean. Returns its length, or -1 when the general reader must take the token. Then
-// `*taken` tells how many of its bytes are in the buffer already, all of them ordinary bytes
-// from windows used up on the way; nothing else has changed, and the general reader goes on
-// from there.
-#if defined(__GNUC__)
-__attribute__((always_inline)) inline
-#endif
-int read_simple_token(Lexer& lexer, char* buffer, int capacity, const LengthMarks& marks, int* taken) {
-    *taken = 0;
-    TokenState& tok = *lexer.token;
-    XML_FILE* file = &lexer.source;
-    if (tok.truncated || file->pos >= file->limit) return -1;
-    WindowStops& stops = lexer.stops;
-    const unsigned char delimiter = tok.in_tag ? '>' : '<';
-    int n = 0;  // bytes taken from windows used up before this one
-    for (;;) {
-        const unsigned char* p = file->area + file->pos;
-        const int available = file->limit - file->pos;
-        int body;
-        if (file->pos >= xml_pushback_room) {
-            if (stops.serial != file->serial) compute_window_stops(stops, file);
-            const int next = next_stop(tok.in_tag ? stops.tag : stops.text, file->pos - xml_pushback_room);
-            body = next < 0 ? available : next;
-        } else {
-            body = scan_until_stop<true>(p, available, delimiter);  // pushed-back bytes in front
-        }
-        if (body > marks.simple_most - n) {
-            *taken = n;
-            return -1;
-        }
-        // The bytes and the stop byte; most tokens fit in the two blocks copied at once.
-        const int count = std::min(body + 1, available);
-        if (capacity - n >= count + 32) {
-            copy_blocks(buffer + n, p, count);
-        } else {
-            std::memcpy(buffer + n, p, static_cast<std::size_t>(count));
-        }
-        if (body == available) {
-            // The window ran out before the token did: keep its bytes and read on.
-            n += available;
-            file->pos += available;
-            XML_fill(file);
-            if (file->pos < file->limit) continue;
-            return finish_at_end_of_input(tok, buffer, n);
-        }
-        const int length = n + body;  // bytes before the stop byte
-        const SimpleEnd how = simple_token_end(tok.in_tag ? start_in_tag : 0,
-                                               reinterpret_cast<const unsigned char*>(buffer), length, p[body]);
-        if (how == SimpleEnd::not_simple || how == SimpleEnd::comment_gt_inside) {
-            *taken = n;  // the bytes taken so far are ordinary all the same
-            return -1;
-        }
-        if (how == SimpleEnd::empty_text) return -1;  // the general reader skips it
-        file->pos += body + static_cast<int>(takes_stop(how));
-        if (ends_line(how) != 0) {
-            ++tok.next_line;
-            tok.line_start = xml_file_offset(file);
-        }
-        settle_simple_token(tok, shape_of(how, 0));
-        tok.in_tag = (start_after(how) & start_in_tag) != 0;
-        const int total = length + static_cast<int>(takes_stop(how));
-        buffer[total] = 0;
-        return total;
-    }
-}
-
-// Everything but the simple token: refused capacities, the general reader, and a text token
-// left empty by a '<' at its start, which is skipped and the next token read in its place.
-// Out of line, so that XML_fgets itself stays small.
+// Out of line, so that the callers' loops stay small.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-int read_token_slowly(Lexer& lexer, char* buffer, int capacity, int taken) {
+int read_general_token(Lexer& lexer, char* buffer, int capacity) {
     TokenState& tok = *lexer.token;
-    tok.clean_token = 0;
-    if (capacity <= 1 || buffer == nullptr) return token_without_source(tok, buffer, capacity);
     for (;;) {
-        const int n = TokenRead(buffer, capacity, lexer, taken).run();
+        const int n = TokenRead(buffer, capacity, lexer).run();
         // A '<' right at the start of a text token leaves it empty; such a token is skipped.
-        if (n == 0 && !tok.is_tag && !tok.continued && !tok.at_eof) {
-            taken = 0;
-            if (!(lexer.debug_level & lexer_token_trace)) {
-                const int simple = read_simple_token(lexer, buffer, capacity, lexer_marks(lexer, capacity), &taken);
-                if (simple >= 0) return simple;
-            }
-            continue;
-        }
+        if (n == 0 && !tok.is_tag && empty_text_is_skipped(tok.continued != 0) && !tok.at_eof) continue;
         if (tok.is_tag && tok.in_comment) tok.is_tag = 0;  // comments are reported as such
         return n;
     }
-}
-
-}  // namespace
-
-int token_without_source(TokenState& tok, char* buffer, int capacity) {
-    tok.clean_token = 0;
-    if (capacity <= 1 || buffer == nullptr) {
-        if (buffer != nullptr && capacity == 1) buffer[0] = 0;
-        tok.truncated = 1;
-        tok.continued = 0;
-        tok.is_tag = 0;
-        return 0;
-    }
-    tok.line = tok.next_line;
-    buffer[0] = 0;
-    tok.clear_flags();
-    tok.at_eof = 1;
-    return 0;
-}
-
-int lexer_next_token(Lexer* lexer, char* buffer, int capacity) {
-    TokenState& tok = *lexer->token;
-    XML_FILE* file = &lexer->source;
-    tok.line = tok.next_line;
-    tok.offset = xml_file_offset(file);
-    tok.column = tok.offset - tok.line_start + 1;
-    // With the token trace on, every attempt is made in full, so that each can be shown.
-    if (capacity <= 1 || buffer == nullptr || (lexer->debug_level & lexer_token_trace)) {
-        return read_token_slowly(*lexer, buffer, capacity, 0);
-    }
-    // Adjacent tags: the text token between them would be empty and skipped, so the '<' is
-    // left where it is to start the tag. (Without a branch: it is as likely as not.)
-    tok.in_tag |= !tok.truncated & (file->pos < file->limit) & (file->area[file->pos] == '<');
-    int taken = 0;
-    const int simple = read_simple_token(*lexer, buffer, capacity, lexer_marks(*lexer, capacity), &taken);
-    return simple >= 0 ? simple : read_token_slowly(*lexer, buffer, capacity, taken);
 }

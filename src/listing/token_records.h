@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// record_repairs.h - the records of tokens that the token loop takes one at a time: checked for
+// token_records.h - the records of tokens that the token loop takes one at a time: checked for
 // zero bytes and line ends, mended and reported where they hold some.
 #pragma once
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "listing/token_listing.h"
 #include "tokenizer/lexer.h"
 
-namespace record_repairs {
+namespace token_records {
 
 static_assert(token_buffer_bytes % 16 == 0, "the repair scan reads whole 16-byte blocks");
 
@@ -36,12 +36,25 @@ void repair_zero_bytes(char* token, int length, std::int64_t line, Reports& repo
 bool put_clean_record(const TokenState& state, const ListingOptions& options, const char* token,
                       int length, OutputSink& sink);
 
-// Writes the record of one token. `needs_repair` tells that the token holds a CR or LF
-// before its last byte, which the terse layout must blank out (and report, once).
-void put_record(const TokenState& state, const ListingOptions& options, char* token, int length,
-                bool needs_repair, Reports& reports, OutputSink& sink);
+// What the record writer mends in a token of the listing, reported on reports.messages
+// behind what the sink holds (put_mended_record, record_writer.h): the first zero byte and
+// the first inner line end of the listing (each inner line end while debugging).
+struct ListingMends {
+    Reports& reports;
+    OutputSink& sink;
+    std::int64_t line;
+    void zero_bytes();
+    void line_end(unsigned char c);
+};
+
+// The first zero byte of the listing reported, after what the sink holds.
+void report_zero_bytes(std::int64_t line, Reports& reports, OutputSink& sink);
+
+// Writes the record of one token that put_clean_record refused, mended and reported.
+void put_record(const TokenState& state, const ListingOptions& options, char* token, int length, Reports& reports,
+                OutputSink& sink);
 
 // A count the token buffer cannot hold: reported in the form of the reader's own trace.
 void report_bad_count(int count, const char* token, std::int64_t line, const Reports& reports);
 
-}  // namespace record_repairs
+}  // namespace token_records

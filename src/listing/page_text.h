@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// page_text.h - the text a reader sees in a page, made from the page's tokens one at a time:
+// hidden elements left out, references decoded, the blocks, rows and cells on lines of their
+// own, whitespace collapsed. It keeps a few counts of open elements and one bounded stack of
+// the tables within tables; nothing grows with the input.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "listing/text_elements.h"
+#include "listing/text_lines.h"
+#include "attributes/char_refs.h"
+#include "tokenizer/lexer.h"
+#include "tokenizer/token.h"
+#include "tokenizer/token_batch.h"
+
+class PageText {
+public:
+    explicit PageText(TextSink sink) : lines_(sink) {}
+
+    // One token of the page, in order, as the lexer cut it under the HTML rules.
+    void take(const TokenSpan& token);
+    // After the last token: ends the text and hands over what is held. False when the
+    // caller's write function refused some bytes (then or before).
+    bool finish();
+    bool failed() const { return lines_.failed(); }
+
+private:
+    // An element whose content is no markup up to its end tag, and what becomes of it.
+    enum class Raw : std::uint8_t { none, hidden, textarea, xmp, plaintext };
+    // The cells of the row at hand, kept for a table within a cell.
+    struct Row {
+        std::int64_t cells = 0;
+        bool open = false;
+    };
+    static constexpr int table_depth_most = 32;
+
+    void text(const unsigned char* bytes, std::size_t n, unsigned flags);
+    void decoded(const unsigned char* bytes, std::size_t n, unsigned flags, bool preserve);
+    void end_reference();
+    void emit(const unsigned char* bytes, std::size_t n, bool preserve);
+    void markup(const unsigned char* bytes, std::size_t n, unsigned flags);
+    void raw_markup(const TokenSpan& token);
+    void start_tag(TextElement element, const unsigned char* name, std::size_t length);
+    void end_tag(TextElement element);
+    void enter_raw(Raw kind, const unsigned char* name, std::size_t length);
+    bool ends_raw(const unsigned char* bytes, std::size_t n) const;
+    bool holds_raw_end(const unsigned char* bytes, std::size_t n) const;
+    void close_p();
+    void push_table();
+    void pop_table();
+    bool hidden() const { return raw_ == Raw::hidden || template_depth_ > 0; }
+
+    TextLines lines_;
+    CharRefDecoder decoder_{true};
+    bool reference_preserved_ = false;  // how the reference held is written when it ends
+    Raw raw_ = Raw::none;
+    unsigned char raw_name_[text_element_name_most] = {};  // lower case; its end tag ends raw_
+    std::size_t raw_name_length_ = 0;                      // 0: nothing ends it
+    bool drop_line_feed_ = false;   // right after <pre>, <listing>, <textarea>
+    bool continued_text_ = false;   // the rest of a cut tag is text, not ignored
+    bool p_open_ = false;
+    std::int64_t template_depth_ = 0;
+    std::int64_t pre_depth_ = 0;
+    std::int64_t list_depth_ = 0;
+    std::int64_t table_depth_ = 0;
+    Row row_;
+    Row tables_[table_depth_most];  // the rows of the tables around, innermost last
+    unsigned char decoded_[token_buffer_bytes + token_buffer_bytes / 4 + 64];
+};
+
+// Hands every token of `lexer`, from where it stands to its end, to `text` (first the
+// `ahead_count` tokens at `ahead`, read from it before), then finishes the text. False when a
+// write was refused; the lexer's state tells whether reading failed.
+bool write_page_text(Lexer& lexer, TokenBuffers& buffers, PageText& text, const TokenSpan* ahead,
+                     std::size_t ahead_count);
