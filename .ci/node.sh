@@ -37,8 +37,9 @@ echo "== a fresh clone: npm install with an empty cache (the npm registry only),
 git clone -q "$root" "$work/clone"
 package=$work/clone/bindings/node
 export npm_config_cache=$work/npm-cache
-(cd "$package" && CXXFLAGS=-Werror npm install --no-audit --no-fund >/dev/null)
-(cd "$package" && npm pack --silent --pack-destination "$work" >/dev/null 2>"$work/pack.log") || { cat "$work/pack.log"; fail "npm pack"; }
+quiet() { "$@" > "$work/step.log" 2>&1 || { cat "$work/step.log"; fail "$*"; }; }
+(cd "$package" && CXXFLAGS=-Werror quiet npm install --no-audit --no-fund)
+(cd "$package" && quiet npm pack --pack-destination "$work")
 tarball=$(ls "$work"/quarvel-*.tgz)
 tar -tzf "$tarball" > "$work/contents.txt"
 grep -qx 'package/prebuilds/linux-x64/quarvel[.a-z]*\.node' "$work/contents.txt" || fail "no prebuilt addon for linux-x64 in the tarball"
@@ -53,7 +54,7 @@ for made in vendor LICENSE prebuilds; do [ ! -e "$package/$made" ] || fail "post
 
 echo "== the development tools install again offline, from the cache alone"
 git clone -q "$root" "$work/again"
-(cd "$work/again/bindings/node" && npm ci --offline --ignore-scripts --no-audit --no-fund >/dev/null)
+(cd "$work/again/bindings/node" && quiet npm ci --offline --ignore-scripts --no-audit --no-fund)
 
 run_tests() {
     QUARVEL_NODE_PACKAGE=$1 QUARVEL_CORPUS=$corpus QUARVEL_PROGRAM=$work/program/quarvel \
@@ -65,7 +66,7 @@ fresh_folder() { rm -rf "$work/$1" && mkdir -p "$work/$1" && (cd "$work/$1" && n
 
 echo "== installed into a fresh folder with --ignore-scripts, offline: the prebuilt addon, no compiler"
 fresh_folder app
-(cd "$work/app" && npm install --ignore-scripts --offline --no-audit --no-fund "$tarball" >/dev/null)
+(cd "$work/app" && quiet npm install --ignore-scripts --offline --no-audit --no-fund "$tarball")
 installed=$work/app/node_modules/quarvel
 [ ! -e "$installed/build" ] || fail "the install built the addon"
 [ "$(ls "$work/app/node_modules")" = quarvel ] || fail "the install brought other packages: $(ls "$work/app/node_modules")"
@@ -74,13 +75,13 @@ installed=$work/app/node_modules/quarvel
 run_tests "$installed" env
 
 echo "== the TypeScript declarations, with tsc --strict"
-(cd "$work/app" && npm install --no-audit --no-fund --no-save typescript@5 @types/node@20 >/dev/null &&
+(cd "$work/app" && quiet npm install --no-audit --no-fund --no-save typescript@5 @types/node@20 &&
     cp "$root/bindings/node/test/types/check.ts" . &&
     npx tsc --noEmit --strict --module commonjs --target es2020 --types node check.ts)
 
 echo "== installed with --build-from-source, offline: built from the tarball's sources, warnings as errors"
 fresh_folder source
-(cd "$work/source" && CXXFLAGS=-Werror npm install --build-from-source --offline --no-audit --no-fund "$tarball" >/dev/null)
+(cd "$work/source" && CXXFLAGS=-Werror quiet npm install --build-from-source --offline --no-audit --no-fund "$tarball")
 built=$work/source/node_modules/quarvel
 [ -f "$built/build/Release/quarvel.node" ] || fail "--build-from-source built no addon"
 run_tests "$built" env
@@ -88,8 +89,8 @@ run_tests "$built" env
 # The addon built again from the installed sources with the clone's node-gyp.
 rebuild() {
     rm -rf "$work/$1" && cp -r "$built" "$work/$1" && rm -rf "$work/$1/build"
-    (cd "$work/$1" && env "${@:2}" npm_config_build_from_source=true \
-        npm_config_node_gyp="$package/node_modules/node-gyp/bin/node-gyp.js" node scripts/build.js >/dev/null)
+    (cd "$work/$1" && export "${@:2}" npm_config_build_from_source=true \
+        npm_config_node_gyp="$package/node_modules/node-gyp/bin/node-gyp.js" && quiet node scripts/build.js)
 }
 echo "== clang++, warnings as errors"
 rebuild clang CXX=clang++ CXXFLAGS=-Werror
