@@ -84,7 +84,10 @@ describe('a file descriptor as the source', () => {
   it('counts offsets from 0 on a pipe, which cannot tell where it stands', () => {
     const script = `const q = require(${JSON.stringify(require.resolve('./package'))});
       for (const t of q.tokens(0)) console.log(t.offset, t.column);`;
-    const run = spawnSync(process.execPath, ['-e', script], { input: 'ab<p>', encoding: 'latin1' });
+    // QUARVEL_TEST_NODE runs Node where this process's own binary cannot be run as it is
+    // (Node for ARM64 under qemu-user).
+    const node = process.env.QUARVEL_TEST_NODE || process.execPath;
+    const run = spawnSync(node, ['-e', script], { input: 'ab<p>', encoding: 'latin1' });
     assert.equal(run.stderr, '');
     assert.equal(run.stdout, '0 1\n2 3\n');
   });
