@@ -3,8 +3,9 @@
 # a scheduler with two workers and on a local cluster, all started here on 127.0.0.1 and
 # stopped by process id on exit. Each run lists a few hundred files and some bad paths; the
 # listings are checked against quarvel run directly, and the failures, the re-runs, a run
-# with other options and the files outside the listing tree are checked too. Runs on its
-# own as well (bash .ci/cluster.sh): it builds quarvel when no build is there.
+# with other options and the files outside the listing tree are checked too. The runs with
+# --text, which write the text of each file, are checked the same way against quarvel-text.
+# Runs on its own as well (bash .ci/cluster.sh): it builds the programs when no build is there.
 . "$(dirname "$0")/lib.sh"
 need_packages cmake g++ slurmctld slurmd slurm-client munge python3-distributed iproute2 python3-dev
 
@@ -20,8 +21,8 @@ else
     bin=build-cluster
     cmake -S . -B "$bin" -DQUARVEL_BUILD_TESTS=OFF >/dev/null
 fi
-cmake --build "$bin" -j --target quarvel >/dev/null
-export QUARVEL=$PWD/$bin/quarvel
+cmake --build "$bin" -j --target quarvel quarvel-text >/dev/null
+export QUARVEL=$PWD/$bin/quarvel QUARVEL_TEXT=$PWD/$bin/quarvel-text
 # The Python module, for the Dask script's in-process listing.
 cmake --build "$bin" -j --target quarvel_python >/dev/null
 python_package=$PWD/$bin/bindings/python
@@ -102,7 +103,7 @@ listening_only_on_loopback() {
 # ones, ./ and // and .. forms, one file named twice, names with blanks, a leading -, other
 # bytes; bad paths on lines whose number modulo 5 is 1 or 3, so two tasks of five fail.
 # $work/good gets each good path normalised by hand, $work/bad.K the failure line expected
-# from the task of share K.
+# from the task of share K, and $work/bad-text.K that of a run with --text.
 tree=$work/tree
 mkdir -p "$tree/gen/d0" "$tree/gen/d1" "$tree/gen/d2" "$tree/gen/d3" "$tree/odd" "$tree/docs"
 line_number=0
@@ -113,11 +114,13 @@ put() {   # ENTRY: one line of the list, with a bad path first when its turn has
     while [ ${#bad_queue[@]} -gt 0 ]; do
         share=$(((line_number + 1) % 5))
         [ $share = 1 ] || [ $share = 3 ] || break
-        IFS='|' read -r entry normalised what reason <<<"${bad_queue[0]}"
+        IFS='|' read -r entry normalised what reason text_reason <<<"${bad_queue[0]}"
         printf '%s\n' "$entry" >>"$work/list"
         line_number=$((line_number + 1))
         printf 'exit 2\t%s\tERROR: %s '\''%s'\''%s\n' "$normalised" "$what" "$normalised" "${reason:+: $reason}" \
             >>"$work/bad.$share"
+        printf 'exit 2\t%s\tquarvel-text: %s: %s\n' "$normalised" "$normalised" "${text_reason:-$reason}" \
+            >>"$work/bad-text.$share"
         bad_queue=("${bad_queue[@]:1}")
     done
     printf '%s\n' "$1" >>"$work/list"
@@ -129,14 +132,16 @@ good() {   # ENTRY NORMALISED
 }
 # A missing folder, and a file that opens but cannot be read, must leave no mirror folder.
 missing='could not open|No such file or directory'
-bad_queue=(   # ENTRY|NORMALISED|WHAT|REASON: quarvel's message is "ERROR: WHAT 'NORMALISED': REASON"
+# ENTRY|NORMALISED|WHAT|REASON[|TEXT_REASON]: quarvel's message is "ERROR: WHAT 'NORMALISED':
+# REASON", quarvel-text's "quarvel-text: NORMALISED: TEXT_REASON" (REASON when not given).
+bad_queue=(
     "missing.html|$tree/missing.html|$missing"
     "gen|$tree/gen|could not open|Is a directory"
     "odd/no such page.html|$tree/odd/no such page.html|$missing"
     "-missing.html|$tree/-missing.html|$missing"
     "gen/d0/../../docs/../missing-too.html|$tree/missing-too.html|$missing"
     "nonexistent/deeper/page.html|$tree/nonexistent/deeper/page.html|$missing"
-    "/proc/self/mem|/proc/self/mem|could not read|"
+    "/proc/self/mem|/proc/self/mem|could not read||Input/output error"
 )
 for ((i = 0; i < 300; i++)); do
     d=d$((i % 4))
@@ -170,6 +175,7 @@ done < <(find /usr/share/doc -maxdepth 2 -type f -name copyright -print0 2>/dev/
 while [ ${#bad_queue[@]} -gt 0 ]; do put "gen/d1/p1.html"; done
 LC_ALL=C sort -u -o "$work/good" "$work/good"
 cat "$work"/bad.* | LC_ALL=C sort >"$work/all-bad"
+cat "$work"/bad-text.* | LC_ALL=C sort >"$work/all-bad-text"
 lines=$(grep -c . "$work/list")
 echo "== inputs: $lines paths in the list, $(wc -l <"$work/good") distinct files to list"
 
@@ -196,34 +202,41 @@ snapshot() {
     (cd "$1" && find . -type f "${@:2}" -printf '%P %i %T@\n') | LC_ALL=C sort
 }
 
+# The kind of output of the runs below: listings, or (use_text) the text of each input, with
+# its file suffix, the failure lines expected, and the word the scripts count them by.
+use_listings() { suffix=.list bad=bad made=listed; }
+use_text() { suffix=.txt bad=bad-text made=written; }
+use_listings
+
 # check_listings OUTDIR OPTION...: each good path's listing is what quarvel writes for it on
-# its own, and OUTDIR holds nothing but those, the options file and failure files.
+# its own (with --text, its text what quarvel-text writes), and OUTDIR holds nothing but
+# those, the options file and failure files.
 check_listings() {
-    local out=$1 path
-    shift
+    local out=$1 path make=("$QUARVEL" "${@:2}")
+    [ "${2:-}" != --text ] || make=("$QUARVEL_TEXT")
     while IFS= read -r path; do
-        "$QUARVEL" "$@" "$path" >"$work/want" 2>/dev/null || fail "quarvel $* '$path' failed on its own"
-        cmp -s "$work/want" "$out$path.list" || fail "'$out$path.list' is not the listing of '$path'"
+        "${make[@]}" "$path" >"$work/want" 2>/dev/null || fail "${make[*]} '$path' failed on its own"
+        cmp -s "$work/want" "$out$path$suffix" || fail "'$out$path$suffix' is not what ${make[*]##*/} writes for '$path'"
     done <"$work/good"
-    { LC_ALL=C sed 's|^/||; s|$|.list|' "$work/good"; echo .quarvel-options; } | LC_ALL=C sort >"$work/files.want"
+    { LC_ALL=C sed "s|^/||; s|\$|$suffix|" "$work/good"; echo .quarvel-options; } | LC_ALL=C sort >"$work/files.want"
     (cd "$out" && find . -type f ! -name 'failed-*.txt' -printf '%P\n') | LC_ALL=C sort >"$work/files.got"
     diff "$work/files.want" "$work/files.got" >&2 || fail "$out holds other files than the listings"
 }
 
 # plant_stale OUTDIR: temporaries as a killed run leaves them.
 plant_stale() {
-    : >"$1$tree/gen/d1/.p1.html.list.tmp.999_4"
+    : >"$1$tree/gen/d1/.p1.html$suffix.tmp.999_4"
     : >"$1/.quarvel-options.tmp.999_4"
 }
 # touch_one OUTDIR: one input changed and one listing lost since the last run.
 touch_one() {
     touch "$tree/gen/d2/p2.html"
-    rm "$1$tree/gen/d3/p3.html.list"
+    rm "$1$tree/gen/d3/p3.html$suffix"
 }
 # resumed BEFORE AFTER: the two listings of touch_one are new, and nothing else changed.
 resumed() {
     { diff "$1" "$2" || true; } | sed -n 's/^[<>] //p' | cut -d' ' -f1 | LC_ALL=C sort -u >"$work/changed"
-    printf '%s\n' "${tree#/}/gen/d2/p2.html.list" "${tree#/}/gen/d3/p3.html.list" | diff - "$work/changed" >&2 ||
+    printf '%s\n' "${tree#/}/gen/d2/p2.html$suffix" "${tree#/}/gen/d3/p3.html$suffix" | diff - "$work/changed" >&2 ||
         fail "a resumed run rewrote other listings than the two it had to"
 }
 
@@ -320,54 +333,70 @@ check_slurm_run() {
     states "$job" | diff "$work/states.listed" - >&2 || fail "job $job: task states"
     for share in 0 1 2 3 4; do
         task=$(task_of_share $share)
-        if [ -f "$work/bad.$share" ]; then
-            cmp -s "$work/bad.$share" "$slurm_out/failed-${job}_$task.txt" ||
+        if [ -f "$work/$bad.$share" ]; then
+            cmp -s "$work/$bad.$share" "$slurm_out/failed-${job}_$task.txt" ||
                 fail "job $job task $task: failure file differs from the bad paths of its share"
-            grep -vxFf "$work/out/${job}_$task.out" "$work/bad.$share" >&2 &&
+            grep -vxFf "$work/out/${job}_$task.out" "$work/$bad.$share" >&2 &&
                 fail "job $job task $task: its output lacks the failures above"
         else
             [ ! -e "$slurm_out/failed-${job}_$task.txt" ] || fail "job $job task $task: a failure file"
         fi
-        sum=$((sum + $(sed -n 's/.*: \([0-9]*\) listed, \([0-9]*\) up to date, \([0-9]*\) failed$/\1+\2+\3/p' \
+        sum=$((sum + $(sed -n "s/.*: \\([0-9]*\\) $made, \\([0-9]*\\) up to date, \\([0-9]*\\) failed\$/\\1+\\2+\\3/p" \
             "$work/out/${job}_$task.out")))
     done
     [ "$sum" -eq "$lines" ] || fail "job $job: the tasks handled $sum paths of $lines"
     check_leftovers "$slurm_out" "failed-${job}_*.txt"
 }
 
-slurm_out=$work/listings-slurm
-echo "== Slurm: array $array over the list"
-submit $array ../list "$slurm_out"
-echo "job $job:"; states "$job"
-check_slurm_run "$job"
-check_listings "$slurm_out"
-
-echo "== Slurm: the same array again rewrites nothing, and removes what a killed run left"
-snapshot "$slurm_out" ! -name 'failed-*' >"$work/snap.before"
-plant_stale "$slurm_out"
-submit $array ../list "$slurm_out"
-check_slurm_run "$job"
-snapshot "$slurm_out" ! -name 'failed-*' | diff "$work/snap.before" - >&2 || fail "the re-run changed listings"
-
-echo "== Slurm: after a change, a re-run lists only what changed"
-touch_one "$slurm_out"
-submit $array ../list "$slurm_out"
-check_slurm_run "$job"
-snapshot "$slurm_out" ! -name 'failed-*' >"$work/snap.after"
-resumed "$work/snap.before" "$work/snap.after"
-check_listings "$slurm_out"
-
-echo "== Slurm: other options, other words and other arrays are refused"
-snapshot "$slurm_out" >"$work/snap.before"
-submit $array ../list "$slurm_out" -n
+# check_slurm OUTDIR OTHER WORD...: the array over the list with the words, the same again,
+# and a re-run after a change; then a run with the other options OTHER (one word, or none
+# when empty) is refused.
+check_slurm() {
+    slurm_out=$1
+    local other=$2 options="${*:3}"
+    shift 2
+    echo "-- array $array over the list: $slurm_script LIST OUTDIR $*"
+    submit $array ../list "$slurm_out" "$@"
+    echo "job $job:"; states "$job"
+    check_slurm_run "$job"
+    check_listings "$slurm_out" "$@"
+    echo "-- the same array again rewrites nothing, and removes what a killed run left"
+    snapshot "$slurm_out" ! -name 'failed-*' >"$work/snap.before"
+    plant_stale "$slurm_out"
+    submit $array ../list "$slurm_out" "$@"
+    check_slurm_run "$job"
+    snapshot "$slurm_out" ! -name 'failed-*' | diff "$work/snap.before" - >&2 || fail "the re-run changed listings"
+    echo "-- after a change, a re-run makes only what changed"
+    touch_one "$slurm_out"
+    submit $array ../list "$slurm_out" "$@"
+    check_slurm_run "$job"
+    snapshot "$slurm_out" ! -name 'failed-*' >"$work/snap.after"
+    resumed "$work/snap.before" "$work/snap.after"
+    check_listings "$slurm_out" "$@"
+    echo "-- other options are refused"
+    snapshot "$slurm_out" >"$work/snap.before"
+    submit $array ../list "$slurm_out" ${other:+"$other"}
+    states "$job" | diff "$work/states.refused" - >&2 || fail "a run with other options was not refused"
+    grep -q "holds listings made with the options '${options:-(none)}', not '${other:-(none)}'" "$work/out/${job}_2.out" ||
+        fail "no message for the run with other options"
+    snapshot "$slurm_out" | diff "$work/snap.before" - >&2 || fail "a refused run changed the listings"
+}
 printf '%s\n' "2 FAILED 2:0" "5 FAILED 2:0" "8 FAILED 2:0" "11 FAILED 2:0" "14 FAILED 2:0" >"$work/states.refused"
-states "$job" | diff "$work/states.refused" - >&2 || fail "a run with other options was not refused"
-grep -q "holds listings made with the options '(none)', not '-n'" "$work/out/${job}_2.out" ||
-    fail "no message for the run with other options"
-snapshot "$slurm_out" | diff "$work/snap.before" - >&2 || fail "a refused run changed the listings"
+
+echo "== Slurm: listings"
+check_slurm "$work/listings-slurm" -n
+echo "== Slurm: the text of each input, --text"
+use_text
+check_slurm "$work/text-slurm" "" --text
+use_listings
+
+echo "== Slurm: other words and other arrays are refused"
+submit 0-1 ../list "$work/listings-refused" --text -v
+printf '%s\n' "0 FAILED 2:0" "1 FAILED 2:0" | diff - <(states "$job") >&2 || fail "--text was taken with -v"
+grep -q -- "-v and -n are for listings, not for --text" "$work/out/${job}_0.out" || fail "no message for --text -v"
 submit 0-1 ../list "$work/listings-refused" -x
-printf '%s\n' "0 FAILED 2:0" "1 FAILED 2:0" | diff - <(states "$job") >&2 || fail "an option other than -v and -n was taken"
-grep -q "only -v and -n are accepted, not '-x'" "$work/out/${job}_0.out" || fail "no message for -x"
+printf '%s\n' "0 FAILED 2:0" "1 FAILED 2:0" | diff - <(states "$job") >&2 || fail "an option other than -v, -n and --text was taken"
+grep -q "only -v, -n and --text are accepted, not '-x'" "$work/out/${job}_0.out" || fail "no message for -x"
 submit 1,4,5 ../list "$work/listings-refused"
 printf '%s\n' "1 FAILED 2:0" "4 FAILED 2:0" "5 FAILED 2:0" | diff - <(states "$job") >&2 ||
     fail "an array that is not evenly stepped ran"
@@ -415,12 +444,12 @@ dask_run() {
 # failure file.
 check_dask_failures() {
     [ $status -eq 1 ] || fail "the Dask script exited $status with bad paths"
-    grep '^exit ' "$work/dask.err" | LC_ALL=C sort | diff "$work/all-bad" - >&2 ||
+    grep '^exit ' "$work/dask.err" | LC_ALL=C sort | diff "$work/all-$bad" - >&2 ||
         fail "standard error does not report the bad paths"
     local newest
     newest=$(cd "$1" && find . -name 'failed-dask-*.txt' -newer "$work/dask.stamp" -printf '%P\n')
     [ "$(printf '%s' "$newest" | grep -c .)" -eq 1 ] || fail "not one new failure file: $newest"
-    LC_ALL=C sort "$1/$newest" | diff "$work/all-bad" - >&2 || fail "$newest does not hold the bad paths"
+    LC_ALL=C sort "$1/$newest" | diff "$work/all-$bad" - >&2 || fail "$newest does not hold the bad paths"
     check_leftovers "$1" "$newest"
     grep -q "done, .* failed, .* total" "$work/dask.err" || fail "no progress line"
 }
@@ -456,7 +485,7 @@ check_dask() {
     [ $status -eq 2 ] && grep -q "holds listings made with the options" "$work/dask.err" ||
         fail "a run with other options was not refused (exit $status)"
     dask_run "$out" "${engine[@]}" -- -vn
-    [ $status -eq 2 ] && grep -q "only -v and -n are accepted" "$work/dask.err" || fail "-vn was taken"
+    [ $status -eq 2 ] && grep -q "only -v, -n and --text are accepted" "$work/dask.err" || fail "-vn was taken"
     snapshot "$out" | diff "$work/snap.before" - >&2 || fail "a refused run changed the listings"
 }
 
@@ -464,16 +493,29 @@ echo "== Dask: the script on the scheduler, through --scheduler-file"
 check_dask --scheduler-file "$work/sched.json" -- -n -v
 echo "== Dask: the script on a cluster of its own, --local 2"
 check_dask --local 2 -- -n
-echo "== Dask: in-process, \$QUARVEL unset and the module quarvel on the workers, --local 2"
-dask_env=(env -u QUARVEL PATH=/usr/bin:/bin PYTHONPATH="$python_package")
+echo "== Dask: --text on the scheduler, \$QUARVEL_TEXT set"
+use_text
+dask_tag=-text
+check_dask --scheduler-file "$work/sched.json" -- --text
+use_listings
+echo "== Dask: in-process, \$QUARVEL and \$QUARVEL_TEXT unset and the module quarvel on the workers, --local 2"
+dask_env=(env -u QUARVEL -u QUARVEL_TEXT PATH=/usr/bin:/bin PYTHONPATH="$python_package")
 dask_tag=-in-process
 check_dask --local 2 -- -n
 dask_tag=-in-process-verbose
 check_dask --local 2 -- -n -v
-echo "== Dask: \$QUARVEL unset, no module: quarvel from the PATH, --local 2"
-dask_env=(env -u QUARVEL PATH="$(dirname "$QUARVEL"):/usr/bin:/bin" PYTHONPATH=/nonexistent)
+use_text
+dask_tag=-in-process-text
+check_dask --local 2 -- --text
+use_listings
+echo "== Dask: \$QUARVEL and \$QUARVEL_TEXT unset, no module: the programs from the PATH, --local 2"
+dask_env=(env -u QUARVEL -u QUARVEL_TEXT PATH="$(dirname "$QUARVEL"):/usr/bin:/bin" PYTHONPATH=/nonexistent)
 dask_tag=-path
 check_dask --local 2 -- -n
+use_text
+dask_tag=-path-text
+check_dask --local 2 -- --text
+use_listings
 dask_env=(env)
 dask_tag=
 

@@ -17,7 +17,7 @@ cmake --build "$build"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-targets=(reader listing api attributes)
+targets=(reader listing api attributes text)
 pids=()
 for t in "${targets[@]}"; do
     mkdir -p "$work/$t/corpus" "$work/$t/findings"

@@ -31,9 +31,9 @@ if [ ! -f "$corpus/html.html" ]; then
     bash bench/make_corpus.sh --mb 10 --files 10 "$corpus" >/dev/null
 fi
 
-echo "== the program, for the listing comparison"
+echo "== the programs, for the listing and text comparisons"
 cmake -S . -B build-node/program -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_WERROR=ON >/dev/null
-cmake --build build-node/program -j4 --target quarvel
+cmake --build build-node/program -j4 --target quarvel quarvel-text
 
 echo "== a fresh clone: npm install with an empty cache (the npm registry only), then npm pack"
 git clone -q "$root" "$work/clone"
@@ -60,6 +60,7 @@ git clone -q "$root" "$work/again"
 
 run_tests() {
     QUARVEL_NODE_PACKAGE=$1 QUARVEL_CORPUS=$corpus QUARVEL_PROGRAM=$work/program/quarvel \
+        QUARVEL_TEXT=$work/program/quarvel-text \
         "${@:2}" node --test bindings/node/test/*.test.js > "$work/test.log" 2>&1 ||
         { cat "$work/test.log"; exit 1; }
     tail -n 8 "$work/test.log" | grep -E '^# (pass|fail|skipped)'

@@ -25,10 +25,11 @@ echo "== install into a prefix"
 cmake --install build --component program --prefix "$work/program" >/dev/null
 (cd "$work/program" && find . -type f | sort) >"$work/installed"
 {
-    printf '%s\n' ./bin/quarvel ./bin/quarvel-attrs ./bin/quarvel-join ./bin/quarvel-text ./share/doc/quarvel/README.md \
-        ./share/doc/quarvel/attributes.md ./share/doc/quarvel/text.md ./share/doc/quarvel/changelog.gz \
-        ./share/doc/quarvel/copyright ./share/man/man1/quarvel-attrs.1 ./share/man/man1/quarvel-join.1 \
-        ./share/man/man1/quarvel-text.1 ./share/man/man1/quarvel.1
+    printf '%s\n' ./bin/quarvel ./bin/quarvel-attrs ./bin/quarvel-join ./bin/quarvel-text \
+        ./share/doc/quarvel/README.md ./share/doc/quarvel/attributes.md ./share/doc/quarvel/text.md \
+        ./share/doc/quarvel/changelog.gz ./share/doc/quarvel/copyright \
+        ./share/man/man1/quarvel-attrs.1 ./share/man/man1/quarvel-join.1 ./share/man/man1/quarvel-text.1 \
+        ./share/man/man1/quarvel.1
     # The documents the README links to, in doc/ beside it (attributes.md and text.md also
     # beside it, as quarvel-attrs(1) and quarvel-text(1) name them there).
     for document in doc/*.md; do echo "./share/doc/quarvel/$document"; done

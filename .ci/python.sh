@@ -15,7 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 py=/usr/bin/python3
-targets=(--target quarvel_python quarvel quarvel-join)
+targets=(--target quarvel_python quarvel quarvel-join quarvel-text)
 
 echo "== g++: the module with warnings as errors, its tests"
 cmake -S . -B build-python -G Ninja -DQUARVEL_WERROR=ON -DPython3_EXECUTABLE=$py >/dev/null

@@ -339,6 +339,65 @@ def attribute_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, r
     print('\n'.join(lines[-len(mem) - 2:]), flush=True)
 
 
+def text_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, rows, log):
+    """quarvel-text over the HTML corpus beside quarvel itself; on a slice of it, beside
+    `w3m -dump` and a BeautifulSoup get_text script (bench/refs/bs4_text.py, on a fifth of the
+    slice: it is slow); then its peak RSS on the adversarial inputs and a generated unclosed
+    <script> of 50 MB. Returns its target rows; none when the build has no quarvel-text."""
+    text = os.path.join(os.path.dirname(quarvel), 'quarvel-text')
+    if not os.path.exists(text):
+        log(f'  no {text}: text rows left out')
+        return []
+    path = os.path.join(corpus, 'html.html')
+    size = os.path.getsize(path)
+    sl = slice_of(path, py_bytes, os.path.join(scratch, 'text-slice.html'))
+    sl_size = os.path.getsize(sl)
+    small = slice_of(path, py_bytes // 5, os.path.join(scratch, 'text-slice-small.html'))
+    small_size = os.path.getsize(small)
+    cmds = [Cmd('quarvel terse >/dev/null', [quarvel, path], size),
+            Cmd('quarvel-text >/dev/null', [text, path], size),
+            Cmd(f'quarvel-text, first {sl_size / MB:.0f} MB', [text, sl], sl_size)]
+    if shutil.which('w3m'):
+        cmds.append(Cmd(f'w3m -dump, first {sl_size / MB:.0f} MB', ['w3m', '-dump', '-T', 'text/html', sl], sl_size))
+    try:
+        import bs4  # noqa: F401 (only whether it is there)
+        cmds.append(Cmd(f'BeautifulSoup get_text, first {small_size / MB:.1f} MB',
+                        [sys.executable, os.path.join(HERE, 'refs', 'bs4_text.py'), small], small_size))
+    except ImportError:
+        log('  no bs4: the BeautifulSoup row left out')
+    runner.measure(cmds, reps, 'text', log)
+    table(f'== text of the HTML corpus: {os.path.relpath(path, ROOT)}, {size / MB:.1f} MB ==',
+          cmds, cmds[0], lines, rows, 'text')
+    print('\n'.join(lines[-len(cmds) - 3:]), flush=True)
+    # Memory stays flat whatever the page: a 50 MB open comment, long tags, an unclosed script.
+    script = os.path.join(scratch, 'open-script.html')
+    with open(script, 'wb') as f:
+        f.write(b'<p>before<script>')
+        line = b'x' * 99 + b'\n'
+        for _ in range(50 * 10**6 // len(line)):
+            f.write(line)
+    mem = [Cmd('quarvel-text open-script.html (generated)', [text, script], os.path.getsize(script))]
+    for name in ('open_comment.html', 'quote_blanks.html', 'directives.html', 'long_line.txt'):
+        p = os.path.join(corpus, 'adversarial', name)
+        if os.path.exists(p):
+            mem.append(Cmd(f'quarvel-text {name}', [text, p], os.path.getsize(p)))
+    runner.measure(mem, reps, 'text: peak RSS', log)
+    os.unlink(script)
+    lines.append('')
+    lines.append('== quarvel-text peak RSS on the adversarial inputs ==')
+    lines.append(f'  {"command":<44} {"MB":>7} {"median s":>9} {"MB/s":>9} {"peak RSS MiB":>13}')
+    for c in mem:
+        med, lo, hi, rate, rss = stats(c)
+        lines.append(f'  {c.label:<44} {c.size / MB:7.1f} {med:9.3f} {fmt_rate(rate)} {rss:13.2f}'
+                     + (f'   [{c.note}]' if c.note else ''))
+        rows.append(csv_row('text-rss', c))
+    print('\n'.join(lines[-len(mem) - 2:]), flush=True)
+    ratio = stats(cmds[1])[3] / stats(cmds[0])[3]
+    peak = max(max(c.rss_kb) for c in mem if c.rss_kb) * 1024 / 1e6 if any(c.rss_kb for c in mem) else 0.0
+    return [('HTML: quarvel-text / quarvel terse >/dev/null (MB/s)', f'{ratio:.2f}', '>= 0.40', ratio >= 0.4),
+            ('peak RSS of quarvel-text on the adversarial inputs (MB)', f'{peak:.2f}', '<= 8.00', peak <= 8.0)]
+
+
 def tool_version(argv):
     try:
         p = subprocess.run(argv, capture_output=True, text=True, timeout=10)
@@ -693,6 +752,7 @@ def main():
     print('\n'.join(lines[-len(per_file) - 3:]), flush=True)
 
     attribute_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, rows, log)
+    text_goals = text_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, rows, log)
 
     # Peak RSS against the input size: the same real HTML chunk piped in 1 time and ~2 GB worth.
     chunk = os.path.join(corpus, 'html-1m.html')
@@ -730,6 +790,7 @@ def main():
         print('\n'.join(lines[-len(py_cmds) - 3:]), flush=True)
 
     goals = speed_targets(timed, pairs, per_file, rss_cmds)
+    goals += text_goals
     if py_cmds:
         goals += python_module_targets(py_cmds)
     lines.append('')

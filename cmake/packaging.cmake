@@ -141,7 +141,8 @@ string(JOIN "\n" CPACK_DEBIAN_PROGRAM_DESCRIPTION
   "lexical analysis of XML and HTML files, one line per token"
   ${quarvel_about}
   "quarvel-join turns a listing back into the document."
-  "quarvel-attrs lists the attributes of start tags.")
+  "quarvel-attrs lists the attributes of start tags."
+  "quarvel-text writes the text a reader sees in HTML pages.")
 
 set(CPACK_DEBIAN_CLUSTER_PACKAGE_NAME quarvel-cluster)
 set(CPACK_DEBIAN_CLUSTER_PACKAGE_SECTION text)

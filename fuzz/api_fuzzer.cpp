@@ -9,9 +9,14 @@
 // The fuzz input's own bytes are short of what a push lexer waits for, so the push lexer is
 // also fed the input repeated to a few times that, and compared with batches over the same.
 // The random sizes come from a generator seeded with a hash of the input, so a saved input
-// replays the same way.
+// replays the same way. Under the HTML and XML rules, which the reference does not know,
+// quarvel_next over memory is checked against what every rules promise (each input byte in
+// one token, in order; lengths, flags and positions that fit the bytes), and every other way
+// against it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -135,10 +140,11 @@ void finish_with_end(quarvel_lexer* lexer, int status, Tokens& got) {
     quarvel_close(lexer);
 }
 
-Tokens by_memory(const std::uint8_t* data, std::size_t size, Random& random, bool batches) {
+Tokens by_memory(const std::uint8_t* data, std::size_t size, Random& random, bool batches, int rules) {
     Tokens got;
     quarvel_lexer* lexer = nullptr;
     FUZZ_CHECK(quarvel_open_memory(&lexer, data, size) == QUARVEL_OK, "a lexer over memory", 0);
+    FUZZ_CHECK(quarvel_set_rules(lexer, rules) == QUARVEL_OK, "the rules set", rules);
     finish_with_end(lexer, take(lexer, random, batches, got), got);
     return got;
 }
@@ -159,19 +165,21 @@ std::ptrdiff_t read_trickle(void* context, unsigned char* into, std::size_t most
     return static_cast<std::ptrdiff_t>(n);
 }
 
-Tokens by_read_function(const std::uint8_t* data, std::size_t size, Random& random) {
+Tokens by_read_function(const std::uint8_t* data, std::size_t size, Random& random, int rules) {
     Tokens got;
     Trickle trickle{data, size, 0, &random};
     quarvel_lexer* lexer = nullptr;
     FUZZ_CHECK(quarvel_open_function(&lexer, read_trickle, &trickle) == QUARVEL_OK, "a lexer over a function", 0);
+    FUZZ_CHECK(quarvel_set_rules(lexer, rules) == QUARVEL_OK, "the rules set", rules);
     finish_with_end(lexer, take(lexer, random, false, got), got);
     return got;
 }
 
-Tokens by_push(const std::uint8_t* data, std::size_t size, Random& random) {
+Tokens by_push(const std::uint8_t* data, std::size_t size, Random& random, int rules) {
     Tokens got;
     quarvel_lexer* lexer = nullptr;
     FUZZ_CHECK(quarvel_open_push(&lexer) == QUARVEL_OK, "a push lexer", 0);
+    FUZZ_CHECK(quarvel_set_rules(lexer, rules) == QUARVEL_OK, "the rules set", rules);
     const bool batches = random.below(2) == 0;
     std::size_t at = 0;
     while (at < size) {
@@ -203,15 +211,105 @@ void expect_same(const Tokens& got, const Tokens& want, const char* what) {
     FUZZ_CHECK(got.end_offset == want.end_offset && got.end_column == want.end_column, what, got.tokens.size());
 }
 
+// What the tokens of any rules must be over `data`: joined, the input with each CR LF and lone
+// CR as one line feed; no longer than the token buffer allows; a line feed flag for a final
+// line feed; a text or comment line feed only as the last byte (but in a comment that stands
+// for a tag left open, which ends the input); offsets and lines that follow the bytes.
+void expect_sound(const Tokens& got, const std::uint8_t* data, std::size_t size) {
+    std::string joined;
+    quarvel_offset offset = 0;
+    quarvel_line_number line = 1;
+    for (std::size_t k = 0; k < got.tokens.size(); ++k) {
+        const Tok& t = got.tokens[k];
+        FUZZ_CHECK(t.bytes.size() <= static_cast<std::size_t>(QUARVEL_TOKEN_MAX), "a token fits the buffer", k);
+        FUZZ_CHECK(t.offset == offset && t.line == line, "a token begins where the last one ended", k);
+        const bool final_lf = !t.bytes.empty() && t.bytes.back() == '\n';
+        FUZZ_CHECK(((t.flags & QUARVEL_LINE_FEED) != 0) == final_lf, "the line feed flag", k);
+        const std::size_t inner_lf = t.bytes.find('\n');
+        const bool last = k + 1 == got.tokens.size();
+        FUZZ_CHECK(t.kind == QUARVEL_TAG || inner_lf == std::string::npos || inner_lf + 1 == t.bytes.size() ||
+                       (t.kind == QUARVEL_COMMENT && last),
+                   "text and comments end at each line feed", k);
+        for (const char c : t.bytes) {
+            // Each line feed of a token stands for a CR LF, a lone CR or a LF of the input.
+            if (c == '\n' && data[offset] == '\r' && offset + 1 < static_cast<quarvel_offset>(size) &&
+                data[offset + 1] == '\n') {
+                ++offset;
+            }
+            if (c == '\n') ++line;
+            ++offset;
+        }
+        joined += t.bytes;
+    }
+    std::string input;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') continue;
+        input += data[i] == '\r' ? '\n' : static_cast<char>(data[i]);
+    }
+    FUZZ_CHECK(joined == input, "every input byte in one token, in order", joined.size());
+    FUZZ_CHECK(got.end_offset == static_cast<quarvel_offset>(size), "the end is behind the last byte", size);
+}
+
+// The terse listing of `data` under `rules` is one record per token of `tokens`, each on one
+// line: the token's bytes with its inner line feeds and its zero bytes as blanks. Nothing is
+// reported but a zero byte.
+void expect_listed(const std::uint8_t* data, std::size_t size, int rules, const Tokens& tokens) {
+    char* records = nullptr;
+    char* reports = nullptr;
+    std::size_t records_size = 0, reports_size = 0;
+    std::FILE* out = open_memstream(&records, &records_size);
+    std::FILE* messages = open_memstream(&reports, &reports_size);
+    FUZZ_CHECK(out != nullptr && messages != nullptr, "memory streams", 0);
+    quarvel_lexer* lexer = nullptr;
+    FUZZ_CHECK(quarvel_open_memory(&lexer, data, size) == QUARVEL_OK, "a lexer over memory", 0);
+    FUZZ_CHECK(quarvel_set_rules(lexer, rules) == QUARVEL_OK, "the rules set", rules);
+    FUZZ_CHECK(quarvel_list(lexer, out, QUARVEL_TERSE, "fuzz", messages) == QUARVEL_OK, "the listing", rules);
+    quarvel_close(lexer);
+    std::fclose(out);
+    std::fclose(messages);
+    std::string want;
+    for (const Tok& t : tokens.tokens) {
+        std::string body = t.bytes;
+        if (!body.empty() && body.back() == '\n') body.pop_back();
+        for (char& c : body) {
+            if (c == '\n' || c == 0) c = ' ';
+        }
+        want += "0000:" + body + "\n";
+    }
+    std::string got(records, records_size);
+    // The prefixes are the program's, checked by the listing fuzzer; here they are masked.
+    for (std::size_t at = 0; at < got.size();) {
+        if (got.size() - at >= 5) got.replace(at, 4, "0000");
+        const std::size_t end = got.find('\n', at);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    FUZZ_CHECK(got == want, "one record per token, each on one line", rules);
+    const bool zero = std::memchr(data, 0, size) != nullptr;
+    FUZZ_CHECK(zero ? reports_size > 0 : reports_size == 0, "no report but a zero byte's", rules);
+    std::free(records);
+    std::free(reports);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Random random(data, size);
     const Tokens want = reference_tokens(data, size);
-    expect_same(by_memory(data, size, random, false), want, "quarvel_next over memory is the reference");
-    expect_same(by_read_function(data, size, random), want, "quarvel_next over a read function is the reference");
-    expect_same(by_memory(data, size, random, true), want, "batches are the reference");
-    expect_same(by_push(data, size, random), want, "a push lexer is the reference");
+    expect_same(by_memory(data, size, random, false, QUARVEL_RULES_LISTING), want,
+                "quarvel_next over memory is the reference");
+    expect_same(by_read_function(data, size, random, QUARVEL_RULES_LISTING), want,
+                "quarvel_next over a read function is the reference");
+    expect_same(by_memory(data, size, random, true, QUARVEL_RULES_LISTING), want, "batches are the reference");
+    expect_same(by_push(data, size, random, QUARVEL_RULES_LISTING), want, "a push lexer is the reference");
+    for (const int rules : {QUARVEL_RULES_HTML, QUARVEL_RULES_XML}) {
+        const Tokens whole = by_memory(data, size, random, false, rules);
+        expect_sound(whole, data, size);
+        expect_listed(data, size, rules, whole);
+        expect_same(by_read_function(data, size, random, rules), whole, "over a read function, the same tokens");
+        expect_same(by_memory(data, size, random, true, rules), whole, "batches, the same tokens");
+        expect_same(by_push(data, size, random, rules), whole, "pushed in random chunks, the same tokens");
+    }
     if (size == 0) return 0;
     // Longer inputs: the input again and again, and a push lexer fed it in random chunks. Most
     // go a few times past the 8 KB that a push lexer waits for before a token of the general
@@ -219,7 +317,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = random.below(8) == 0 ? 2 * QUARVEL_PUSH_MARGIN + 1 : 24 * 1024;
     std::vector<std::uint8_t> longer;
     while (longer.size() < length) longer.insert(longer.end(), data, data + size);
-    expect_same(by_push(longer.data(), longer.size(), random), by_memory(longer.data(), longer.size(), random, true),
+    const int rules = static_cast<int>(random.below(3));
+    expect_same(by_push(longer.data(), longer.size(), random, rules),
+                by_memory(longer.data(), longer.size(), random, true, rules),
                 "a push lexer past the margin is quarvel_next over memory");
     return 0;
 }

@@ -9,7 +9,9 @@
 // parts must say which go on. Every piece is a heap copy of its own, freed before the next
 // is fed, so that the address sanitizer sees any read past a piece or of a piece gone.
 // Each value is decoded whole and, part by part, in every reading: the two must agree and
-// stay within the documented bound.
+// stay within the documented bound. All of it is done under each rules: the listing rules'
+// values, and those of HTML and XML (values to their own quote, line feeds kept, and under
+// XML only XML's references decoded).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,10 +43,14 @@ bool within(const char* p, std::size_t n, const char* piece, std::size_t piece_l
     return n == 0 || (p >= piece && p + n <= piece + piece_length);
 }
 
+enum class Rules { listing, html, xml };
+
 // Reads `tag` in pieces of `piece` bytes (the whole tag when piece is 0).
-std::vector<Attr> read_tag(const std::string& tag, std::size_t piece) {
+std::vector<Attr> read_tag(const std::string& tag, std::size_t piece, Rules rules) {
     AttributeReader reader;
+    reader.set_markup_rules(rules != Rules::listing);
     CharRefDecoder decoder;
+    decoder.set_xml(rules == Rules::xml);
     std::vector<Attr> got;
     bool open = false;
     if (piece == 0) piece = tag.size() + 1;
@@ -60,7 +66,7 @@ std::vector<Attr> read_tag(const std::string& tag, std::size_t piece) {
         AttributeReader::Step step;
         while ((step = reader.next(&part)) == AttributeReader::Step::part) {
             FUZZ_CHECK(part.goes_on_from == open, "CONTINUED says a part went on to this one", got.size());
-            const bool blank = part.value != nullptr && part.value_length == 1 && part.value[0] == ' ';
+            const bool blank = rules == Rules::listing && part.value != nullptr && part.value_length == 1 && part.value[0] == ' ';
             FUZZ_CHECK(within(part.name, part.name_length, copy.get(), n), "the name lies in its piece", at);
             FUZZ_CHECK(blank || within(part.value, part.value_length, copy.get(), n), "the value lies in its piece", at);
             if (!part.goes_on_from) got.emplace_back();
@@ -98,24 +104,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tag.append(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::size_t chosen = 1 + (data[0] >> 1);
 
-    const std::vector<Attr> whole = read_tag(tag, 0);
-    // Each value decoded whole: the same bytes as part by part, within a quarter more.
-    for (const Attr& a : whole) {
-        std::vector<char> out(decode_bound(a.value.size()));
-        std::size_t written = 0;
-        CharRefDecoder decoder;
-        FUZZ_CHECK(decoder.decode(reinterpret_cast<const unsigned char*>(a.value.data()), a.value.size(), true,
-                                  out.data(), out.size(), &written),
-                   "a value decodes within the bound", 0);
-        FUZZ_CHECK(written <= a.value.size() + a.value.size() / 4, "decoding grows a value by a quarter at most", 0);
-        FUZZ_CHECK(std::string(out.data(), written) == a.decoded, "decoded whole as in parts", 0);
-    }
-    std::vector<std::size_t> sizes = {1, 2, 3, 5, 64, 4095, chosen};
-    if (tag.size() <= 64) {
-        for (std::size_t k = 4; k <= tag.size(); ++k) sizes.push_back(k);
-    }
-    for (std::size_t piece : sizes) {
-        FUZZ_CHECK(read_tag(tag, piece) == whole, "the same attributes in pieces as whole", piece);
+    for (const Rules rules : {Rules::listing, Rules::html, Rules::xml}) {
+        const std::vector<Attr> whole = read_tag(tag, 0, rules);
+        // Each value decoded whole: the same bytes as part by part, within a quarter more.
+        for (const Attr& a : whole) {
+            std::vector<char> out(decode_bound(a.value.size()));
+            std::size_t written = 0;
+            CharRefDecoder decoder;
+            decoder.set_xml(rules == Rules::xml);
+            FUZZ_CHECK(decoder.decode(reinterpret_cast<const unsigned char*>(a.value.data()), a.value.size(), true,
+                                      out.data(), out.size(), &written),
+                       "a value decodes within the bound", 0);
+            FUZZ_CHECK(written <= a.value.size() + a.value.size() / 4, "decoding grows a value by a quarter at most", 0);
+            FUZZ_CHECK(std::string(out.data(), written) == a.decoded, "decoded whole as in parts", 0);
+        }
+        std::vector<std::size_t> sizes = {1, 2, 3, 5, 64, 4095, chosen};
+        if (tag.size() <= 64) {
+            for (std::size_t k = 4; k <= tag.size(); ++k) sizes.push_back(k);
+        }
+        for (std::size_t piece : sizes) {
+            FUZZ_CHECK(read_tag(tag, piece, rules) == whole, "the same attributes in pieces as whole", piece);
+        }
     }
     return 0;
 }

@@ -53,6 +53,11 @@ cp "$listing"/* "$api/"
 { printf '\xef\xbb\xbf<p>\r<a\r\nb>\rc<!-- x\r\ny -->'; x 4100 w; printf '<q\n>'; } >"$api/positions.html"
 # A tag whose line ends become blanks takes two input bytes for each: the most a token takes.
 { printf '<a'; for i in $(seq 2700); do printf '\r\n'; done; x 2000 c; printf '>'; } >"$api/crlf-tag.html"
+# What the HTML and XML rules read otherwise: quoted '>', comment forms, bogus comments, raw
+# text and script escapes, foreign content, a DOCTYPE's internal subset, markup left open.
+printf '<a href="x>y" b=\x27>\x27>t</>< x</ x><!-->-<!--->-<!-- -- > --!><?p>?><!x><title><b></title>' >"$api/markup.html"
+printf '<script><!--<script>x</script>--></script\n><svg><math><![CDATA[>]]></math></svg><style></STYLE/><plaintext></plaintext>\n<a' >"$api/raw-text.html"
+printf '<?xml version="1.0"?>\r\n<!DOCTYPE n [<!ENTITY e "]>"><!-- ]> --><?p ]>?>]><n a=\x27>\x27><![CDATA[]]]]>]]><!---->< x<!-- open' >"$api/markup.xml"
 # The attribute reader: byte 0 says whether "<a " goes in front (bit 0) and one piece size
 # (bits 1..7); the rest is the tag.
 attributes=$root/fuzz/corpus/attributes
@@ -66,3 +71,15 @@ printf '\x20<p title="open quote' >"$attributes/open-quote.tag"
 printf '\x01a=\x27open\r\nq\0 <!--# x' >"$attributes/odd-bytes.tag"
 { printf '\x41<div'; for i in $(seq 1 300); do printf ' data-%d="v%d"' "$i" "$i"; done; printf '>'; } >"$attributes/many.tag"
 printf '\x00</a b=c>' >"$attributes/end-tag.tag"
+
+# The text extractor reads the bytes as they are: the listing's seeds, and pages that reach
+# each of its rules (hidden and raw elements, references, pre, tables, lists, open elements).
+text=$root/fuzz/corpus/text
+rm -rf "$text"
+mkdir -p "$text"
+cp "$listing"/* "$text/"
+printf '<title>t</title><script>a<b</script><style>p{}</style><noscript><p>n</noscript><template><template>x</template>y</template><iframe>i</iframe>z' >"$text/hidden.html"
+printf '&amp;&amp &ampx &notit; &notin; &#0;&#x80;&#xD800;&#1114112;&#65&nbsp;&CounterClockwiseContourIntegral;' >"$text/references.html"
+printf '<pre>\n  a  b\n</pre><listing>\nx</listing><textarea>\n&lt;<b></textarea><xmp>&amp;<i></xmp>' >"$text/preformatted.html"
+printf '<table><tr><td>a<td>b<table><td>c</table><tr><th>d</table><ul><li>e<ul><li>f</ul></ul><dl><dt>g<dd>h</dl>' >"$text/structure.html"
+printf '<p>a<div>b<p>c<br><br><br>d</br><h1>e</h1></p><plaintext>f <g> &amp;' >"$text/open-elements.html"

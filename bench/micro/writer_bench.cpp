@@ -46,11 +46,10 @@ void BM_TerseRecord(benchmark::State& state) {
     NullSink null;
     if (null.get() == nullptr) return state.SkipWithError("cannot open /dev/null");
     const std::string token = token_of(state.range(0));
-    const TokenFlags kind{1, 0, 0, 0};
     const int length = static_cast<int>(token.size());
     for (auto _ : state) {
         char prefix[5];
-        terse_prefix(prefix, kind, length, false);
+        terse_prefix(prefix, token_tag, 0, length, false);
         put_terse_record(*null.get(), prefix, token.data(), length);
     }
     report(state, length + 6);
@@ -61,8 +60,7 @@ void BM_VerboseRecord(benchmark::State& state) {
     NullSink null;
     if (null.get() == nullptr) return state.SkipWithError("cannot open /dev/null");
     const std::string token = token_of(state.range(0)) + "\n";  // shown as "+LF"
-    const TokenFlags kind{1, 0, 0, 0};
-    for (auto _ : state) put_verbose_record(*null.get(), kind, token.data(), static_cast<int>(token.size()));
+    for (auto _ : state) put_verbose_record(*null.get(), token_tag, 0, token.data(), static_cast<int>(token.size()));
     report(state, static_cast<std::int64_t>(token.size()) + 11);
 }
 
@@ -80,13 +78,12 @@ void BM_NumberedTerseRecord(benchmark::State& state) {
     NullSink null;
     if (null.get() == nullptr) return state.SkipWithError("cannot open /dev/null");
     const std::string token = token_of(state.range(0));
-    const TokenFlags kind{1, 0, 0, 0};
     const int length = static_cast<int>(token.size());
     const std::int64_t line = 123456;  // "123456/"
     for (auto _ : state) {
         put_line_number(*null.get(), line, false);
         char prefix[5];
-        terse_prefix(prefix, kind, length, false);
+        terse_prefix(prefix, token_tag, 0, length, false);
         put_terse_record(*null.get(), prefix, token.data(), length);
     }
     report(state, length + 6 + 7);

@@ -1,18 +1,20 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """quarvel_dask.py - lists the files named in LIST with quarvel on a Dask cluster, into a tree
-of listings under OUTDIR.
+of listings under OUTDIR; or, with --text, writes the text of each as quarvel-text does.
 
-    quarvel_dask.py (--scheduler-file F | --local W) LIST OUTDIR [-v] [-n]
+    quarvel_dask.py (--scheduler-file F | --local W) LIST OUTDIR [-v] [-n | --text]
 
 LIST names one input a line; a name may hold any byte but LF, and empty lines are passed over.
 Relative names (in LIST, and LIST and OUTDIR themselves) are taken from the current folder.
 Each input is made absolute and normalised without following links ('.' and '..' taken away,
 repeated slashes folded) and listed into OUTDIR/<that path>.list, written first as
 .NAME.list.tmp.JOB_TASK in the same folder and renamed into place only when quarvel exits 0.
-A listing newer than its input is kept, so running the same command again resumes a run;
-temporaries of earlier runs are removed first. The options of the first run are kept in
-OUTDIR/.quarvel-options, and a run with other options is refused.
+With --text, the text that quarvel-text writes for the input goes to OUTDIR/<that path>.txt in
+the same way, through .NAME.txt.tmp.JOB_TASK. A listing (or text) newer than its input is
+kept, so running the same command again resumes a run; temporaries of earlier runs are removed
+first. The options of the first run (--text among them) are kept in OUTDIR/.quarvel-options,
+and a run with other options is refused.
 
 --scheduler-file F joins a running scheduler; --local W starts a cluster of W worker processes
 on 127.0.0.1 for this run. With $QUARVEL set, each input is listed by that program, which
@@ -20,6 +22,8 @@ the workers must find at the same place. Without it, a worker that can import th
 module quarvel (Debian's python3-quarvel, or PYTHONPATH) lists in its own process, with the
 module's list_file; one that cannot runs quarvel from the PATH. Both ways make the same
 listings, temporaries and renames, and report the same failures with the same messages.
+With --text, $QUARVEL_TEXT and quarvel-text take the place of $QUARVEL and quarvel, and the
+module's text() that of its list_file.
 
 A path that fails is reported as "exit STATUS<TAB>PATH<TAB>quarvel's message" on standard
 error and in OUTDIR/failed-dask-<UTC time>.txt, and the run then exits 1. Exit 2 means the run
@@ -39,8 +43,8 @@ import tempfile
 import time
 
 ME = "quarvel_dask.py"
-USAGE = f"usage: {ME} (--scheduler-file F | --local W) LIST OUTDIR [-v] [-n]"
-TEMPORARY = re.compile(rb"^\..+\.list\.tmp\.([A-Za-z0-9-]+)_([0-9]+)$")
+USAGE = f"usage: {ME} (--scheduler-file F | --local W) LIST OUTDIR [-v] [-n | --text]"
+TEMPORARY = re.compile(rb"^\..+\.(list|txt)\.tmp\.([A-Za-z0-9-]+)_([0-9]+)$")
 OWN_TEMPORARY = re.compile(rb"^\.quarvel-(options|messages)\.tmp\.[A-Za-z0-9-]+_[0-9]+$")
 PROGRESS_EVERY = 5.0  # seconds between progress lines when standard error is no terminal
 
@@ -51,7 +55,7 @@ class Refused(Exception):
 
 def parse_words(words):
     """The words after the program name, as a dict; raises Refused on anything else."""
-    got = {"scheduler_file": None, "local": None, "verbose": False, "numbered": False}
+    got = {"scheduler_file": None, "local": None, "verbose": False, "numbered": False, "text": False}
     names = []
     words = list(words)
     options_done = False
@@ -65,6 +69,8 @@ def parse_words(words):
             got["verbose"] = True
         elif word == "-n":
             got["numbered"] = True
+        elif word == "--text":
+            got["text"] = True
         elif word in ("-h", "--help"):
             print(__doc__, end="")
             sys.exit(0)
@@ -76,9 +82,11 @@ def parse_words(words):
                 value = words.pop(0)
             got[key[2:].replace("-", "_")] = value
         else:
-            raise Refused(f"only -v and -n are accepted, not '{word}' ({USAGE})")
+            raise Refused(f"only -v, -n and --text are accepted, not '{word}' ({USAGE})")
     if len(names) != 2 or (got["scheduler_file"] is None) == (got["local"] is None):
         raise Refused(USAGE)
+    if got["text"] and (got["verbose"] or got["numbered"]):
+        raise Refused(f"-v and -n are for listings, not for --text ({USAGE})")
     if got["local"] is not None and not re.fullmatch(r"[1-9][0-9]*", got["local"]):
         raise Refused(f"--local takes a number of workers, not '{got['local']}'")
     got["list"], got["outdir"] = (os.fsencode(name) for name in names)
@@ -143,21 +151,85 @@ def sweep(folders, pattern):
 
 
 def list_batch(pairs, task, options, program, job, outdir):
-    """Runs on a worker: lists each (input, listing) pair of bytes paths. Returns the counts
-    listed and skipped, and (status, input, message) for every path that failed; status 0 is
-    a listing that succeeded with a report on standard error (a zero byte, say). PROGRAM is
-    the program to run, or None: then the module quarvel lists in this process when it can
-    be imported here, and quarvel from the PATH runs when it cannot."""
+    """Runs on a worker: lists each (input, listing) pair of bytes paths, or writes its text
+    when OPTIONS are ["--text"]. Returns the counts listed and skipped, and (status, input,
+    message) for every path that failed; status 0 is a listing that succeeded with a report
+    on standard error (a zero byte, say). PROGRAM is the program to run, or None: then the
+    module quarvel lists in this process when it can be imported here (and has text(), for
+    the text), and the program from the PATH runs when it cannot."""
+    import errno
     import os
     import stat
     import subprocess
 
+    text = options == ["--text"]
     lister = None
     if program is None:
         try:
             import quarvel as lister
         except ImportError:
-            program = b"quarvel"
+            pass
+        if lister is None or (text and not hasattr(lister, "text")):
+            lister, program = None, b"quarvel-text" if text else b"quarvel"
+
+    def run_program(words, output):
+        """Runs the program with these words, its standard output into OUTPUT (a file, or
+        None to throw it away); (status, standard error)."""
+        try:
+            run = subprocess.run([program, *words], stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                 stdout=output if output is not None else subprocess.DEVNULL)
+        except OSError as error:
+            return 127, f"cannot run {os.fsdecode(program)}: {error.strerror}".encode()
+        return run.returncode if run.returncode >= 0 else 128 - run.returncode, run.stderr
+
+    def text_failed(name, number):
+        """quarvel-text's failure for the file NAME (or its output) and an errno."""
+        return 2, b"quarvel-text: %s: %s\n" % (name, os.strerror(number or errno.EIO).encode())
+
+    def text_into(source, output):
+        """The text of SOURCE into OUTPUT (a binary file, or None to throw it away) as
+        quarvel-text writes it, by the program or in this process with the same messages;
+        (status, message)."""
+        if lister is None:
+            return run_program([source], output)
+        try:
+            data = lister.text(os.fsdecode(source))
+        except MemoryError:
+            return text_failed(source, errno.ENOMEM)
+        except OSError as error:
+            return text_failed(source, error.errno)
+        try:
+            if output is not None:
+                output.write(data)
+                output.flush()
+        except OSError as error:
+            return text_failed(b"standard output", error.errno)
+        return 0, b""
+
+    def write_text(source, folder, temporary):
+        """The text of SOURCE into TEMPORARY; (status, message). The program writes to its
+        standard output, which is opened first; without the folder (an input that could not
+        be read) it tells of the input with nothing written, and should the input have
+        become readable since, the folder is made after all."""
+        if not os.path.isdir(folder):
+            outcome = text_into(source, None)
+            if outcome[0] != 0:
+                return outcome
+            try:
+                os.makedirs(folder, exist_ok=True)
+            except OSError as error:
+                return 1, f"cannot make the folder '{os.fsdecode(folder)}': {error.strerror}".encode()
+        try:
+            output = open(temporary, "wb")
+        except OSError as error:
+            return 1, f"cannot create '{os.fsdecode(temporary)}': {error.strerror}".encode()
+        outcome = text_into(source, output)
+        try:
+            output.close()
+        except OSError as error:
+            if outcome[0] == 0:
+                outcome = text_failed(b"standard output", error.errno)
+        return outcome
 
     class Noted:
         """A file of a listing that notes whether reading or writing it failed, so that the
@@ -241,16 +313,12 @@ def list_batch(pairs, task, options, program, job, outdir):
         except OSError:
             pass
         temporary = os.path.join(folder, b"." + name + suffix)
-        if lister is not None:
+        if text:
+            status, message = write_text(source, folder, temporary)
+        elif lister is not None:
             status, message = list_here(source, temporary)
         else:
-            try:
-                run = subprocess.run([program, *options, source, temporary], stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-                status = run.returncode if run.returncode >= 0 else 128 - run.returncode
-                message = run.stderr
-            except OSError as error:
-                status, message = 127, f"cannot run {os.fsdecode(program)}: {error.strerror}".encode()
+            status, message = run_program([*options, source, temporary], None)
         if status == 0:
             try:
                 os.replace(temporary, listing)
@@ -280,13 +348,14 @@ def remove_empty_folders(folder, outdir):
         folder = os.path.dirname(folder)
 
 
-def module_imports():
-    """Whether the Python module quarvel can be imported by this interpreter."""
+def module_imports(text):
+    """Whether the Python module quarvel can be imported by this interpreter (with text(),
+    when TEXT)."""
     try:
-        import quarvel  # noqa: F401
+        import quarvel
     except ImportError:
         return False
-    return True
+    return not text or hasattr(quarvel, "text")
 
 
 def report_line(status, path, message):
@@ -329,25 +398,27 @@ class Progress:
         self.drawn = False
 
 
-def batches_of(paths, outdir):
+def batches_of(paths, outdir, suffix):
     """The (input, listing) pairs in batches: small enough that progress moves and a slow
     file holds little back, large enough that the scheduler is not the bottleneck."""
     size = max(1, min(500, len(paths) // 500))
-    pairs = [(path, outdir + path + b".list") for path in paths]
+    pairs = [(path, outdir + path + suffix) for path in paths]
     return [pairs[i:i + size] for i in range(0, len(pairs), size)]
 
 
 def run(words):
     got = parse_words(words)
-    program = os.environ.get("QUARVEL") or "quarvel"
+    variable, default = ("QUARVEL_TEXT", "quarvel-text") if got["text"] else ("QUARVEL", "quarvel")
+    program = os.environ.get(variable) or default
     if "/" in program:
         program = os.path.abspath(program)
-    # Without $QUARVEL the workers list in-process where the module imports; here, one of
-    # the two ways must be open.
-    in_process = not os.environ.get("QUARVEL") and module_imports()
+    # Without the variable the workers work in-process where the module imports; here, one
+    # of the two ways must be open.
+    in_process = not os.environ.get(variable) and module_imports(got["text"])
     if not in_process and shutil.which(program) is None:
-        raise Refused(f"cannot run '{program}': put quarvel on the PATH or name it in QUARVEL")
-    options = [o for o, on in (("-v", got["verbose"]), ("-n", got["numbered"])) if on]
+        raise Refused(f"cannot run '{program}': put {default} on the PATH or name it in {variable}")
+    options = [o for o, on in (("-v", got["verbose"]), ("-n", got["numbered"]), ("--text", got["text"])) if on]
+    suffix = b".txt" if got["text"] else b".list"
     base = os.getcwdb()
     outdir = normalise(got["outdir"], base)
     paths = read_list(normalise(got["list"], base), base)
@@ -368,7 +439,7 @@ def run(words):
         job = f"dask-{stamp}-{serial}"
     sweep([outdir], OWN_TEMPORARY)  # also what a cut-off Slurm task left
     keep_options(outdir, " ".join(options), job.encode())
-    batches = batches_of(paths, outdir)
+    batches = batches_of(paths, outdir, suffix)
     sweep(sorted({os.path.dirname(listing) for batch in batches for _, listing in batch}),
           TEMPORARY)
 
@@ -392,7 +463,7 @@ def run(words):
         try:
             # One map, not a submit per batch: each call costs the client a look at its caller.
             futures = client.map(list_batch, batches, range(len(batches)), options=options,
-                                 program=None if not os.environ.get("QUARVEL") else os.fsencode(program),
+                                 program=None if not os.environ.get(variable) else os.fsencode(program),
                                  job=job.encode(), outdir=outdir,
                                  key=[f"quarvel-{job}-{task}" for task in range(len(batches))])
             pending = as_completed(futures, loop=client.loop, with_results=True, raise_errors=False)
@@ -417,7 +488,7 @@ def run(words):
                             progress.say(message if message.endswith(b"\n") else message + b"\n")
                             continue
                         line = report_line(status, source, message)
-                        failed_folders.add(os.path.dirname(outdir + source + b".list"))
+                        failed_folders.add(os.path.dirname(outdir + source + suffix))
                         progress.failed += 1
                         progress.say(line)
                         if failures is None:
@@ -432,7 +503,8 @@ def run(words):
     for folder in sorted(failed_folders, reverse=True):  # the deepest first
         remove_empty_folders(folder, outdir)
     progress.show(final=True)
-    print(f"{ME}: {listed} listed, {skipped} up to date, {progress.failed} failed", file=sys.stderr)
+    made = "written" if got["text"] else "listed"
+    print(f"{ME}: {listed} {made}, {skipped} up to date, {progress.failed} failed", file=sys.stderr)
     for entry in os.scandir(outdir):  # their paths have all been tried again
         if re.fullmatch(rb"failed-.*\.txt", entry.name) and entry.path != failure_path:
             try:

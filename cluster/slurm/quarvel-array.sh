@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: MIT
 #SBATCH --job-name=quarvel
 # quarvel-array.sh - a Slurm batch script: each task of a job array lists its share of the
-# files named in LIST with quarvel, into a tree of listings under OUTDIR.
+# files named in LIST with quarvel, into a tree of listings under OUTDIR; or, with --text,
+# writes the text of each with quarvel-text.
 #
 #   sbatch --array=A-B[:S] [sbatch options] quarvel-array.sh LIST OUTDIR [-v] [-n]
+#   sbatch --array=A-B[:S] [sbatch options] quarvel-array.sh LIST OUTDIR --text
 #
 # LIST names one input a line; a name may hold any byte but LF, and empty lines are passed
 # over. Relative names (in LIST, and LIST and OUTDIR themselves) are taken from the folder
@@ -14,9 +16,11 @@
 # Each input is made absolute and normalised without following links ('.' and '..' taken
 # away, repeated slashes folded) and listed into OUTDIR/<that path>.list, written first as
 # .NAME.list.tmp.JOB_TASK in the same folder and renamed into place only when quarvel
-# exits 0. A listing newer than its input is kept, so submitting the same array again
-# resumes it; temporaries of earlier jobs are removed on the way. The options of the
-# first run are kept in OUTDIR/.quarvel-options, and a run with other options is refused.
+# exits 0. With --text, the text that quarvel-text writes for the input goes to
+# OUTDIR/<that path>.txt in the same way, through .NAME.txt.tmp.JOB_TASK. A listing (or text)
+# newer than its input is kept, so submitting the same array again resumes it; temporaries
+# of earlier jobs are removed on the way. The options of the first run (--text among them)
+# are kept in OUTDIR/.quarvel-options, and a run with other options is refused.
 #
 # A path that fails is reported as "exit STATUS<TAB>PATH<TAB>quarvel's message" on standard
 # error (the task's output) and in OUTDIR/failed-JOB_TASK.txt, and the task then ends with
@@ -27,12 +31,12 @@
 # input that can be read and is no folder, and those still empty after a failure are removed.
 #
 # The program is $QUARVEL if set (sbatch passes the submitting shell's environment on),
-# else quarvel on the PATH.
+# else quarvel on the PATH; with --text, $QUARVEL_TEXT if set, else quarvel-text on the PATH.
 set -u -o pipefail
 shopt -s nullglob
 
 me=quarvel-array.sh
-usage="usage: sbatch --array=A-B[:S] $me LIST OUTDIR [-v] [-n]"
+usage="usage: sbatch --array=A-B[:S] $me LIST OUTDIR [-v] [-n | --text]"
 refuse() {
     printf '%s: %s\n' "$me" "$*" >&2
     exit 2
@@ -57,25 +61,30 @@ normalise() {
     REPLY=/${parts[*]}
 }
 
-# --- The words: -v and -n anywhere, '--' ends them, then exactly LIST and OUTDIR. Nothing
-# is touched before they are all read.
-verbose='' numbered='' done_with_options='' names=()
+# --- The words: -v, -n and --text anywhere, '--' ends them, then exactly LIST and OUTDIR.
+# Nothing is touched before they are all read.
+verbose='' numbered='' text='' done_with_options='' names=()
 for word in "$@"; do
     if [ -z "$done_with_options" ]; then
         case $word in
             -v) verbose=-v; continue ;;
             -n) numbered=-n; continue ;;
+            --text) text=--text; continue ;;
             --) done_with_options=1; continue ;;
-            -?*) refuse "only -v and -n are accepted, not '$word' ($usage)" ;;
+            -?*) refuse "only -v, -n and --text are accepted, not '$word' ($usage)" ;;
         esac
     fi
     names+=("$word")
 done
 [ ${#names[@]} -eq 2 ] || refuse "$usage"
+[ -z "$text" ] || [ -z "$verbose$numbered" ] || refuse "-v and -n are for listings, not for --text ($usage)"
 quarvel_options=()
 [ -z "$verbose" ] || quarvel_options+=(-v)
 [ -z "$numbered" ] || quarvel_options+=(-n)
 options="${quarvel_options[*]}"
+# What each input gets: a listing, or its text.
+suffix=.list made=listed
+[ -z "$text" ] || { options=--text suffix=.txt made=written; }
 
 # --- This task's share. Outside an array the job (or a run by hand) takes every line.
 is_count() { [[ $1 =~ ^[0-9]+$ ]]; }
@@ -97,10 +106,14 @@ else
 fi
 base=${SLURM_SUBMIT_DIR:-$(pwd -P)}
 
-program=${QUARVEL:-quarvel}
+if [ -z "$text" ]; then
+    program=${QUARVEL:-quarvel} program_variable=QUARVEL
+else
+    program=${QUARVEL_TEXT:-quarvel-text} program_variable=QUARVEL_TEXT
+fi
 [[ $program != */* || $program == /* ]] || program=$base/$program
 command -v -- "$program" >/dev/null ||
-    refuse "cannot run '$program': put quarvel on the PATH or name it in QUARVEL"
+    refuse "cannot run '$program': put ${program##*/} on the PATH or name it in $program_variable"
 
 normalise "${names[0]}"
 list=$REPLY
@@ -112,7 +125,7 @@ outdir=$REPLY
 
 # --- The temporaries of other runs are removed; those of the other tasks of this job may
 # be in use. A task started again (requeued) has the same job and task, and its own go too.
-temporary_name='^\..+\.list\.tmp\.([A-Za-z0-9-]+)_([0-9]+)$'
+temporary_name='^\..+\.(list|txt)\.tmp\.([A-Za-z0-9-]+)_([0-9]+)$'
 own_temporary='^\.quarvel-(options|messages)\.tmp\.([A-Za-z0-9-]+)_([0-9]+)$'
 sweep() {   # FOLDER PATTERN: the pattern's last two groups are the job and the task
     local file n
@@ -156,7 +169,7 @@ report() {   # STATUS PATH MESSAGE
 # quarvel's standard error goes to a file, read only when it is not empty: a command
 # substitution would cost one more process per path.
 messages=$outdir/.quarvel-messages.tmp.${job}_$task
-# A task cut off (scancel, time limit) takes the listing it was writing with it.
+# A task cut off (scancel, time limit) takes the file it was writing with it.
 temporary=''
 trap 'rm -f -- "$messages" ${temporary:+"$temporary"}; exit 143' TERM INT HUP
 
@@ -170,13 +183,18 @@ remove_empty_folders() {
     done
 }
 
-# --- The share, listed one path at a time.
+# run_text OUTPUT: quarvel-text's text of $input into OUTPUT, its messages into $messages.
+run_text() {
+    "$program" "$input" 2>"$messages" >"$1" </dev/null
+}
+
+# --- The share, one path at a time.
 declare -A folders_seen
 listed=0 skipped=0
 while IFS= read -r line; do
     normalise "$line"
     input=$REPLY
-    listing=$outdir$input.list
+    listing=$outdir$input$suffix
     folder=${listing%/*}
     # quarvel opens the input before it creates the output, so an input that cannot be read
     # fails without the folder, and none is made for it.
@@ -194,7 +212,15 @@ while IFS= read -r line; do
         continue
     fi
     temporary=$folder/.${listing##*/}.tmp.${job}_$task
-    "$program" "${quarvel_options[@]}" "$input" "$temporary" 2>"$messages" >/dev/null </dev/null
+    if [ -z "$text" ]; then
+        "$program" "${quarvel_options[@]}" "$input" "$temporary" 2>"$messages" >/dev/null </dev/null
+    else
+        # quarvel-text writes to its standard output, which the shell opens first. Without
+        # the folder (an input that could not be read), it tells of the input with nothing
+        # written; should the input have become readable since, the folder is made after all.
+        { [ -d "$folder" ] || { run_text /dev/null && mkdir -p -- "$folder" 2>"$messages"; }; } &&
+            run_text "$temporary"
+    fi
     status=$?
     message=''
     [ ! -s "$messages" ] || message=$(<"$messages")
@@ -216,8 +242,8 @@ for file in "$outdir"/failed-*.txt; do
     [[ ${file##*/} == "failed-${job}_"* ]] || rm -f -- "$file"
 done
 
-printf '%s: job %s task %s (share %s of %s): %s listed, %s up to date, %s failed\n' \
-    "$me" "$job" "$task" "$index" "$tasks" "$listed" "$skipped" "$failed"
+printf '%s: job %s task %s (share %s of %s): %s %s, %s up to date, %s failed\n' \
+    "$me" "$job" "$task" "$index" "$tasks" "$listed" "$made" "$skipped" "$failed"
 if [ $failed -gt 0 ]; then
     printf '%s: the failed paths are in %s\n' "$me" "$failure_file"
     exit 1

@@ -8,7 +8,9 @@
  * between them, which also ends after each line feed. It never gives up on malformed input,
  * treats bytes as bytes (no character set is decoded) and reads in constant memory. A token
  * holds at most 4095 bytes; a longer one is cut and goes on in the next token. Tags holding
- * server-side directives ("<!--#" ... "-->") stay whole.
+ * server-side directives ("<!--#" ... "-->") stay whole. Those are the listing rules, the
+ * quarvel program's and the default; a lexer may instead cut by the HTML or the XML rules,
+ * where a '>' inside a quoted value, a script body or a CDATA section ends nothing (see Rules).
  *
  * A lexer reads one input: a stream, a file descriptor, a read function of the caller's or
  * the caller's bytes in memory. quarvel_next() hands out one token after another, with its
@@ -30,7 +32,9 @@
  * one of its double quotes is still open and it is not yet past six sevenths, 3510 bytes), or
  * a tag of that length that meets a line end. A text token past two thirds is cut at the next
  * blank, tab or form feed in the same way, but that cut is NOT flagged: the rest simply comes
- * as a text token of its own.
+ * as a text token of its own. Under the HTML and XML rules the same cuts are made, but for
+ * two things: the quote that keeps a tag whole is a quoted value of the rules' own, in either
+ * quote, and a line end inside a tag counts as a blank (the tag keeps it as a line feed).
  *
  * Errors. Every function that can fail returns an int: QUARVEL_OK (0) or a positive count
  * on success, a negative QUARVEL_ERROR_* code on failure; quarvel_error_message() gives the
@@ -195,8 +199,11 @@ typedef struct quarvel_token {
     /* The token's bytes as the reader returns them, then one zero byte. Owned by the lexer:
      * valid until the next quarvel_next or quarvel_close on that lexer. Zero bytes of the
      * input stay in it raw (so length may exceed strlen(bytes)); quarvel_mend turns them
-     * into blanks. CR LF and a lone CR arrive as one line feed, and a line feed is only ever
-     * the last byte. */
+     * into blanks. CR LF and a lone CR arrive as one line feed. Under the listing rules a line
+     * feed is only ever the last byte. Under the HTML and XML rules a line end inside a tag
+     * stays a line feed in it (a value holds it), so a tag (or a comment that stands for a
+     * tag left open, see Rules) may hold line feeds before its last byte; a text or comment
+     * token still ends at each one. */
     const char* bytes;
     size_t length;              /* 0 .. QUARVEL_TOKEN_MAX (0: the empty rest of a cut text) */
     int kind;                   /* QUARVEL_TAG, QUARVEL_TEXT or QUARVEL_COMMENT */
@@ -355,19 +362,53 @@ QUARVEL_API int quarvel_set_threads(quarvel_lexer* lexer, int allowed);
 
 /* ---- Rules ------------------------------------------------------------------------- */
 
-/* Which rules cut the input into tokens. The listing rules are the program's: a tag ends at
- * the first '>'. The HTML rules put the boundaries where an HTML tokenizer puts them (quoted
- * values, comments, script and other raw-text bodies, foreign content); the XML rules where
- * XML 1.0 puts them (quoted values, comments, CDATA sections, processing instructions, a
- * DOCTYPE with its internal subset). */
+/* Which rules cut the input into tokens. Under each of them every input byte is in exactly
+ * one token, in order; the kinds, the cuts and their flags (see the Introduction), the line
+ * numbers and the positions are as above, and memory stays constant.
+ *
+ * QUARVEL_RULES_LISTING, the default, is the quarvel program's: a tag ends at the first '>'
+ * (see the Introduction).
+ *
+ * QUARVEL_RULES_HTML puts the boundaries where an HTML tokenizer puts them. A tag is a start
+ * or end tag whose name begins with an ASCII letter; a '>' inside a quoted value (either
+ * quote) does not end it. A '<' that begins no tag is text. A comment runs from "<!--" to
+ * "-->" or "--!>" ("<!-->" and "<!--->" are empty comments; "-- >" closes nothing). A bogus
+ * comment, a comment token too, runs to the first '>': "<?...", a "<!..." that is neither a
+ * comment nor a DOCTYPE, "</" before anything but a letter ("</>" included), and a CDATA
+ * section outside foreign content. A DOCTYPE, to the first '>', is a tag. After the start tag
+ * of script, the text up to its end tag is script data, with its escapes ("<!--<script>"
+ * inside keeps a "</script>" from ending it); after style, xmp, iframe, noembed and noframes
+ * it is raw text, after title and textarea text with references, up to the element's own
+ * end tag ("</title" and a blank, '/' or '>'); after plaintext everything to the end is text.
+ * noscript is ordinary markup. Between an svg or math start tag and its end tag (nested ones
+ * counted) start tags switch nothing, and "<![CDATA[" ... "]]>" is a CDATA section, a tag.
+ * A start or end tag left open at the end of the input, which HTML drops, is a comment token
+ * (its last piece, when it was cut into several); a DOCTYPE left open stays a tag, and a
+ * comment left open a comment, flagged QUARVEL_TRUNCATED as under the listing rules.
+ *
+ * QUARVEL_RULES_XML puts them where XML 1.0 puts them: tags with quoted values in either
+ * quote; comments from "<!--" to "-->"; CDATA sections from "<![CDATA[" to "]]>" and
+ * processing instructions (the XML declaration among them) from "<?" to "?>", both tags; a
+ * DOCTYPE, a tag, with its internal subset, whose literals, comments and declarations hold
+ * '>' and ']'. A '<' that begins none of them is text, and markup left open ends with the
+ * input, in a token of its kind.
+ *
+ * The kinds stay three under every rules: tags (start and end tags, DOCTYPEs, processing
+ * instructions, CDATA sections), comments (with the bogus ones) and text. A consumer tells
+ * them apart by their first bytes. Under the HTML and XML rules a line end inside a tag is
+ * kept as a line feed (see quarvel_token); quarvel_list writes it as a blank in every
+ * layout, with no data report. */
 #define QUARVEL_RULES_LISTING 0
 #define QUARVEL_RULES_HTML 1
 #define QUARVEL_RULES_XML 2
 
-/* quarvel_set_rules: the rules `lexer` cuts its input by, before its first token (the default
- * is QUARVEL_RULES_LISTING). Returns QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null
- * lexer; QUARVEL_ERROR_BAD_ARGUMENT, with nothing changed, for an unknown value or once a
- * token has been read. */
+/* quarvel_set_rules: the rules `lexer` (a push lexer too) cuts its input by, before its first
+ * token (the default is QUARVEL_RULES_LISTING). quarvel_next, quarvel_next_batch,
+ * quarvel_list and quarvel_list_fd all follow them. Returns QUARVEL_OK;
+ * QUARVEL_ERROR_NULL_ARGUMENT for a null lexer; QUARVEL_ERROR_BAD_ARGUMENT, with nothing
+ * changed, for an unknown value, or once a token or the end of the input has been handed out
+ * or a listing has begun (a push lexer that has only answered QUARVEL_MORE has handed out
+ * nothing). */
 QUARVEL_API int quarvel_set_rules(quarvel_lexer* lexer, int rules);
 
 /* ---- Records ----------------------------------------------------------------------- */
@@ -396,8 +437,9 @@ QUARVEL_API int quarvel_set_rules(quarvel_lexer* lexer, int rules);
  * bytes, ended by its line feed and not by a zero byte, and returns its length. The record is
  * byte for byte the one the program writes for that token: zero bytes become blanks, a final
  * line feed is shown by the layout, and in the terse layout a CR or LF before the last byte
- * becomes a blank too (the reader never returns one; a token made by the caller may hold
- * some). Only the token's bytes, length, kind and line and its TRUNCATED and CONTINUED flags
+ * becomes a blank too (under the listing rules the reader never returns one; under the HTML
+ * and XML rules its tags may hold line feeds, which quarvel_list writes as blanks in every
+ * layout without a note, while quarvel_record, which knows no rules, treats them as above). Only the token's bytes, length, kind and line and its TRUNCATED and CONTINUED flags
  * count; whether it ends in a line feed is read from its bytes. When `notes` is not null,
  * *notes receives the QUARVEL_NOTE_* bits that tell what was mended (0 when nothing was).
  * A buffer of QUARVEL_RECORD_MAX bytes always suffices. Errors, with nothing written:
@@ -464,8 +506,9 @@ QUARVEL_API int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout,
  * element's name runs from after the '<' to the first blank or '/' or the end of the tag.
  *
  * The end of the tag is the end of the bytes fed (of the last piece, for a tag in pieces),
- * less a final '>'. A '>' anywhere else is read like any other byte: in quarvel's tokens one
- * stands before the end only as the end of a server-side directive's "-->".
+ * less a final '>'. A '>' anywhere else is read like any other byte: in the tokens of the
+ * listing rules one stands before the end only as the end of a server-side directive's "-->",
+ * in those of the HTML and XML rules only inside a quoted value.
  *
  * Splitting. Blanks are space, tab, LF, CR and form feed. A name begins at the first byte
  * that is no blank and no '/' (an '=' there is the name's first byte) and ends at a blank,
@@ -475,17 +518,22 @@ QUARVEL_API int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout,
  * unquoted and ends at a blank or the end of the tag (a '/' or a quote inside it is part of
  * it). An '=' followed by the end of the tag gives an empty value. A '/' outside a value
  * only separates. A name with no '=' after it has no value, which is not the same as an empty
- * value. A server-side directive ("<!--#" up to the next "-->") that begins inside a value
- * belongs to that value whole, quotes, blanks and '>' inside it included. Values are the
- * bytes as they stand; quarvel_attributes_decode decodes character references in them.
+ * value. Under the listing rules a server-side directive ("<!--#" up to the next "-->") that
+ * begins inside a value belongs to that value whole, quotes, blanks and '>' inside it
+ * included; under the HTML and XML rules a quoted value ends at its quote, as those standards
+ * read it. Values are the bytes as they stand; quarvel_attributes_decode decodes character
+ * references in them.
  *
  * Parts. The reader copies nothing: names and values point into the bytes fed. So an
  * attribute comes in one part when it lies within one piece, and in several parts when it
  * spans pieces: every part but its last is flagged QUARVEL_TRUNCATED, every part but its
- * first QUARVEL_CONTINUED. Each CR and each LF inside a value is given as one blank, in a
- * part of its own, so a value never holds one; this splits a value even in a whole tag. The
- * tags of quarvel_next hold neither (the reader has made each line end inside a tag one
- * blank); in a caller's own bytes a CR LF gives two blanks, wherever the pieces are cut. To
+ * first QUARVEL_CONTINUED. Under the listing rules each CR and each LF inside a value is
+ * given as one blank, in a part of its own, so a value never holds one; this splits a value
+ * even in a whole tag. The tags of quarvel_next hold neither under those rules (the lexer has
+ * made each line end inside a tag one blank); in a caller's own bytes a CR LF gives two
+ * blanks, wherever the pieces are cut. Under the HTML and XML rules a line feed (or any other
+ * byte) inside a value stays in it, as the standards keep it: the lexer's tags under those
+ * rules hold each line end as one line feed. To
  * have an attribute whole, join the name bytes of its parts and the value bytes of its parts;
  * it has a value when its last part's value is not null (once a part has a value, every later
  * part of the same attribute has one, empty perhaps). The quote is known from the part where
@@ -590,8 +638,12 @@ QUARVEL_API int quarvel_attributes_decode(quarvel_attributes* reader,
                                           size_t size, size_t* written);
 
 /* quarvel_attributes_set_rules: the rules the reader reads tags by (the default is
- * QUARVEL_RULES_LISTING), to be the same as the lexer's whose tags it is fed. Takes effect
- * with the next tag fed. Returns QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null reader;
+ * QUARVEL_RULES_LISTING), to be the same as the lexer's whose tags it is fed: under the HTML
+ * and XML rules a value ends at its own quote and keeps its line feeds (see Splitting and
+ * Parts above), and under the XML rules quarvel_attributes_decode decodes what XML decodes:
+ * numeric references, each number its own code point (0, surrogates and numbers past
+ * 0x10FFFF give U+FFFD), and the five names "&amp;", "&lt;", "&gt;", "&apos;" and "&quot;",
+ * only with their ';'. Takes effect with the next tag fed. Returns QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null reader;
  * QUARVEL_ERROR_BAD_ARGUMENT, with nothing changed, for an unknown value. */
 QUARVEL_API int quarvel_attributes_set_rules(quarvel_attributes* reader, int rules);
 

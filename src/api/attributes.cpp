@@ -13,7 +13,7 @@ static_assert(attribute_element_most == QUARVEL_ELEMENT_MAX, "one bound on the e
 struct quarvel_attributes {
     AttributeReader reader;
     CharRefDecoder decoder;  // of the value whose parts are being decoded
-    int rules = rules_listing;  // what the tags fed are read by
+    bool xml_references = false;  // the rules set: XML's, from the next tag on
 };
 
 int quarvel_attributes_open(quarvel_attributes** reader) {
@@ -27,7 +27,8 @@ void quarvel_attributes_close(quarvel_attributes* reader) { delete reader; }
 int quarvel_attributes_set_rules(quarvel_attributes* reader, int rules) {
     if (reader == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
     if (!known_rules(rules)) return QUARVEL_ERROR_BAD_ARGUMENT;
-    reader->rules = rules;
+    reader->reader.set_markup_rules(rules != rules_listing);
+    reader->xml_references = rules == rules_xml;
     return QUARVEL_OK;
 }
 
@@ -37,7 +38,10 @@ int quarvel_attributes_feed(quarvel_attributes* reader, const void* bytes, size_
     if (!reader->reader.feed(static_cast<const char*>(bytes), length, continued,
                              (flags & QUARVEL_TRUNCATED) != 0))
         return QUARVEL_ERROR_BAD_ARGUMENT;
-    if (!continued) reader->decoder.reset();
+    if (!continued) {
+        reader->decoder.set_xml(reader->xml_references);
+        reader->decoder.reset();
+    }
     return QUARVEL_OK;
 }
 

@@ -18,20 +18,13 @@ namespace {
 
 // Takes tokens into the handle's own batch, for quarvel_next. Its own copy of where the next
 // one goes, which the stores of the tokens cannot change, stays in a register.
-struct AheadTaker {
+struct PendingTaker {
     static constexpr bool wants_positions = true;
-    PendingToken* at;
-    PendingToken* const limit;
+    TokenSpan* at;
+    TokenSpan* const limit;
     bool has_room() const { return at < limit; }
     void take(const TokenSpan& token) {
-        PendingToken& ahead = *at++;
-        ahead.token.bytes = token.bytes;
-        ahead.token.length = token.length;
-        ahead.token.kind = token.kind;
-        ahead.token.flags = token.flags;
-        ahead.token.line = token.line;
-        ahead.offset = token.offset;
-        ahead.column = token.column;
+        *at++ = token;
     }
     void take_buffered(const TokenSpan& token) { take(token); }
 };
@@ -58,7 +51,6 @@ struct SpanTaker {
 
 template <class Taker>
 BatchEnd fill(quarvel_lexer& handle, Taker& taker) {
-    handle.reading = true;
     push_hand_over(handle);
     return fill_token_batch(*handle.lexer, taker, handle.buffers, handle.may_read_on, handle.push);
 }
@@ -81,25 +73,23 @@ void forget_last(quarvel_lexer& handle) {
     handle.last = nullptr;
 }
 
-std::size_t take_ahead(quarvel_lexer& handle, TokenSpan* spans, std::size_t most) {
+std::size_t take_pending(quarvel_lexer& handle, TokenSpan* spans, std::size_t most) {
     forget_last(handle);
     std::size_t count = 0;
-    while (count < most && handle.ahead_next < handle.ahead_end) {
-        const PendingToken& ahead = *handle.ahead_next++;
-        const quarvel_token& token = ahead.token;
-        spans[count++] = TokenSpan{token.bytes, token.length, token.kind, token.flags, token.line,
-                                   ahead.offset, ahead.column, token_shape(token.kind, token.flags)};
+    while (count < most && handle.pending_next < handle.pending_end) {
+        spans[count++] = *handle.pending_next++;
     }
     return count;
 }
 
-int read_ahead_batch(quarvel_lexer& handle) {
+int read_pending_batch(quarvel_lexer& handle) {
     forget_last(handle);
-    handle.ahead_end = handle.ahead_next = handle.ahead;
-    AheadTaker taker{handle.ahead, handle.ahead + handle.ahead_room};
+    handle.pending_end = handle.pending_next = handle.pending;
+    PendingTaker taker{handle.pending, handle.pending + handle.pending_room};
     const BatchEnd end = fill(handle, taker);
-    handle.ahead_end = taker.at;
-    const auto count = static_cast<int>(handle.ahead_end - handle.ahead);
+    handle.pending_end = taker.at;
+    const auto count = static_cast<int>(handle.pending_end - handle.pending);
+    if (count > 0 || end != BatchEnd::held) handle.settings_fixed = true;
     return count > 0 ? count : end_of_tokens(handle, end);
 }
 
@@ -119,14 +109,15 @@ int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most) {
         if (most == 0) return QUARVEL_ERROR_BAD_ARGUMENT;
         put_back_zeroed_byte(*lexer);
         SpanTaker taker{spans, most > INT_MAX ? INT_MAX : static_cast<int>(most)};
-        if (lexer->ahead_next < lexer->ahead_end) {
-            // Those quarvel_next read ahead come first; their bytes are still where they were.
-            TokenSpan ahead[quarvel_lexer::ahead_most];
-            const std::size_t count = take_ahead(*lexer, ahead, static_cast<std::size_t>(taker.most));
-            for (std::size_t i = 0; i < count; ++i) taker.take(ahead[i]);
+        if (lexer->pending_next < lexer->pending_end) {
+            // Those quarvel_next has taken come first; their bytes are still where they were.
+            TokenSpan pending[quarvel_lexer::pending_most];
+            const std::size_t count = take_pending(*lexer, pending, static_cast<std::size_t>(taker.most));
+            for (std::size_t i = 0; i < count; ++i) taker.take(pending[i]);
         } else {
             forget_last(*lexer);
             const BatchEnd end = fill(*lexer, taker);
+            if (taker.count > 0 || end != BatchEnd::held) lexer->settings_fixed = true;
             if (taker.count == 0) return end_of_tokens(*lexer, end);
         }
         lexer->offset = spans[taker.count - 1].offset;
@@ -146,7 +137,8 @@ int quarvel_set_threads(quarvel_lexer* lexer, int allowed) {
 int quarvel_set_rules(quarvel_lexer* lexer, int rules) {
     return guarded([&] {
         if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        if (!known_rules(rules)) return QUARVEL_ERROR_BAD_ARGUMENT;
+        // The rules cut every token, so they are chosen before the first one.
+        if (!known_rules(rules) || lexer->settings_fixed) return QUARVEL_ERROR_BAD_ARGUMENT;
         lexer->lexer->rules = rules;
         return QUARVEL_OK;
     });
@@ -155,9 +147,10 @@ int quarvel_set_rules(quarvel_lexer* lexer, int rules) {
 int quarvel_set_offset_base(quarvel_lexer* lexer, quarvel_offset base) {
     return guarded([&] {
         if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-        if (base < 0 || lexer->reading) return QUARVEL_ERROR_BAD_ARGUMENT;
-        // Nothing is read yet: every count of input bytes stands at the base set before (0
-        // unless this is called again), and all of them move by the same amount.
+        if (base < 0 || lexer->settings_fixed) return QUARVEL_ERROR_BAD_ARGUMENT;
+        // No token is handed out yet: every count of input bytes (a push lexer's fed bytes that
+        // its reader took in already too) stands at the base set before, 0 unless this is
+        // called again, and all of them move by the same amount.
         const std::int64_t shift = base - lexer->offset;
         XML_FILE& source = lexer->lexer->source;
         source.input.base += static_cast<std::uint64_t>(shift);

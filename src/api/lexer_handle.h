@@ -14,13 +14,6 @@
 
 struct PushInput;
 
-// A token that quarvel_next has read ahead: what the caller gets, and where it begins.
-struct PendingToken {
-    quarvel_token token;
-    std::int64_t offset;
-    std::int64_t column;
-};
-
 struct quarvel_lexer {
     Lexer* lexer = nullptr;
     quarvel_read_function read = nullptr;  // the caller's, for a lexer over a read function
@@ -30,26 +23,27 @@ struct quarvel_lexer {
     // Asked before the general reader takes a token (fill_token_batch): a push lexer says
     // no while the bytes fed may not hold all of it. Null: always yes.
     bool (*may_read_on)(void* context, std::int64_t offset) = nullptr;
-    // Tokens read ahead by quarvel_next and not handed out yet, and where the general
-    // reader's among them lie.
-    static constexpr int ahead_most = 256;
-    PendingToken ahead[ahead_most];
-    PendingToken* ahead_next = ahead;  // the next to hand out
-    PendingToken* ahead_end = ahead;   // behind the last one read
+    // Tokens that quarvel_next has taken from the lexer and not handed out yet (pending), and
+    // where the general reader's among them lie.
+    static constexpr int pending_most = 256;
+    TokenSpan pending[pending_most];
+    TokenSpan* pending_next = pending;  // the next to hand out
+    TokenSpan* pending_end = pending;   // behind the last one read
     // How many a batch of quarvel_next may hold: one over a stream, whose caller may read on
     // from where the lexer leaves it.
-    int ahead_room = ahead_most;
+    int pending_room = pending_most;
     TokenBuffers buffers;
+    // Once a token was handed out, or the end of the input, the rules and the offset base
+    // stay as they are.
+    bool settings_fixed = false;
     // Whether the zero byte behind a token goes in place, right behind its bytes: behind one
     // of the input's bytes at hand, the byte there is put back before the lexer reads on
     // (behind one in a token buffer, it is a zero byte already). Not so over a caller's memory
     // (the only source without a read of its own): its tokens are copied.
     bool zero_in_place = true;
-    // The token quarvel_next handed out last, among `ahead`; null before the first, at the end,
+    // The token quarvel_next handed out last, among `pending`; null before the first, at the end,
     // and after a batch or a listing. Its bytes (token.bytes) are those quarvel_mend mends.
-    PendingToken* last = nullptr;
-    // Set once a token was asked for (a batch or a listing): the offset base is fixed then.
-    bool reading = false;
+    TokenSpan* last = nullptr;
     // Where the token handed out last begins when `last` is null (quarvel_position).
     std::int64_t offset = 0;
     std::int64_t column = 1;
@@ -85,9 +79,9 @@ int guarded(Body&& body) noexcept {
 // Whether `fd` is an open descriptor.
 bool descriptor_is_open(int fd);
 
-// Reads the lexer's next batch into handle.ahead. Returns the number of tokens, or, when
+// Reads the lexer's next batch into handle.pending. Returns the number of tokens, or, when
 // there are none, QUARVEL_END, QUARVEL_ERROR_READ or QUARVEL_MORE.
-int read_ahead_batch(quarvel_lexer& handle);
+int read_pending_batch(quarvel_lexer& handle);
 
 // The status at the end of the input, and the position there becomes the last one.
 int end_of_tokens(quarvel_lexer& handle, BatchEnd end);
@@ -95,6 +89,6 @@ int end_of_tokens(quarvel_lexer& handle, BatchEnd end);
 // Forgets the token quarvel_next handed out last, keeping its position.
 void forget_last(quarvel_lexer& handle);
 
-// The tokens quarvel_next has read ahead and not handed out, as spans, into `spans` (room for
-// ahead_most); returns how many. They are handed out from then on.
-std::size_t take_ahead(quarvel_lexer& handle, TokenSpan* spans, std::size_t most);
+// The tokens quarvel_next has taken and not handed out, into `spans` (room for
+// pending_most); returns how many. They are handed out from then on.
+std::size_t take_pending(quarvel_lexer& handle, TokenSpan* spans, std::size_t most);

@@ -65,7 +65,7 @@ int quarvel_open_stream(quarvel_lexer** lexer, FILE* stream) {
     return guarded([&] {
         if (null_out(lexer) != QUARVEL_OK || stream == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
         return open_with(lexer, [&](quarvel_lexer& handle, ByteInput& input) {
-            handle.ahead_room = 1;
+            handle.pending_room = 1;
             byte_input_over_stream(input, stream);
         });
     });
@@ -109,15 +109,15 @@ void quarvel_close(quarvel_lexer* lexer) {
 
 namespace {
 
-// Hands out the next token read ahead, with the zero byte behind its bytes.
+// Hands out the next pending token, with the zero byte behind its bytes.
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline int hand_out_ahead(quarvel_lexer& lexer, quarvel_token& token) {
-    PendingToken& next = *lexer.ahead_next++;
+inline int hand_out_pending(quarvel_lexer& lexer, quarvel_token& token) {
+    TokenSpan& next = *lexer.pending_next++;
     lexer.last = &next;
     // Taken whole first: read back right after a store to a part of it, it would wait.
-    quarvel_token out = next.token;
+    quarvel_token out{next.bytes, next.length, next.kind, next.flags, next.line};
     if (lexer.zero_in_place) {
         char* const behind = const_cast<char*>(out.bytes) + out.length;
         lexer.replaced = *behind;
@@ -129,24 +129,24 @@ inline int hand_out_ahead(quarvel_lexer& lexer, quarvel_token& token) {
         copy_four_blocks(lexer.token, reinterpret_cast<const unsigned char*>(out.bytes), static_cast<int>(out.length));
         lexer.token[out.length] = 0;
         out.bytes = lexer.token;
-        next.token.bytes = lexer.token;
+        next.bytes = lexer.token;
     }
     token = out;
     return QUARVEL_TOKEN;
 }
 
-// quarvel_next when no token read ahead is left: kept out of the way of the common case.
+// quarvel_next when no pending token is left: kept out of the way of the common case.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
 int next_from_new_batch(quarvel_lexer& lexer, quarvel_token& token) {
-    const int read = read_ahead_batch(lexer);
-    if (lexer.ahead_end == lexer.ahead) {
+    const int read = read_pending_batch(lexer);
+    if (lexer.pending_end == lexer.pending) {
         lexer.token[0] = 0;
         token = quarvel_token{lexer.token, 0, QUARVEL_TEXT, 0, lexer.lexer->token->line};
         return read;
     }
-    return hand_out_ahead(lexer, token);
+    return hand_out_pending(lexer, token);
 }
 
 }  // namespace
@@ -156,11 +156,11 @@ int quarvel_next(quarvel_lexer* lexer, quarvel_token* token) {
         if (lexer == nullptr || token == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
         // The byte behind the last token goes back; the next token's zero byte takes its place.
         *lexer->zeroed_byte = lexer->replaced;
-        if (lexer->ahead_next == lexer->ahead_end) {
+        if (lexer->pending_next == lexer->pending_end) {
             lexer->zeroed_byte = &lexer->spare;
             return next_from_new_batch(*lexer, *token);
         }
-        return hand_out_ahead(*lexer, *token);
+        return hand_out_pending(*lexer, *token);
     });
 }
 
@@ -168,6 +168,6 @@ int quarvel_mend(quarvel_lexer* lexer) {
     return guarded([&] {
         if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
         if (lexer->last == nullptr) return 0;
-        return static_cast<int>(mend_zero_bytes(const_cast<char*>(lexer->last->token.bytes), lexer->last->token.length));
+        return static_cast<int>(mend_zero_bytes(const_cast<char*>(lexer->last->bytes), lexer->last->length));
     });
 }

@@ -20,17 +20,17 @@ namespace {
 int list_into(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char* input_name,
                  std::FILE* messages) {
     put_back_zeroed_byte(handle);
-    handle.reading = true;
+    handle.settings_fixed = true;
     ListingOptions options;
     options.verbose = (layout & QUARVEL_VERBOSE) != 0;
     options.number_lines = (layout & QUARVEL_NUMBERED) != 0;
     options.threads = handle.lexer->source.input.threads_allowed;  // quarvel_set_threads
-    // The tokens quarvel_next has read ahead and not handed out come first.
-    TokenSpan ahead[quarvel_lexer::ahead_most];
-    const std::size_t ahead_count = take_ahead(handle, ahead, quarvel_lexer::ahead_most);
-    handle.ahead_end = handle.ahead_next = handle.ahead;
+    // The tokens quarvel_next has taken and not handed out come first.
+    TokenSpan pending[quarvel_lexer::pending_most];
+    const std::size_t pending_count = take_pending(handle, pending, quarvel_lexer::pending_most);
+    handle.pending_end = handle.pending_next = handle.pending;
     const ListingEnd end = write_listing(*handle.lexer, out, options, input_name ? input_name : "-",
-                                         messages ? messages : stderr, ahead, ahead_count);
+                                         messages ? messages : stderr, pending, pending_count);
     handle.offset = handle.lexer->token->offset;
     handle.column = handle.lexer->token->column;
     const bool flushed = std::fflush(out) == 0;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The record of one token, as the listing writes it, into a caller's buffer.
+#include <algorithm>
 #include <cstring>
 
 #include "api/lexer_handle.h"
@@ -35,14 +36,13 @@ struct RecordNotes {
 // Writes the record at `at` and returns where it ends.
 char* write_record(char* at, const quarvel_token& token, unsigned layout, unsigned& notes) {
     char bytes[token_buffer_bytes];
-    const int length = static_cast<int>(token.length);
-    if (length > 0) std::memcpy(bytes, token.bytes, static_cast<std::size_t>(length));
-    const TokenFlags kind{token.kind == QUARVEL_TAG, token.kind == QUARVEL_COMMENT,
-                         (token.flags & QUARVEL_TRUNCATED) != 0, (token.flags & QUARVEL_CONTINUED) != 0};
+    if (token.length > 0) std::memcpy(bytes, token.bytes, token.length);
+    // The record writer scans in whole 16-byte blocks: the bytes behind the token are set too.
+    std::memset(bytes + token.length, 0, std::min<std::size_t>(16, sizeof bytes - token.length));
+    const TokenSpan span{bytes, token.length, token.kind, token.flags, token.line, 0, 0, 0};
     RecordBuffer out{at};
     RecordNotes found;
-    put_mended_record(out, kind, token.line, (layout & QUARVEL_NUMBERED) != 0, (layout & QUARVEL_VERBOSE) != 0,
-                      bytes, length, found);
+    put_mended_record(out, span, (layout & QUARVEL_NUMBERED) != 0, (layout & QUARVEL_VERBOSE) != 0, bytes, found);
     notes = found.notes;
     return out.end;
 }

@@ -18,27 +18,22 @@
 
 namespace {
 
-// Whether the lexer has handed out a token already (or read one ahead): its rules are set.
-bool has_begun(const quarvel_lexer& handle) {
-    return handle.last != nullptr || handle.ahead_end != handle.ahead || xml_file_offset(&handle.lexer->source) > 0 ||
-           handle.lexer->token->at_eof != 0;
-}
-
 int text_into(quarvel_lexer& handle, TextSink sink) {
     if (push_unfinished(handle) || handle.push != nullptr) return QUARVEL_ERROR_BAD_ARGUMENT;
+    // Refused once a token was read under other rules.
     if (handle.lexer->rules != rules_html) {
-        if (has_begun(handle)) return QUARVEL_ERROR_BAD_ARGUMENT;
         const int set = quarvel_set_rules(&handle, QUARVEL_RULES_HTML);
         if (set != QUARVEL_OK) return set;
     }
+    handle.settings_fixed = true;
     auto* text = new (std::nothrow) PageText(sink);
     if (text == nullptr) return QUARVEL_ERROR_NO_MEMORY;
     put_back_zeroed_byte(handle);
-    // The tokens quarvel_next has read ahead and not handed out come first.
-    TokenSpan ahead[quarvel_lexer::ahead_most];
-    const std::size_t ahead_count = take_ahead(handle, ahead, quarvel_lexer::ahead_most);
-    handle.ahead_end = handle.ahead_next = handle.ahead;
-    const bool written = write_page_text(*handle.lexer, handle.buffers, *text, ahead, ahead_count);
+    // The tokens quarvel_next has taken and not handed out come first.
+    TokenSpan pending[quarvel_lexer::pending_most];
+    const std::size_t pending_count = take_pending(handle, pending, quarvel_lexer::pending_most);
+    handle.pending_end = handle.pending_next = handle.pending;
+    const bool written = write_page_text(*handle.lexer, handle.buffers, *text, pending, pending_count);
     delete text;
     handle.offset = handle.lexer->token->offset;
     handle.column = handle.lexer->token->column;

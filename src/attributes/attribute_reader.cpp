@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // attribute_reader.cpp - the start-tag states, one case each, run over one piece at a time.
 // A part is handed out when an attribute ends, when a piece ends inside one, and around a
-// line end inside a value (which is given as a blank).
+// line end inside a value under the listing rules (which is given as a blank).
 #include "attributes/attribute_reader.h"
 
 namespace {
@@ -33,6 +33,10 @@ struct StopTable {
 constexpr StopTable kDoubleQuotedStops("\"<\n\r", false);
 constexpr StopTable kSingleQuotedStops("'<\n\r", false);
 constexpr StopTable kUnquotedStops("<", true);
+// Under the HTML and XML rules a value holds every byte up to its end.
+constexpr StopTable kDoubleQuoteStop("\"", false);
+constexpr StopTable kSingleQuoteStop("'", false);
+constexpr StopTable kBlankStops("", true);
 constexpr StopTable kNameStops("/=", true);
 
 }  // namespace
@@ -57,6 +61,7 @@ bool AttributeReader::feed(const char* bytes, std::size_t n, bool continued, boo
 }
 
 void AttributeReader::begin_tag() {
+    markup_rules_ = next_markup_rules_;
     blank_part_due_ = false;
     name_start_ = name_end_ = value_start_ = value_end_ = nullptr;
     has_value_ = false;
@@ -252,6 +257,11 @@ bool AttributeReader::scan_value(AttributePart* part) {
     const bool* stops = state_ == State::double_quoted   ? kDoubleQuotedStops.stop
                         : state_ == State::single_quoted ? kSingleQuotedStops.stop
                                                          : kUnquotedStops.stop;
+    if (markup_rules_) {
+        stops = state_ == State::double_quoted   ? kDoubleQuoteStop.stop
+                : state_ == State::single_quoted ? kSingleQuoteStop.stop
+                                                 : kBlankStops.stop;
+    }
     while (at_ < end_) {
         // Outside a directive, with no "<!--#" begun, only the stop bytes matter.
         if (!in_directive_ && opener_matched_ == 0) {
@@ -271,7 +281,7 @@ bool AttributeReader::scan_value(AttributePart* part) {
                 return true;
             }
         }
-        if (is_line_end(c)) {
+        if (is_line_end(c) && !markup_rules_) {
             value_end_ = at_;
             ++at_;
             opener_matched_ = 0;

@@ -34,6 +34,12 @@ public:
     // The next part in *part, or whether the piece is used up (more) or the tag at its end.
     Step next(AttributePart* part);
 
+    // Under the listing rules (false, the default) a line end inside a value is given as a
+    // blank part, and a server-side directive inside a value is one of its bytes, quotes and
+    // all. Under the HTML and XML rules (true) the value is as HTML and XML read it: it ends at its
+    // quote, and a line feed inside it stays a line feed. Takes effect at the next tag.
+    void set_markup_rules(bool markup) { next_markup_rules_ = markup; }
+
     const char* element() const { return element_; }
     std::size_t element_kept() const { return element_kept_; }
     bool element_cut() const { return element_length_ > element_kept_; }
@@ -58,6 +64,8 @@ private:
     bool piece_used_up_ = true;
     bool blank_part_due_ = false;  // a line end in a value was met: a " " part comes next
     State state_ = State::ignored;
+    bool markup_rules_ = false;       // the rules of the tag at hand
+    bool next_markup_rules_ = false;  // those of the tags fed from the next one on
 
     // The current attribute's bytes in this piece, and what is known of it.
     const char* name_start_ = nullptr;

@@ -50,11 +50,12 @@ struct CharRefDecoder::Sink {
     }
     bool put(unsigned char byte) { return put(&byte, 1); }
 
-    // A code point as UTF-8, after the standard's mending of what no character may be.
-    bool put_code_point(std::uint32_t cp) {
+    // A code point as UTF-8, after the standard's mending of what no character may be (with
+    // `c1_mended`, also of the numbers the old Windows code page gave characters).
+    bool put_code_point(std::uint32_t cp, bool c1_mended) {
         if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             cp = 0xFFFD;
-        } else if (cp >= 0x80 && cp <= 0x9F && kC1Replacements[cp - 0x80] != 0) {
+        } else if (c1_mended && cp >= 0x80 && cp <= 0x9F && kC1Replacements[cp - 0x80] != 0) {
             cp = kC1Replacements[cp - 0x80];
         }
         unsigned char b[4];
@@ -214,11 +215,25 @@ bool CharRefDecoder::settle(int next, bool* used, Sink& sink) {
     case State::decimal:
     case State::hex:
         *used = next == ';';
-        return sink.put_code_point(number_);
+        return sink.put_code_point(number_, !xml_);
     case State::named:
         return settle_named(next, used, sink);
     }
     return true;
+}
+
+// One of XML's five predefined names with its ';', or the reference as written.
+bool CharRefDecoder::settle_xml_named(int next, bool* used, Sink& sink) {
+    static const char* const kPredefined[][2] = {
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"apos", "'"}, {"quot", "\""}};
+    const auto length = static_cast<std::size_t>(held_length_);
+    for (const auto& entity : kPredefined) {
+        if (next == ';' && std::strlen(entity[0]) == length && std::memcmp(held_, entity[0], length) == 0) {
+            *used = true;
+            return sink.put(entity[1][0]);
+        }
+    }
+    return sink.put('&') && sink.put(held_, length);
 }
 
 // The longest name of the table that the held letters and digits (and `next`, when it is
@@ -228,6 +243,7 @@ bool CharRefDecoder::settle_named(int next, bool* used, Sink& sink) {
     const char* name = reinterpret_cast<const char*>(held_);
     const std::size_t length = static_cast<std::size_t>(held_length_);
     const char* utf8 = nullptr;
+    if (xml_) return settle_xml_named(next, used, sink);
     if (next == ';' && length < char_ref_held_most) {
         char with_semicolon[char_ref_held_most + 1];
         std::memcpy(with_semicolon, name, length);

@@ -19,6 +19,11 @@ public:
     // value, where it stays as written before '=', a letter or a digit (a URL's "&not=2").
     explicit CharRefDecoder(bool in_text = false) : in_text_(in_text) {}
 
+    // XML's references instead: numeric ones, and of the named ones only the five that XML
+    // predefines (amp, lt, gt, apos, quot), each with its ';'. A number stands for its code
+    // point as it is, with no mending of the old Windows code page's.
+    void set_xml(bool xml) { xml_ = xml; }
+
     // Decodes the `n` bytes at `in`, the next part of the value; `last` says the value ends
     // after them. Writes into out[0..room) and stores the count at *written. Returns false,
     // with the decoder in an unspecified state, when the bytes did not fit.
@@ -26,7 +31,11 @@ public:
                 std::size_t* written);
 
     // Forgets any reference held: ready for a new value.
-    void reset() { *this = CharRefDecoder(in_text_); }
+    void reset() {
+        const bool xml = xml_;
+        *this = CharRefDecoder(in_text_);
+        xml_ = xml;
+    }
 
     // Whether part of a reference is held, to be decoded with the bytes that follow.
     bool holds_reference() const { return state_ != State::plain; }
@@ -41,8 +50,10 @@ private:
     // whether `next` was used up by it (a ';'). False when the sink is full.
     bool settle(int next, bool* used, Sink& sink);
     bool settle_named(int next, bool* used, Sink& sink);
+    bool settle_xml_named(int next, bool* used, Sink& sink);
 
     bool in_text_ = false;
+    bool xml_ = false;
     State state_ = State::plain;
     std::uint32_t number_ = 0;  // of a numeric reference, held at 0x110000 once past 0x10FFFF
     int held_length_ = 0;       // bytes in held_: the name's letters and digits, or the 'x'

@@ -187,7 +187,10 @@ ListingResult list_attributes(std::FILE* in, const char* name, const char* shown
                               const AttrsOptions& options, FieldWriter& out) {
     quarvel_lexer* lexer = nullptr;
     quarvel_attributes* reader = nullptr;
-    if (quarvel_open_stream(&lexer, in) != QUARVEL_OK || quarvel_attributes_open(&reader) != QUARVEL_OK) {
+    if (quarvel_open_stream(&lexer, in) != QUARVEL_OK || quarvel_attributes_open(&reader) != QUARVEL_OK ||
+        quarvel_set_rules(lexer, options.rules) != QUARVEL_OK ||
+        quarvel_attributes_set_rules(reader, options.rules) != QUARVEL_OK) {
+        quarvel_attributes_close(reader);
         quarvel_close(lexer);
         errno = ENOMEM;
         return ListingResult::read_failed;

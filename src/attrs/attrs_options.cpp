@@ -24,7 +24,7 @@ const char* long_option(const char* word, const char* name) {
 // A long option written short, as GNU programs take it: "--dec" for "--decode", when only
 // one option begins so. The word as it is when none or several do.
 std::string whole_long_option(const char* word) {
-    static const char* const kLong[] = {"--help", "--version", "--decode", "--attribute", "--element"};
+    static const char* const kLong[] = {"--help", "--version", "--decode", "--attribute", "--element", "--rules"};
     const char* equals = std::strchr(word, '=');
     const std::size_t length = equals != nullptr ? static_cast<std::size_t>(equals - word) : std::strlen(word);
     const char* found = nullptr;
@@ -35,6 +35,20 @@ std::string whole_long_option(const char* word) {
         found = name;
     }
     return found == nullptr ? std::string(word) : std::string(found) + (equals != nullptr ? equals : "");
+}
+
+// The rules named `word` into `rules`; false for no known name.
+bool read_rules(const char* word, int& rules) {
+    static const struct {
+        const char* name;
+        int rules;
+    } kRules[] = {{"html", QUARVEL_RULES_HTML}, {"xml", QUARVEL_RULES_XML}, {"listing", QUARVEL_RULES_LISTING}};
+    for (const auto& known : kRules) {
+        if (std::strcmp(word, known.name) != 0) continue;
+        rules = known.rules;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -60,6 +74,20 @@ AttrsCommand read_attrs_command_line(int argc, char* const argv[], AttrsOptions&
         if (std::strcmp(word, "--version") == 0) return AttrsCommand::version;
         if (std::strcmp(word, "--decode") == 0) {
             options.decode = true;
+            continue;
+        }
+        if (const char* rules = long_option(word, "--rules")) {
+            if (*rules == 0 && word[7] != '=') {
+                if (i + 1 >= argc || argv[i + 1] == nullptr) {
+                    usage_error("option requires an argument -- ", "'--rules'");
+                    return AttrsCommand::usage_error;
+                }
+                rules = argv[++i];
+            }
+            if (!read_rules(rules, options.rules)) {
+                usage_error("invalid argument for '--rules': ", (std::string("'") + rules + "' (html, xml or listing)").c_str());
+                return AttrsCommand::usage_error;
+            }
             continue;
         }
         // The options that take a name: -a and -e, short or long.
@@ -113,10 +141,14 @@ const char attrs_help_text[] =
     "  -a, --attribute=NAME  list only attributes named NAME (may be repeated)\n"
     "  -e, --element=NAME    list only the tags of element NAME (may be repeated)\n"
     "      --decode          decode character references in values into UTF-8\n"
+    "      --rules=RULES     find the tags and their values by the html (the\n"
+    "                          default), xml or listing rules\n"
     "      --help            display this help and exit\n"
     "      --version         output version information and exit\n"
     "\n"
-    "Names match ASCII case-insensitively; they are listed as written.\n"
+    "Names match ASCII case-insensitively; they are listed as written. Under the\n"
+    "html and xml rules a line end inside a value is part of it (written \\n); under\n"
+    "the xml rules --decode decodes numeric references and amp, lt, gt, apos, quot.\n"
     "Exit status: 0 if all went well, 1 for a usage error, 2 if a file could not be\n"
     "read (the others are still listed) or the output could not be written.\n"
     "\n"

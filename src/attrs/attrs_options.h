@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "quarvel/quarvel.h"
+
 struct AttrsOptions {
     bool decode = false;                  // --decode: character references decoded
+    int rules = QUARVEL_RULES_HTML;       // --rules: where the tags and their values end
     std::vector<std::string> attributes;  // -a: only these names (none: every name)
     std::vector<std::string> elements;    // -e: only the tags of these elements
     std::vector<const char*> files;       // the inputs, "-" for standard input

@@ -89,9 +89,17 @@ void PageText::text(const unsigned char* bytes, std::size_t n, unsigned flags) {
 // Text with its references decoded; a reference cut at the end of a token cut for its
 // length is held and decoded with the next one.
 void PageText::decoded(const unsigned char* bytes, std::size_t n, unsigned flags, bool preserve) {
-    if (!decoder_.holds_reference() && std::memchr(bytes, '&', n) == nullptr) {
-        emit(bytes, n, preserve);
-        return;
+    if (!decoder_.holds_reference()) {
+        // Most text holds no reference: it is written as it is, up to the first '&'.
+        if (!preserve) {
+            const std::size_t plain = lines_.collapsed_to_reference(bytes, n);
+            if (plain == n) return;
+            bytes += plain;
+            n -= plain;
+        } else if (std::memchr(bytes, '&', n) == nullptr) {
+            lines_.preserved(bytes, n);
+            return;
+        }
     }
     std::size_t written = 0;
     decoder_.decode(bytes, n, (flags & token_truncated) == 0, reinterpret_cast<char*>(decoded_), sizeof decoded_,
@@ -128,13 +136,12 @@ void PageText::markup(const unsigned char* bytes, std::size_t n, unsigned flags)
         }
         return;
     }
-    std::size_t to = from + 1;
-    while (to < n && !is_html_blank(bytes[to]) && bytes[to] != '/' && bytes[to] != '>') ++to;
-    const TextElement element = text_element(reinterpret_cast<const char*>(bytes + from), to - from);
+    std::size_t length = 0;
+    const TextElement element = text_element(bytes + from, n - from, &length);
     if (end) {
         end_tag(element);
     } else {
-        start_tag(element, bytes + from, to - from);
+        start_tag(element, bytes + from, length);
     }
 }
 
@@ -345,9 +352,9 @@ bool PageText::holds_raw_end(const unsigned char* bytes, std::size_t n) const {
     return false;
 }
 
-bool write_page_text(Lexer& lexer, TokenBuffers& buffers, PageText& text, const TokenSpan* ahead,
-                     std::size_t ahead_count) {
-    for (std::size_t i = 0; i < ahead_count; ++i) text.take(ahead[i]);
+bool write_page_text(Lexer& lexer, TokenBuffers& buffers, PageText& text, const TokenSpan* pending,
+                     std::size_t pending_count) {
+    for (std::size_t i = 0; i < pending_count; ++i) text.take(pending[i]);
     TextTaker taker{text};
     while (!text.failed() && fill_token_batch(lexer, taker, buffers) != BatchEnd::end_of_input) {
     }

@@ -70,7 +70,7 @@ private:
 };
 
 // Hands every token of `lexer`, from where it stands to its end, to `text` (first the
-// `ahead_count` tokens at `ahead`, read from it before), then finishes the text. False when a
+// `pending_count` tokens at `pending`, read from it before), then finishes the text. False when a
 // write was refused; the lexer's state tells whether reading failed.
-bool write_page_text(Lexer& lexer, TokenBuffers& buffers, PageText& text, const TokenSpan* ahead,
-                     std::size_t ahead_count);
+bool write_page_text(Lexer& lexer, TokenBuffers& buffers, PageText& text, const TokenSpan* pending,
+                     std::size_t pending_count);

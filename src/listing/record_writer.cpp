@@ -22,10 +22,10 @@ void LineDigits::set(std::int64_t line) {
     std::memset(digits + length, 0, sizeof digits - static_cast<std::size_t>(length));
 }
 
-char* write_verbose_record(char* at, const TokenFlags& kind, const char* token, int length) {
-    at = append(at, kind.is_tag ? "/Tag" : kind.in_comment ? "/Cmt" : "/Txt", 4);
-    if (kind.truncated) at = append(at, "/Trunc", 6);
-    if (kind.continued) at = append(at, "/Cont", 5);
+char* write_verbose_record(char* at, int kind, unsigned flags, const char* token, int length) {
+    at = append(at, kind == token_tag ? "/Tag" : kind == token_comment ? "/Cmt" : "/Txt", 4);
+    if (flags & token_truncated) at = append(at, "/Trunc", 6);
+    if (flags & token_continued) at = append(at, "/Cont", 5);
     if (length == 0) return append(at, "/NULL\n", 6);
     if (token[length - 1] == '\n') {
         --length;
@@ -38,7 +38,7 @@ char* write_verbose_record(char* at, const TokenFlags& kind, const char* token, 
 
 namespace {
 // "abcd" for every combination of the flags, indexed by tag | comment << 1 | cut << 2 |
-// continued << 3 | line feed << 4. The tag flag wins over the comment flag.
+// continued << 3 | line feed << 4: the kind, then the flags, then whether a line feed ended it.
 struct PrefixTable {
     char digits[32][4];
     constexpr PrefixTable() : digits() {
@@ -53,18 +53,14 @@ struct PrefixTable {
 constexpr PrefixTable prefix_table;
 }  // namespace
 
-void terse_prefix_of_flags(char prefix[5], int is_tag, int in_comment, int truncated, int continued,
-                           int length, bool ends_in_lf) {
-    const int index = ((is_tag | in_comment << 1 | truncated << 2 | continued << 3) & 15) |
-                      int{ends_in_lf} << 4;
+static_assert(token_tag == 1 && token_comment == 2 && token_truncated == 1 && token_continued == 2,
+              "a kind and its flags index the prefix table as they are");
+
+void terse_prefix(char prefix[5], int kind, unsigned flags, int length, bool ends_in_lf) {
+    const unsigned index = (static_cast<unsigned>(kind) & 3u) | (flags & (token_truncated | token_continued)) << 2 |
+                           unsigned{ends_in_lf} << 4;
     std::memcpy(prefix, length == 0 ? "0000" : prefix_table.digits[index], 4);
     prefix[4] = ':';
-}
-
-void terse_prefix(char prefix[5], const TokenFlags& kind, int length, bool ends_in_lf) {
-    // A flag is set when it is not 0, whatever value a reader gave it.
-    terse_prefix_of_flags(prefix, kind.is_tag != 0, kind.in_comment != 0, kind.truncated != 0,
-                          kind.continued != 0, length, ends_in_lf);
 }
 
 char* write_terse_record(char* at, const char prefix[5], const char* token, int length) {
@@ -78,25 +74,26 @@ void put_line_number(OutputSink& sink, std::int64_t line, bool verbose_layout) {
     sink.commit(write_line_number(sink.reserve(OutputSink::record_room), line, verbose_layout));
 }
 
-void put_verbose_record(OutputSink& sink, const TokenFlags& kind, const char* token, int length) {
-    sink.commit(write_verbose_record(sink.reserve(OutputSink::record_room), kind, token, length));
+void put_verbose_record(OutputSink& sink, int kind, unsigned flags, const char* token, int length) {
+    sink.commit(write_verbose_record(sink.reserve(OutputSink::record_room), kind, flags, token, length));
 }
 
 void put_terse_record(OutputSink& sink, const char prefix[5], const char* token, int length) {
     sink.commit(write_terse_record(sink.reserve(OutputSink::record_room), prefix, token, length));
 }
 
-RecordFrame record_frame(bool verbose_layout, const TokenFlags& kind, bool ends_in_lf) {
+RecordFrame record_frame(bool verbose_layout, int kind, unsigned flags) {
     // The record of a one-byte token, split around that byte.
+    const bool ends_in_lf = (flags & token_line_feed) != 0;
     const char token[2] = {'\x01', '\n'};
     const int length = ends_in_lf ? 2 : 1;
     char record[64];
     char* end;
     if (verbose_layout) {
-        end = write_verbose_record(record, kind, token, length);
+        end = write_verbose_record(record, kind, flags, token, length);
     } else {
         char prefix[5];
-        terse_prefix(prefix, kind, length, ends_in_lf);
+        terse_prefix(prefix, kind, flags, length, ends_in_lf);
         end = write_terse_record(record, prefix, token, 1);
     }
     const char* mark = static_cast<const char*>(std::memchr(record, '\x01', static_cast<std::size_t>(end - record)));

@@ -16,14 +16,13 @@
 #include <cstring>
 
 #include "listing/output_sink.h"
+#include "tokenizer/byte_scans.h"
+#include "tokenizer/token.h"
 #include "tokenizer/token_mend.h"
 
-struct TokenFlags {
-    int is_tag;
-    int in_comment;
-    int truncated;
-    int continued;
-};
+// A record shows a token's kind (token_text, token_tag or token_comment) and, of its flags
+// (token.h), whether it is cut and whether it continues the one before; whether a line feed
+// ended it, each writer tells from the bytes it writes.
 
 // At most 21 bytes.
 char* write_line_number(char* at, std::int64_t line, bool verbose_layout);
@@ -59,15 +58,11 @@ inline char* write_line_digits(char* at, const LineDigits& line, bool verbose_la
 
 // The verbose record of the `length` bytes at `token`, which must hold no zero byte. A final
 // line feed is not written but shown as "+LF". At most length + 24 bytes.
-char* write_verbose_record(char* at, const TokenFlags& kind, const char* token, int length);
+char* write_verbose_record(char* at, int kind, unsigned flags, const char* token, int length);
 
 // The five-character terse prefix "abcd:" of a token of `length` bytes; `ends_in_lf` tells
 // whether a final line feed was removed from it.
-void terse_prefix(char prefix[5], const TokenFlags& kind, int length, bool ends_in_lf);
-
-// The same for flags that are known to hold 0 or 1, as the reader's own do: one look-up.
-void terse_prefix_of_flags(char prefix[5], int is_tag, int in_comment, int truncated, int continued,
-                           int length, bool ends_in_lf);
+void terse_prefix(char prefix[5], int kind, unsigned flags, int length, bool ends_in_lf);
 
 // What a record of a non-empty token holds around the token's bytes (without its final line
 // feed), in one layout and for one kind: worked out once by the writers above, then copied
@@ -79,39 +74,41 @@ struct alignas(64) RecordFrame {
     char tail[4];
     int tail_length;
 };
-RecordFrame record_frame(bool verbose_layout, const TokenFlags& kind, bool ends_in_lf);
+RecordFrame record_frame(bool verbose_layout, int kind, unsigned flags);
 
 // Prefix, token and a line feed: length + 6 bytes.
 char* write_terse_record(char* at, const char prefix[5], const char* token, int length);
 
 void put_line_number(OutputSink& sink, std::int64_t line, bool verbose_layout);
-void put_verbose_record(OutputSink& sink, const TokenFlags& kind, const char* token, int length);
+void put_verbose_record(OutputSink& sink, int kind, unsigned flags, const char* token, int length);
 void put_terse_record(OutputSink& sink, const char prefix[5], const char* token, int length);
 
 // The record of a token that may hold zero bytes, or a CR or LF before its last byte: the one
-// writer of such records, for the listing and for quarvel_record. The token is mended in place
-// first: its zero bytes become blanks, and in the terse layout, which is one output line, so do
+// writer of such records, for the listing and for quarvel_record. `span` tells the token's
+// kind, flags, line and length; its bytes are `token`, a copy of the writer's own, which is
+// mended in place first (and scanned in whole 16-byte blocks, which may reach 15 bytes past
+// its end): its zero bytes become blanks, and in the terse layout, which is one output line, so do
 // its inner CRs and LFs. `out` is where the record goes (reserve and commit, as OutputSink
 // has them); `mends` hears of each mending as it happens,
 //   void zero_bytes();              // the token held zero bytes; nothing of the record is out yet
 //   void line_end(unsigned char c); // each inner CR or LF, behind the record's line number
 // so that a listing's report of it lands between the records where it belongs.
 template <class Out, class Mends>
-void put_mended_record(Out& out, const TokenFlags& kind, std::int64_t line, bool numbered, bool verbose_layout,
-                       char* token, int length, Mends& mends) {
+void put_mended_record(Out& out, const TokenSpan& span, bool numbered, bool verbose_layout, char* token, Mends& mends) {
+    int length = static_cast<int>(span.length);
     if (mend_zero_bytes(token, static_cast<std::size_t>(length)) != 0) mends.zero_bytes();
     char* at = out.reserve(OutputSink::record_room);
-    if (numbered) at = write_line_number(at, line, verbose_layout);
+    if (numbered) at = write_line_number(at, span.line, verbose_layout);
     if (verbose_layout) {
-        out.commit(write_verbose_record(at, kind, token, length));
+        out.commit(write_verbose_record(at, span.kind, span.flags, token, length));
         return;
     }
     const bool ends_in_lf = length > 0 && token[length - 1] == '\n';
     char prefix[5];
-    terse_prefix(prefix, kind, length, ends_in_lf);
+    terse_prefix(prefix, span.kind, span.flags, length, ends_in_lf);
     if (ends_in_lf) --length;
-    int first = 0;
-    while (first < length && token[first] != '\n' && token[first] != '\r') ++first;
+    // With the zero bytes gone, the first stop of the scan is the first inner line end.
+    const int first = first_line_end_or_zero(token, length);
     if (first < length) {
         // What is said of them comes after the line number and before the rest of the record.
         out.commit(at);

@@ -90,11 +90,8 @@ SimpleRecords::SimpleRecords(const ListingOptions& options)
     : numbered(options.number_lines != 0), verbose_layout(options.verbose != 0) {
     for (int kind = 0; kind < 3; ++kind) {
         for (unsigned flags = 0; flags < 8; ++flags) {
-            const TokenFlags of{kind == token_tag, kind == token_comment, (flags & token_truncated) != 0,
-                               (flags & token_continued) != 0};
-            const bool ends_in_lf = (flags & token_line_feed) != 0;
             RecordFrame& frame = frames[token_shape(kind, flags)];
-            frame = record_frame(verbose_layout, of, ends_in_lf);
+            frame = record_frame(verbose_layout, kind, flags);
             // Should the terse layout ever change shape, this path stands aside.
             if (!verbose_layout && (frame.head_length != terse_head_length || frame.tail_length != terse_tail_length)) {
                 usable = false;

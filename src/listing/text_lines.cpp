@@ -1,51 +1,64 @@
 // SPDX-License-Identifier: MIT
+// text_lines.cpp - line ends, preformatted text and the hand-over of full blocks.
 #include "listing/text_lines.h"
 
 #include <cstring>
 
 namespace {
 
-// The whitespace of a page (space, tab, line feed, form feed, CR), and the zero byte, which
-// the page's parser drops from its text; every other byte is part of a word.
 constexpr bool is_html_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
-struct WordBytes {
-    bool table[256] = {};
-    constexpr WordBytes() {
-        for (int c = 0; c < 256; ++c) table[c] = c != 0 && !is_html_blank(static_cast<unsigned char>(c));
+constexpr TextByteClasses make_classes() {
+    TextByteClasses classes;
+    for (int c = 0; c < 256; ++c) {
+        const auto byte = static_cast<unsigned char>(c);
+        classes.word[c] = byte != 0 && !is_html_blank(byte);
+        classes.word_no_amp[c] = classes.word[c] && byte != '&';
     }
-};
-constexpr WordBytes kWordBytes;
+    return classes;
+}
 
 }  // namespace
 
-void TextLines::collapsed(const unsigned char* bytes, std::size_t n) {
-    std::size_t i = 0;
-    while (i < n) {
-        if (!kWordBytes.table[bytes[i]]) {
-            if (bytes[i] != 0 && separator_ == 0) separator_ = ' ';
-            ++i;
-            continue;
+constexpr TextByteClasses text_byte_classes = make_classes();
+
+unsigned char* TextLines::settle_at(unsigned char* at) {
+    if (breaks_ != 0) {
+        if (wrote_any_) {
+            while (line_ends_ < breaks_) {
+                *at++ = '\n';
+                ++line_ends_;
+            }
         }
-        std::size_t end = i + 1;
-        while (end < n && kWordBytes.table[bytes[end]]) ++end;
-        settle();
-        put(bytes + i, end - i);
-        line_ends_ = 0;
-        wrote_any_ = true;
-        i = end;
+        breaks_ = 0;
+    } else if (separator_ != 0 && line_ends_ == 0) {
+        *at++ = static_cast<unsigned char>(separator_);
     }
+    separator_ = 0;
+    return at;
 }
 
 void TextLines::preserved(const unsigned char* bytes, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = bytes[i];
+    std::size_t i = 0;
+    while (i < n) {
         // A zero byte is dropped, and the text never begins with a line end.
-        if (c == 0 || (c == '\n' && !wrote_any_)) continue;
-        settle();
-        put(c);
+        if (bytes[i] == 0 || (bytes[i] == '\n' && !wrote_any_)) {
+            ++i;
+            continue;
+        }
+        const void* zero = std::memchr(bytes + i, 0, n - i);
+        const std::size_t end = zero != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - bytes) : n;
+        if (block_bytes - used_ < 2) hand_over();
+        used_ = static_cast<std::size_t>(settle_at(block_ + used_) - block_);
+        put(bytes + i, end - i);
         wrote_any_ = true;
-        line_ends_ = c == '\n' ? line_ends_ + 1 : 0;
+        // The line feeds the run ends with, added to those before it when it is nothing else.
+        std::size_t feeds = 0;
+        while (feeds < end - i && bytes[end - 1 - feeds] == '\n') ++feeds;
+        // (Counted up to the blank line that is the most ever asked for.)
+        const std::size_t ends = feeds == end - i ? static_cast<std::size_t>(line_ends_) + feeds : feeds;
+        line_ends_ = ends < 2 ? static_cast<int>(ends) : 2;
+        i = end;
     }
 }
 
@@ -68,7 +81,10 @@ void TextLines::hand_over() {
 }
 
 bool TextLines::finish() {
-    if (wrote_any_ && line_ends_ == 0) put('\n');
+    if (wrote_any_ && line_ends_ == 0) {
+        if (used_ == block_bytes) hand_over();
+        block_[used_++] = '\n';
+    }
     hand_over();
     return !failed_;
 }

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // text_lines.h - the lines of a page's text as they are written: words with one separator
 // between them, line breaks and blank lines asked for by the elements and merged, and the
-// bytes gathered into a block that goes to the caller's write function when full.
+// bytes gathered into a block that goes to the caller's write function when full. The loop
+// over a text's bytes is inline: it runs for every byte of text a page has.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "listing/text_elements.h"
 
 // Where the text goes: the caller's function, with its context; not 0 means stop.
 struct TextSink {
@@ -12,20 +16,36 @@ struct TextSink {
     void* context;
 };
 
+// What a byte of text is to the collapsing loop.
+struct TextByteClasses {
+    // The bytes of words: all but the page's whitespace (space, tab, line feed, form feed,
+    // CR) and the zero byte, which the page's parser drops from its text. In `word_no_amp`
+    // the '&' that may begin a reference is none either.
+    bool word[256] = {};
+    bool word_no_amp[256] = {};
+};
+extern const TextByteClasses text_byte_classes;
+
 class TextLines {
 public:
     explicit TextLines(TextSink sink) : sink_(sink) {}
 
     // What the elements ask for between the words; the strongest asked since the last word
     // wins, and none is written before the first word or after the last.
-    void line_break() { if (breaks_ < 1) breaks_ = 1; }
+    void line_break() {
+        if (breaks_ < 1) breaks_ = 1;
+    }
     void blank_line() { breaks_ = 2; }
     // A br: a line break, or a blank line when a line break is already asked for.
     void forced_break() { breaks_ = breaks_ == 0 ? 1 : 2; }
     void tab() { separator_ = '\t'; }
 
     // Text whose whitespace collapses: a run of blanks is one separator between words.
-    void collapsed(const unsigned char* bytes, std::size_t n);
+    void collapsed(const unsigned char* bytes, std::size_t n) { collapse<false>(bytes, n); }
+    // The same up to the first '&'; returns how many bytes it took (n when there is none).
+    std::size_t collapsed_to_reference(const unsigned char* bytes, std::size_t n) {
+        return collapse<true>(bytes, n);
+    }
     // Text written as it stands, whitespace and line feeds included.
     void preserved(const unsigned char* bytes, std::size_t n);
 
@@ -37,25 +57,11 @@ public:
 private:
     static constexpr std::size_t block_bytes = 64 * 1024;
 
-    // The line breaks or separator asked for before the next byte of text.
-    void settle() {
-        if (breaks_ != 0) {
-            if (wrote_any_) {
-                while (line_ends_ < breaks_) {
-                    put('\n');
-                    ++line_ends_;
-                }
-            }
-            breaks_ = 0;
-        } else if (separator_ != 0 && line_ends_ == 0) {
-            put(static_cast<unsigned char>(separator_));
-        }
-        separator_ = 0;
-    }
-    void put(unsigned char byte) {
-        if (used_ == block_bytes) hand_over();
-        block_[used_++] = byte;
-    }
+    template <bool stop_at_amp>
+    std::size_t collapse(const unsigned char* bytes, std::size_t n);
+    // Writes the line breaks or separator asked for before the next byte of text at `at`,
+    // where there is room for two bytes; returns where the text goes on.
+    unsigned char* settle_at(unsigned char* at);
     void put(const unsigned char* bytes, std::size_t n);
     void hand_over();
 
@@ -64,7 +70,61 @@ private:
     bool wrote_any_ = false;
     int breaks_ = 0;      // 0, 1 a line break, 2 a blank line: asked for before the next word
     char separator_ = 0;  // 0, ' ' or '\t': between this line's last word and the next
-    int line_ends_ = 1;   // line feeds at the end of what is written (0: the line has text)
+    int line_ends_ = 1;   // line feeds at the end of what is written, up to 2 (0: the line has text)
     std::size_t used_ = 0;
     unsigned char block_[block_bytes];
 };
+
+template <bool stop_at_amp>
+std::size_t TextLines::collapse(const unsigned char* bytes, std::size_t n) {
+    // Each word takes its bytes and at most two more before it (the line ends asked for, or
+    // a separator), and words are parted by at least one byte: n + 2 bytes always suffice.
+    if (n + 2 > block_bytes - used_) {
+        hand_over();
+        if (n + 2 > block_bytes) {
+            const std::size_t first = collapse<stop_at_amp>(bytes, n / 2);
+            return first < n / 2 ? first : first + collapse<stop_at_amp>(bytes + first, n - first);
+        }
+    }
+    const bool* word = stop_at_amp ? text_byte_classes.word_no_amp : text_byte_classes.word;
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    unsigned char* at = block_ + used_;
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = bytes[i];
+        if (!word[c]) {
+            if (stop_at_amp && c == '&') break;
+            if (c != 0 && separator_ == 0) separator_ = ' ';
+            ++i;
+            continue;
+        }
+        if ((breaks_ | separator_) != 0) at = settle_at(at);
+        // Eight bytes at a time while none of them may end the word (no byte up to the
+        // blank, no '&' where it counts). The eight are stored whole: those past the word's
+        // end are written over by what follows, and lie within the room of the n + 2 bytes.
+        while (n - i >= 8) {
+            const std::uint64_t eight = text_word_at(bytes + i);
+            std::uint64_t ends = (eight - ones * 0x21) & ~eight;
+            if (stop_at_amp) {
+                const std::uint64_t amp = eight ^ (ones * '&');
+                ends |= (amp - ones) & ~amp;
+            }
+            ends &= highs;
+            std::memcpy(at, bytes + i, 8);
+            if (ends != 0) {
+                const auto taken = static_cast<std::size_t>(__builtin_ctzll(ends)) / 8;
+                at += taken;
+                i += taken;
+                break;
+            }
+            at += 8;
+            i += 8;
+        }
+        while (i < n && word[bytes[i]]) *at++ = bytes[i++];
+        line_ends_ = 0;
+        wrote_any_ = true;
+    }
+    used_ = static_cast<std::size_t>(at - block_);
+    return i;
+}

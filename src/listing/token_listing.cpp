@@ -13,17 +13,17 @@ namespace {
 struct LexerTokens {
     Lexer& lexer;
     SimpleRecords simple;
-    const TokenSpan* ahead;
-    std::size_t ahead_count;
-    TokenState ahead_state{};
-    bool from_ahead = false;  // the token just read is one of those read before
+    const TokenSpan* pending;
+    std::size_t pending_count;
+    TokenSpan pending_token{};  // the last of them taken, its bytes in the loop's buffer
+    bool from_pending = false;  // the token just read is one of those read before
     // Where the run routine keeps finding no simple token (a page of directives or CR LF line
     // ends), it is asked less and less often, so that its set-up costs nothing there.
     int skip = 0;
     int backoff = 0;
 
     void write_simple_tokens(OutputSink& sink, const ListingOptions& options) {
-        if (ahead_count > 0 || options.debug_level != 0) return;
+        if (pending_count > 0 || options.debug_level != 0) return;
         if (skip > 0) {
             --skip;
             return;
@@ -36,21 +36,20 @@ struct LexerTokens {
         }
     }
     int next(char* buffer, int capacity) {
-        from_ahead = ahead_count > 0;
-        if (!from_ahead) return lexer_next_token(&lexer, buffer, capacity);
-        const TokenSpan& token = *ahead++;
-        --ahead_count;
-        std::memcpy(buffer, token.bytes, token.length);
-        buffer[token.length] = 0;
-        ahead_state = TokenState{};
-        ahead_state.is_tag = token.kind == token_tag;
-        ahead_state.in_comment = token.kind == token_comment;
-        ahead_state.truncated = (token.flags & token_truncated) != 0;
-        ahead_state.continued = (token.flags & token_continued) != 0;
-        ahead_state.line = token.line;
-        return static_cast<int>(token.length);
+        from_pending = pending_count > 0;
+        if (!from_pending) return lexer_next_token(&lexer, buffer, capacity);
+        pending_token = *pending++;
+        --pending_count;
+        std::memcpy(buffer, pending_token.bytes, pending_token.length);
+        buffer[pending_token.length] = 0;
+        pending_token.bytes = buffer;
+        return static_cast<int>(pending_token.length);
     }
-    const TokenState& state() const { return from_ahead ? ahead_state : *lexer.token; }
+    bool at_end() const { return !from_pending && lexer.token->at_eof; }
+    std::int64_t line() const { return from_pending ? pending_token.line : lexer.token->line; }
+    TokenSpan token(const char* buffer, int length) const {
+        return from_pending ? pending_token : token_of_state(*lexer.token, buffer, length);
+    }
     ByteInput& input() { return lexer.source.input; }
 };
 
@@ -62,7 +61,9 @@ struct LexerTokens {
 __attribute__((flatten))
 #endif
 ListingEnd write_listing(Lexer& lexer, std::FILE* out, const ListingOptions& options, const char* input_name,
-                         std::FILE* messages, const TokenSpan* ahead, std::size_t ahead_count) {
-    LexerTokens tokens{lexer, SimpleRecords(options), ahead, ahead_count};
-    return write_records_of(tokens, out, options, input_name, messages);
+                         std::FILE* messages, const TokenSpan* pending, std::size_t pending_count) {
+    ListingOptions with_rules = options;
+    with_rules.rules = lexer.rules;
+    LexerTokens tokens{lexer, SimpleRecords(with_rules), pending, pending_count};
+    return write_records_of(tokens, out, with_rules, input_name, messages);
 }

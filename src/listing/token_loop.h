@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // token_loop.h - the token loop of a listing, over any source of tokens.
-// A source gives the next token and the state that describes it:
+// A source gives the next token and tells what it is:
 //   int next(char* buffer, int capacity);   // as lexer_next_token
-//   const TokenState& state() const;        // the state of the token just read
+//   bool at_end() const;                    // the call met the end of input
+//   std::int64_t line() const;              // the line the token just read began on
+//   TokenSpan token(const char* buffer, int length) const;
+//                                           // the token just read, into buffer[0..length)
 //   ByteInput& input();                     // where the bytes come from
 //   void write_simple_tokens(OutputSink&, const ListingOptions&);
 //                                           // the records of a run of simple tokens, if it can
@@ -21,6 +24,14 @@
 #include "tokenizer/byte_scans.h"
 #include "tokenizer/lexer.h"
 
+// Under the HTML and XML rules a line feed before a token's last byte is one the rules keep
+// inside a tag: it is listed as the blank it stands for.
+inline void blank_inner_line_feeds(char* token, int length) {
+    for (int i = 0; i + 1 < length; ++i) {
+        if (token[i] == '\n') token[i] = ' ';
+    }
+}
+
 // Writes one record per token of `tokens` to `out`, mending and reporting on `messages`.
 template <class Tokens>
 ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions& options,
@@ -38,21 +49,22 @@ ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions
         tokens.write_simple_tokens(sink, options);
         if (sink.failed()) break;
         const int length = tokens.next(token, token_buffer_bytes);
-        const TokenState& state = tokens.state();
         if (length < 0 || length >= token_buffer_bytes) {
             sink.flush();
-            report_bad_count(length, token, state.line, reports);
+            report_bad_count(length, token, tokens.line(), reports);
             end = ListingEnd::bad_count;
             break;
         }
-        if (state.at_eof) {
-            repair_zero_bytes(token, length, state.line, reports, sink);  // reported, not listed
+        if (tokens.at_end()) {
+            repair_zero_bytes(token, length, tokens.line(), reports, sink);  // reported, not listed
             break;
         }
-        if (!put_clean_record(state, options, token, length, sink)) {
+        if (options.rules != rules_listing) blank_inner_line_feeds(token, length);
+        const TokenSpan span = tokens.token(token, length);
+        if (!put_clean_record(span, options, sink)) {
             // A zero byte, or a CR or LF before the token's last byte (the line feed that ends
             // a line): mend and report them, then write the record.
-            put_record(state, options, token, length, reports, sink);
+            put_record(span, token, options, reports, sink);
         }
         if (sink.failed()) break;
     }

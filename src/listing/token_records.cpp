@@ -27,30 +27,22 @@ void report_zero_bytes(std::int64_t line, Reports& reports, OutputSink& sink) {
     reports.zero_byte = true;
 }
 
-namespace {
-
-TokenFlags kind_of(const TokenState& state) {
-    return TokenFlags{state.is_tag, state.in_comment, state.truncated, state.continued};
-}
-
-}  // namespace
-
 // The record of a token that needs no mending, the case of nearly every token: built in
 // place and checked while its bytes are copied. Returns false, having committed nothing,
 // when the token holds a zero byte, or a CR or LF before its last byte.
-bool put_clean_record(const TokenState& state, const ListingOptions& options, const char* token,
-                      int length, OutputSink& sink) {
-    const TokenFlags kind = kind_of(state);
+bool put_clean_record(const TokenSpan& span, const ListingOptions& options, OutputSink& sink) {
+    const char* const token = span.bytes;
+    const int length = static_cast<int>(span.length);
     const bool ends_in_lf = length > 0 && token[length - 1] == '\n';
     const int body = ends_in_lf ? length - 1 : length;
     char* at = sink.reserve(OutputSink::record_room);
-    if (options.number_lines) at = write_line_number(at, state.line, options.verbose != 0);
+    if (options.number_lines) at = write_line_number(at, span.line, options.verbose != 0);
     if (options.verbose) {
         if (first_line_end_or_zero(token, body) < body) return false;
-        sink.commit(write_verbose_record(at, kind, token, length));
+        sink.commit(write_verbose_record(at, span.kind, span.flags, token, length));
         return true;
     }
-    terse_prefix(at, kind, length, ends_in_lf);
+    terse_prefix(at, span.kind, span.flags, length, ends_in_lf);
     at += 5;
     if (copy_finding_line_end_or_zero(at, token, body) < body) return false;
     at += body;
@@ -72,11 +64,10 @@ void ListingMends::line_end(unsigned char c) {
 
 void ListingMends::zero_bytes() { report_zero_bytes(line, reports, sink); }
 
-void put_record(const TokenState& state, const ListingOptions& options, char* token, int length, Reports& reports,
+void put_record(const TokenSpan& token, char* bytes, const ListingOptions& options, Reports& reports,
                 OutputSink& sink) {
-    ListingMends mends{reports, sink, state.line};
-    put_mended_record(sink, kind_of(state), state.line, options.number_lines != 0, options.verbose != 0, token,
-                      length, mends);
+    ListingMends mends{reports, sink, token.line};
+    put_mended_record(sink, token, options.number_lines != 0, options.verbose != 0, bytes, mends);
 }
 
 // A count the token buffer cannot hold: reported in the form of the reader's own trace.

@@ -33,8 +33,7 @@ void repair_zero_bytes(char* token, int length, std::int64_t line, Reports& repo
 // place and checked while its bytes are copied. Returns false, having committed nothing,
 // when the token holds a zero byte, or a CR or LF before its last byte. The token buffer
 // must have 16 bytes of room behind the token.
-bool put_clean_record(const TokenState& state, const ListingOptions& options, const char* token,
-                      int length, OutputSink& sink);
+bool put_clean_record(const TokenSpan& token, const ListingOptions& options, OutputSink& sink);
 
 // What the record writer mends in a token of the listing, reported on reports.messages
 // behind what the sink holds (put_mended_record, record_writer.h): the first zero byte and
@@ -50,8 +49,9 @@ struct ListingMends {
 // The first zero byte of the listing reported, after what the sink holds.
 void report_zero_bytes(std::int64_t line, Reports& reports, OutputSink& sink);
 
-// Writes the record of one token that put_clean_record refused, mended and reported.
-void put_record(const TokenState& state, const ListingOptions& options, char* token, int length, Reports& reports,
+// Writes the record of one token that put_clean_record refused, mended and reported: `bytes`
+// are its own, the token's bytes, which are mended in place.
+void put_record(const TokenSpan& token, char* bytes, const ListingOptions& options, Reports& reports,
                 OutputSink& sink);
 
 // A count the token buffer cannot hold: reported in the form of the reader's own trace.

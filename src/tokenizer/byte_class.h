@@ -5,18 +5,18 @@
 #include <array>
 #include <cstdint>
 
-inline constexpr std::uint8_t byte_cr = 0x01;         // '\r'
-inline constexpr std::uint8_t byte_lf = 0x02;         // '\n'
-inline constexpr std::uint8_t byte_lt = 0x04;         // '<'
-inline constexpr std::uint8_t byte_gt = 0x08;         // '>'
+#include "tokenizer/stop_bytes.h"
+
+inline constexpr std::uint8_t byte_line_end = 0x01;   // a line end (stop_bytes.h)
+inline constexpr std::uint8_t byte_text_end = 0x04;   // where a text stops
+inline constexpr std::uint8_t byte_tag_end = 0x08;    // where a tag stops
 inline constexpr std::uint8_t byte_cut_space = 0x10;  // ' ', '\t', '\f': where a long token may be cut
 
 inline constexpr std::array<std::uint8_t, 256> byte_classes = [] {
     std::array<std::uint8_t, 256> t{};
-    t['\r'] = byte_cr;
-    t['\n'] = byte_lf;
-    t['<'] = byte_lt;
-    t['>'] = byte_gt;
+    for (const unsigned char c : stop_bytes::line_ends) t[c] = byte_line_end;
+    t[stop_bytes::text_end] = byte_text_end;
+    t[stop_bytes::tag_end] = byte_tag_end;
     t[' '] = byte_cut_space;
     t['\t'] = byte_cut_space;
     t['\f'] = byte_cut_space;

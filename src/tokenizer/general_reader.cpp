@@ -104,7 +104,7 @@ public:
         st_.continued = st_.truncated;
         if (!st_.continued) st_.in_comment = 0;
         st_.truncated = 0;
-        delimiter_ = st_.tag_open ? '>' : '<';
+        delimiter_ = st_.tag_open ? stop_bytes::tag_end : stop_bytes::text_end;
         comment_undecided_ = st_.is_tag && !st_.continued;
         set_run_limit();
         after_growth();
@@ -115,16 +115,7 @@ public:
             if (n_ < run_limit_) copy_ordinary_run();
             int ch = XML_getc(file_);
             if (ch == end_of_input || ch == '\r' || ch == '\n' || ch == delimiter_) {
-                if (ch == '\r') {
-                    // A lone CR ends a line too: look at one more byte and give it back unless LF.
-                    const int next = XML_getc(file_);
-                    if (next != '\n') XML_ungetc(next, file_);
-                    ch = '\n';
-                }
-                if (ch == '\n') {
-                    ++st_.next_line;
-                    st_.line_start = xml_file_offset(file_);
-                }
+                ch = take_line_end(file_, st_, ch);
                 const Delimiter how = decide_delimiter(ch);
                 if (how == Delimiter::ends_token_cut) st_.truncated = 1;
                 if (how != Delimiter::ordinary) return finish(ch == end_of_input ? no_ending : ch, ch == end_of_input);
@@ -220,7 +211,7 @@ private:
         if (past_cut_mark_) {
             // A blank may end the token too; rare enough for a byte-by-byte loop.
             run = 0;
-            const std::uint8_t stop = byte_cr | byte_lf | byte_cut_space | (st_.tag_open ? byte_gt : byte_lt);
+            const std::uint8_t stop = byte_line_end | byte_cut_space | (st_.tag_open ? byte_tag_end : byte_text_end);
             while (run < len && (byte_classes[p[run]] & stop) == 0) ++run;
             std::memcpy(buffer_ + n_, p, static_cast<std::size_t>(run));
         } else if (capacity_ - n_ >= len + 16) {

@@ -9,6 +9,8 @@
 #include <new>
 
 #include "tokenizer/general_reader.h"
+#include "tokenizer/markup_reader.h"
+#include "tokenizer/stop_bytes.h"
 #include "tokenizer/token_rules.h"
 
 namespace {
@@ -38,6 +40,7 @@ Lexer* lexer_create(void* (*allocate)(std::size_t bytes)) {
 void lexer_start(Lexer* lexer) {
     xml_file_start(&lexer->source);
     *lexer->token = TokenState{};
+    lexer->markup = MarkupState{};
 }
 
 void lexer_destroy(Lexer* lexer) {
@@ -60,7 +63,8 @@ const LengthMarks& lexer_marks(Lexer& lexer, int capacity) {
         // Every byte of a simple token is stored short of the cut mark, of the length limit
         // and of a comment's last bytes, so no rule that counts bytes can act on it.
         const std::int64_t uncut = std::min<std::int64_t>(two_thirds + 1, c - 4);
-        marks = LengthMarks{capacity, c - 1, two_thirds, (6 * c) / 7, static_cast<int>(std::max<std::int64_t>(uncut, 0))};
+        marks = LengthMarks{capacity, c - 1, two_thirds, (6 * c) / 7,
+                            static_cast<int>(std::max<std::int64_t>(uncut, 0))};
     }
     return marks;
 }
@@ -86,12 +90,14 @@ int lexer_next_token(Lexer* lexer, char* buffer, int capacity) {
     tok.line = tok.next_line;
     tok.offset = xml_file_offset(file);
     tok.column = column_at(tok.offset, tok.line_start);
+    if (lexer->rules != rules_listing) return markup_next_token(*lexer, buffer, capacity);
     if (capacity <= 1 || buffer == nullptr) return token_without_source(tok, buffer, capacity);
     // Adjacent tags: the text token between them would be empty and skipped, so the '<' is
     // left where it is to start the tag. (Without a branch: it is as likely as not.) With the
     // token trace on, every attempt is made in full, so that each can be shown.
     if ((lexer->debug_level & lexer_token_trace) == 0) {
-        tok.tag_open |= !tok.truncated & (file->pos < file->limit) & (file->area[file->pos] == '<');
+        tok.tag_open |= empty_text_is_skipped(tok.truncated != 0) & (file->pos < file->limit) &
+                        (file->area[file->pos] == stop_bytes::text_end);
     }
     return read_general_token(*lexer, buffer, capacity);
 }

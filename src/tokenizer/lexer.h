@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "tokenizer/markup_rules.h"
+#include "tokenizer/markup_state.h"
 #include "tokenizer/token.h"
 #include "tokenizer/xml_file.h"
 
@@ -32,6 +33,16 @@ struct TokenState {
     void clear_flags() { tag_open = is_tag = truncated = continued = in_comment = 0; }
 };
 
+// The token that the reader has just returned into `bytes`, `length` of them, as a span: the
+// one internal form of a token, which the records and the batches are made from.
+inline TokenSpan token_of_state(const TokenState& state, const char* bytes, int length) {
+    const int kind = state.is_tag ? token_tag : state.in_comment ? token_comment : token_text;
+    const unsigned flags = (state.truncated ? token_truncated : 0u) | (state.continued ? token_continued : 0u) |
+                           (length > 0 && bytes[length - 1] == '\n' ? token_line_feed : 0u);
+    return TokenSpan{bytes,        static_cast<std::size_t>(length), kind, flags, state.line, state.offset, state.column,
+                     token_shape(kind, flags)};
+}
+
 // Where the cutting rules change with the length of the token so far, for one capacity.
 struct LengthMarks {
     int capacity = 0;           // the capacity they were worked out for (0: none yet)
@@ -52,8 +63,25 @@ struct Lexer {
     LengthMarks marks{};
     // Which rules cut the input: the listing rules, or those of HTML or XML (markup_rules).
     int rules = 0;
+    MarkupState markup;  // what the HTML and XML rules keep between tokens
 };
 static_assert(std::is_standard_layout_v<Lexer>, "a source converts back to its lexer");
+
+// Takes the line end that `ch`, the byte just taken, may be: a CR with a LF behind it, or a
+// lone CR (the byte behind it is given back), is one line feed. Counts each line end in
+// `token`'s line and line start. Returns `ch`, a CR as '\n'.
+inline int take_line_end(XML_FILE* file, TokenState& token, int ch) {
+    if (ch == '\r') {
+        const int next = XML_getc(file);
+        if (next != '\n') XML_ungetc(next, file);
+        ch = '\n';
+    }
+    if (ch == '\n') {
+        ++token.next_line;
+        token.line_start = xml_file_offset(file);
+    }
+    return ch;
+}
 
 // The debug bit that traces every token attempt of the reader.
 inline constexpr std::int32_t lexer_token_trace = 0x20;

@@ -7,7 +7,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tokenizer/stop_bytes.h"
+
 namespace portable_scan {
+
+template <std::size_t N>
+constexpr bool is_one_of(unsigned char c, const std::array<unsigned char, N>& set) {
+    for (const unsigned char s : set) {
+        if (c == s) return true;
+    }
+    return false;
+}
 
 // Fills text[0..blocks) and tag[0..blocks) for the 64 * blocks bytes from `bytes` (see
 // stop_masks.h).
@@ -18,9 +28,9 @@ inline void stop_masks(const unsigned char* bytes, std::size_t blocks, std::uint
         std::uint64_t tag = 0;
         for (int i = 0; i < 64; ++i) {
             const unsigned char c = bytes[i];
-            const bool both = c == '\n' || c == '\r' || c == 0;
-            text |= std::uint64_t{both || c == '<'} << i;
-            tag |= std::uint64_t{both || c == '>'} << i;
+            const bool both = is_one_of(c, stop_bytes::in_both_masks);
+            text |= std::uint64_t{both || c == stop_bytes::text_end} << i;
+            tag |= std::uint64_t{both || c == stop_bytes::tag_end} << i;
         }
         text_masks[b] = text;
         tag_masks[b] = tag;
@@ -31,7 +41,7 @@ template <bool also_zero = false>
 inline int scan_until_stop(const unsigned char* p, int len, unsigned char delimiter) {
     for (int i = 0; i < len; ++i) {
         const unsigned char c = p[i];
-        if (c == '\r' || c == '\n' || c == delimiter || (also_zero && c == 0)) return i;
+        if (is_one_of(c, stop_bytes::line_ends) || c == delimiter || (also_zero && c == 0)) return i;
     }
     return len;
 }
@@ -54,8 +64,7 @@ inline void copy_four_blocks(char* out, const unsigned char* p, int count) {
 
 inline int first_line_end_or_zero(const char* token, int end) {
     for (int i = 0; i < end; ++i) {
-        const char c = token[i];
-        if (c == 0 || c == '\n' || c == '\r') return i;
+        if (is_one_of(static_cast<unsigned char>(token[i]), stop_bytes::in_both_masks)) return i;
     }
     return end;
 }

@@ -8,53 +8,65 @@
 
 #include <emmintrin.h>
 
+#include "tokenizer/stop_bytes.h"
+
 namespace sse2_scan {
 
 inline __m128i splat(char c) { return _mm_set1_epi8(c); }
 
-// The two delimiters a token can end at, ready to compare: kept, not built on every scan.
-alignas(16) inline constexpr unsigned char delimiter_blocks[2][16] = {
-    {'<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<', '<'},
-    {'>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>'}};
-inline __m128i delimiter_block(unsigned char delimiter) {
-    if (delimiter != '<' && delimiter != '>') return splat(static_cast<char>(delimiter));
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(delimiter_blocks[delimiter == '>']));
+// 0xFF in each byte of the block that is one of `set`.
+template <std::size_t N>
+inline __m128i equal_any(__m128i block, const std::array<unsigned char, N>& set) {
+    __m128i hit = _mm_cmpeq_epi8(block, splat(static_cast<char>(set[0])));
+    for (std::size_t k = 1; k < N; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, splat(static_cast<char>(set[k]))));
+    return hit;
 }
 
-// Bit i set where byte i of the block is '\r', '\n' or `delimiter` (a splat of it), or, when
+// The two delimiters a token can end at, ready to compare: kept, not built on every scan.
+struct DelimiterBlocks {
+    alignas(16) unsigned char bytes[2][16];
+};
+inline constexpr DelimiterBlocks delimiter_blocks = [] {
+    DelimiterBlocks blocks{};
+    for (int i = 0; i < 16; ++i) {
+        blocks.bytes[0][i] = stop_bytes::text_end;
+        blocks.bytes[1][i] = stop_bytes::tag_end;
+    }
+    return blocks;
+}();
+inline __m128i delimiter_block(unsigned char delimiter) {
+    if (delimiter != stop_bytes::text_end && delimiter != stop_bytes::tag_end) {
+        return splat(static_cast<char>(delimiter));
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(delimiter_blocks.bytes[delimiter == stop_bytes::tag_end]));
+}
+
+// Bit i set where byte i of the block is a line end or `delimiter` (a splat of it), or, when
 // asked, a zero byte.
 template <bool also_zero>
 unsigned stop_mask(__m128i block, __m128i delimiter) {
-    __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(block, splat('\r')), _mm_cmpeq_epi8(block, splat('\n'))),
-        _mm_cmpeq_epi8(block, delimiter));
+    __m128i hit = _mm_or_si128(equal_any(block, stop_bytes::line_ends), _mm_cmpeq_epi8(block, delimiter));
     if (also_zero) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_setzero_si128()));
     return static_cast<unsigned>(_mm_movemask_epi8(hit));
 }
 
-// Bit i set where byte i of the block is a zero byte, a CR or a LF.
+// Bit i set where byte i of the block is a stop byte of both masks: a line end or a zero byte.
 inline unsigned line_end_or_zero_mask(__m128i v) {
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, splat('\n'))),
-                                     _mm_cmpeq_epi8(v, splat('\r')));
-    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    return static_cast<unsigned>(_mm_movemask_epi8(equal_any(v, stop_bytes::in_both_masks)));
 }
 
 inline void stop_masks(const unsigned char* bytes, std::size_t blocks, std::uint64_t* text_masks,
                        std::uint64_t* tag_masks) {
-    const __m128i lt = _mm_set1_epi8('<');
-    const __m128i gt = _mm_set1_epi8('>');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i text_end = splat(static_cast<char>(stop_bytes::text_end));
+    const __m128i tag_end = splat(static_cast<char>(stop_bytes::tag_end));
     for (std::size_t b = 0; b < blocks; ++b, bytes += 64) {
         std::uint64_t text = 0;
         std::uint64_t tag = 0;
         for (int i = 0; i < 4; ++i) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-            const __m128i both = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                              _mm_cmpeq_epi8(v, zero));
-            const auto t = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(v, lt))));
-            const auto g = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(v, gt))));
+            const __m128i both = equal_any(v, stop_bytes::in_both_masks);
+            const auto t = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(v, text_end))));
+            const auto g = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(v, tag_end))));
             text |= std::uint64_t{t} << (16 * i);
             tag |= std::uint64_t{g} << (16 * i);
         }

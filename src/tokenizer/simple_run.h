@@ -22,10 +22,12 @@
 #include "tokenizer/token_rules.h"
 #include "tokenizer/xml_file.h"
 
-// Whether a run may start now: no token trace is asked for, and the window holds none of the
-// input's bytes (they are given back to the input when they can be).
+// Whether a run may start now: the lexer has the listing rules (simple tokens are theirs), no
+// token trace is asked for, and the window holds none of the input's bytes (they are given
+// back to the input when they can be).
 inline bool simple_run_ready(Lexer& lexer) {
-    return (lexer.debug_level & lexer_token_trace) == 0 && xml_file_give_back(&lexer.source);
+    return lexer.rules == rules_listing && (lexer.debug_level & lexer_token_trace) == 0 &&
+           xml_file_give_back(&lexer.source);
 }
 
 // Where the line that holds data[at] begins, looking back no further than data[from]: the byte

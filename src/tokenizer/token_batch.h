@@ -26,15 +26,6 @@ struct TokenBuffers {
 // ahead: two for each of its bytes (a CR LF inside a tag is one blank), and some.
 inline constexpr std::size_t token_input_most = 2 * token_buffer_bytes + 2 * xml_window_bytes + 64;
 
-// The token that the general reader has just returned into `bytes`, `length` of them.
-inline TokenSpan token_of_state(const TokenState& state, const char* bytes, int length) {
-    const int kind = state.is_tag ? token_tag : state.in_comment ? token_comment : token_text;
-    const unsigned flags = (state.truncated ? token_truncated : 0u) | (state.continued ? token_continued : 0u) |
-                           (length > 0 && bytes[length - 1] == '\n' ? token_line_feed : 0u);
-    return TokenSpan{bytes,        static_cast<std::size_t>(length), kind, flags, state.line, state.offset, state.column,
-                     token_shape(kind, flags)};
-}
-
 // What fill_token_batch met besides tokens.
 enum class BatchEnd { room_out, end_of_input, held };
 

@@ -30,7 +30,7 @@ inline bool starts_comment(const unsigned char* token) {
 // A '>' behind "--" inside a tag that is no comment may close a "<!--#" directive embedded in
 // it rather than the tag: only the general reader tells which.
 inline bool ends_in_two_dashes(const char* token, std::int64_t n) {
-    return n >= 2 && token[n - 1] == '-' && token[n - 2] == '-';
+    return n >= 2 && token[n - 2] == '-' && token[n - 1] == '-';
 }
 
 // A text token that a '<' ends before any byte of it is no token at all: the '<' starts the

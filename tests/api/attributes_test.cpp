@@ -59,10 +59,12 @@ int take_parts(quarvel_attributes* reader, std::vector<Attr>& into, bool& open, 
     return status;
 }
 
-// The attributes of `tag`, fed in pieces of `piece` bytes (0: whole).
-std::vector<Attr> attributes_of(const std::string& tag, std::size_t piece = 0, std::string* decoded = nullptr) {
+// The attributes of `tag`, fed in pieces of `piece` bytes (0: whole), read by `rules`.
+std::vector<Attr> attributes_of(const std::string& tag, std::size_t piece = 0, std::string* decoded = nullptr,
+                                int rules = QUARVEL_RULES_LISTING) {
     quarvel_attributes* reader = nullptr;
     EXPECT_EQ(quarvel_attributes_open(&reader), QUARVEL_OK);
+    EXPECT_EQ(quarvel_attributes_set_rules(reader, rules), QUARVEL_OK);
     std::vector<Attr> got;
     bool open = false;
     if (piece == 0) piece = tag.size() + 1;
@@ -170,6 +172,40 @@ TEST_P(Split, InPiecesOfEverySize) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Split, ::testing::ValuesIn(kSplitCases),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// Under the HTML and XML rules a value is as the lexer's tags hold it: it ends at its own
+// quote, a '>' and a line feed inside it are its bytes, and a directive is nothing special.
+const SplitCase kMarkupCases[] = {
+    {"quoted_gt_both_quotes", "<a href=\"x>y\" title='p>q'>", {dq("href", "x>y"), sq("title", "p>q")}},
+    {"line_feeds_stay", "<a title=\"x\ny\" alt='\n\n'>", {dq("title", "x\ny"), sq("alt", "\n\n")}},
+    {"line_feed_ends_an_unquoted_value", "<a b=x\nc=d>", {uq("b", "x"), uq("c", "d")}},
+    {"lt_in_an_unquoted_value", "<a b=<c>", {uq("b", "<c")}},
+    {"directive_is_no_value_of_its_own", "<a href=\"<!--#echo var=\"u\" -->",
+     {dq("href", "<!--#echo var="), named("u\""), named("--")}},
+    {"duplicates_kept_in_order", "<a b=1 b=2>", {uq("b", "1"), uq("b", "2")}},
+};
+
+class MarkupSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(MarkupSplit, InPiecesOfEverySizeUnderBothRules) {
+    const SplitCase& c = GetParam();
+    for (const int rules : {QUARVEL_RULES_HTML, QUARVEL_RULES_XML}) {
+        for (std::size_t piece = 0; piece <= c.tag.size(); ++piece) {
+            EXPECT_EQ(attributes_of(c.tag, piece, nullptr, rules), c.want) << "rules " << rules << ", pieces of " << piece;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MarkupSplit, ::testing::ValuesIn(kMarkupCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(Attributes, RulesRefusedWhenUnknown) {
+    quarvel_attributes* reader = nullptr;
+    ASSERT_EQ(quarvel_attributes_open(&reader), QUARVEL_OK);
+    EXPECT_EQ(quarvel_attributes_set_rules(reader, 3), QUARVEL_ERROR_BAD_ARGUMENT);
+    EXPECT_EQ(quarvel_attributes_set_rules(nullptr, QUARVEL_RULES_HTML), QUARVEL_ERROR_NULL_ARGUMENT);
+    quarvel_attributes_close(reader);
+}
 
 TEST(Attributes, ElementNameAsWritten) {
     quarvel_attributes* reader = nullptr;
@@ -356,6 +392,21 @@ TEST_P(Decode, ValueInParts) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Decode, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// Under the XML rules only numeric references and the five predefined names decode, a name
+// only with its ';'; a number is its code point, with no mending of the old code page's.
+TEST(Decode, XmlReferencesUnderTheXmlRules) {
+    const std::string tag = "<a v=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x42;&eacute;&copy &amp &#150;\">";
+    const std::string want = "&<>\"'AB&eacute;&copy &amp \xC2\x96";
+    for (std::size_t piece = 0; piece <= tag.size(); ++piece) {
+        std::string decoded;
+        attributes_of(tag, piece, &decoded, QUARVEL_RULES_XML);
+        EXPECT_EQ(decoded, want) << "pieces of " << piece;
+    }
+    std::string decoded;
+    attributes_of(tag, 0, &decoded, QUARVEL_RULES_HTML);
+    EXPECT_EQ(decoded, "&<>\"'AB\xC3\xA9\xC2\xA9 & \xE2\x80\x93") << "the HTML rules decode as HTML does";
+}
 
 TEST(Decode, BufferTooSmallAndRetried) {
     char out[8];

@@ -417,6 +417,8 @@ TEST(Record, BadArgumentsWriteNothing) {
         {{"x", 1, 3, 0, 1}, QUARVEL_TERSE, 100, QUARVEL_ERROR_BAD_ARGUMENT},
         {{"x", 1, QUARVEL_TEXT, 0, -1}, QUARVEL_NUMBERED, 100, QUARVEL_ERROR_BAD_ARGUMENT},
         {{"x", 1, QUARVEL_TEXT, 0, 1}, 8u, 100, QUARVEL_ERROR_BAD_ARGUMENT},
+        // every bit that is no layout bit at once, the verbose and numbered ones left out
+        {{"x", 1, QUARVEL_TEXT, 0, 1}, ~QUARVEL_LAYOUT_BITS, 100, QUARVEL_ERROR_BAD_ARGUMENT},
         {{"x", 1, QUARVEL_TEXT, 0, 1}, QUARVEL_TERSE, 0, QUARVEL_ERROR_BUFFER_TOO_SMALL},
     };
     for (const Bad& b : bad) {

@@ -113,10 +113,10 @@ TEST_P(Positions, AnOffsetBaseMovesOffsetsOnly) {
         for (PlacedTok& t : c.want) t.offset += base;
         c.end_offset += base;
         const std::string at = " from " + std::to_string(base);
-        expect_tokens(tokens_by_next(c.input, base), c, "quarvel_next" + at);
-        expect_tokens(tokens_by_batch(c.input, 3, base), c, "batches of 3" + at);
-        expect_tokens(tokens_by_push(c.input, {1}, 0, base), c, "pushed byte by byte" + at);
-        expect_tokens(tokens_by_push(c.input, {2, 0, 5, 1, 4094, 3}, 2, base), c, "pushed in chunks" + at);
+        expect_tokens(tokens_by_next(c.input, QUARVEL_RULES_LISTING, base), c, "quarvel_next" + at);
+        expect_tokens(tokens_by_batch(c.input, 3, QUARVEL_RULES_LISTING, base), c, "batches of 3" + at);
+        expect_tokens(tokens_by_push(c.input, {1}, 0, QUARVEL_RULES_LISTING, base), c, "pushed byte by byte" + at);
+        expect_tokens(tokens_by_push(c.input, {2, 0, 5, 1, 4094, 3}, 2, QUARVEL_RULES_LISTING, base), c, "pushed in chunks" + at);
     }
 }
 INSTANTIATE_TEST_SUITE_P(Table, Positions, ::testing::ValuesIn(kCases),
@@ -155,6 +155,21 @@ TEST(Positions, AnOffsetBaseIsSetBeforeTheFirstToken) {
     EXPECT_EQ(column, 4);
     EXPECT_EQ(quarvel_set_offset_base(lexer, 0), QUARVEL_ERROR_BAD_ARGUMENT) << "after a listing";
     std::fclose(out);
+    quarvel_close(lexer);
+
+    // A push lexer that answered "more" has handed out no token yet: its bytes taken in move too.
+    ASSERT_EQ(quarvel_open_push(&lexer), QUARVEL_OK);
+    ASSERT_EQ(quarvel_feed(lexer, "<p", 2), QUARVEL_OK);
+    ASSERT_EQ(quarvel_next(lexer, &token), QUARVEL_MORE);
+    EXPECT_EQ(quarvel_set_offset_base(lexer, 100), QUARVEL_OK);
+    ASSERT_EQ(quarvel_feed(lexer, "a>b", 3), QUARVEL_OK);
+    ASSERT_EQ(quarvel_finish(lexer), QUARVEL_OK);
+    std::vector<quarvel_offset> offsets;
+    while (quarvel_next(lexer, &token) == QUARVEL_TOKEN) {
+        quarvel_position(lexer, &offset, nullptr);
+        offsets.push_back(offset);
+    }
+    EXPECT_EQ(offsets, (std::vector<quarvel_offset>{100, 104}));
     quarvel_close(lexer);
 }
 

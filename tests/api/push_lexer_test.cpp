@@ -41,6 +41,11 @@ std::string mixed_input() {
         in += std::string("z\0y<b>\0</b>", 11);
         in += "<!--" + std::string(4090 + round % 6, '-') + ">";
         for (int i = 0; i < 300; ++i) in += "<li>item " + std::to_string(i) + "</li>\n";
+        // What the HTML and XML rules read otherwise: quoted '>', raw text, foreign content,
+        // a DOCTYPE's internal subset, and line ends inside values.
+        in += "<a href=\"x>y\" b='1\r\n2'><script>if (a<b) x = '</p>';<!--<script></script>--></script>";
+        in += "<title><b>" + std::string(3000, 'r') + " </title><svg><![CDATA[ > ]]></svg>";
+        in += "<!DOCTYPE d [<!ENTITY e \"]>\"><!-- ] -->]><?pi ? > ?></ x><!--->";
         in += "\r";
     }
     return in + "<unclosed";
@@ -78,18 +83,21 @@ const FeedCase kFeeds[] = {
 class PushFeeds : public ::testing::TestWithParam<FeedCase> {};
 TEST_P(PushFeeds, SameTokensAsTheWholeInput) {
     static const std::string input = mixed_input();
-    static const PlacedTokens want = tokens_by_next(input);
-    ASSERT_EQ(want.failure, "");
-    ASSERT_GT(want.tokens.size(), 10000u);
-    const PlacedTokens got = tokens_by_push(input, GetParam().sizes, GetParam().batch);
-    EXPECT_EQ(got.failure, "");
-    EXPECT_EQ(got.end, QUARVEL_END);
-    ASSERT_EQ(got.tokens.size(), want.tokens.size());
-    for (std::size_t i = 0; i < want.tokens.size(); ++i) {
-        ASSERT_EQ(got.tokens[i], want.tokens[i]) << "token " << i;
+    for (const int rules : {QUARVEL_RULES_LISTING, QUARVEL_RULES_HTML, QUARVEL_RULES_XML}) {
+        SCOPED_TRACE("rules " + std::to_string(rules));
+        const PlacedTokens want = tokens_by_next(input, rules);
+        ASSERT_EQ(want.failure, "");
+        ASSERT_GT(want.tokens.size(), 10000u);
+        const PlacedTokens got = tokens_by_push(input, GetParam().sizes, GetParam().batch, rules);
+        EXPECT_EQ(got.failure, "");
+        EXPECT_EQ(got.end, QUARVEL_END);
+        ASSERT_EQ(got.tokens.size(), want.tokens.size());
+        for (std::size_t i = 0; i < want.tokens.size(); ++i) {
+            ASSERT_EQ(got.tokens[i], want.tokens[i]) << "token " << i;
+        }
+        EXPECT_EQ(got.end_offset, want.end_offset);
+        EXPECT_EQ(got.end_column, want.end_column);
     }
-    EXPECT_EQ(got.end_offset, want.end_offset);
-    EXPECT_EQ(got.end_column, want.end_column);
 }
 INSTANTIATE_TEST_SUITE_P(Table, PushFeeds, ::testing::ValuesIn(kFeeds),
                          [](const auto& c) { return std::string(c.param.name); });

@@ -13,7 +13,9 @@ struct ReaderTokens {
     XML_FILE* file;
     ByteInput unused_input;  // a stand-in reader may read no source at all
     int next(char* buffer, int capacity) { return reader(buffer, capacity, file); }
-    const TokenState& state() const { return xml_token_state; }
+    bool at_end() const { return xml_at_eof != 0; }
+    std::int64_t line() const { return xml_line; }
+    TokenSpan token(const char* buffer, int length) const { return token_of_state(xml_token_state, buffer, length); }
     void write_simple_tokens(OutputSink&, const ListingOptions&) {}  // every token through the reader
     ByteInput& input() { return file != nullptr ? file->input : unused_input; }
 };

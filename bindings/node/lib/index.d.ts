@@ -104,6 +104,17 @@ export function listing(source: Source, options?: ListingOptions): Buffer;
  *  the input file itself. */
 export function listFile(source: Source, output: string | URL | number, options?: ListingOptions): Promise<void>;
 
+/** The text a reader sees in the page `source`, byte for byte as the quarvel-text program
+ *  writes it for that one input: read under the HTML rules, tags, comments and hidden
+ *  elements (script, style, title, ...) left out, character references decoded into UTF-8
+ *  and other bytes passed as they are, blocks on lines of their own. Errors as for tokens(). */
+export function text(source: Source): Buffer;
+
+/** text(source) made on a worker thread: the input is opened and read there, and the text
+ *  comes back through the Promise. A Buffer source is copied first. Rejects with ENOENT,
+ *  EACCES, EISDIR and the like as tokens() throws them. */
+export function textFile(source: Source): Promise<Buffer>;
+
 export interface AttributeOptions {
   /** Decode the character references of each value (the value is then UTF-8). */
   decode?: boolean;

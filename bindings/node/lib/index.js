@@ -265,6 +265,17 @@ async function listFile(source, output, options) {
   report(await binding.listFile(checked, target, layout, name, rules), reports);
 }
 
+function text(source) {
+  return binding.text(sourceOf(source));
+}
+
+async function textFile(source) {
+  const checked = sourceOf(source);
+  return new Promise((resolve, reject) => {
+    binding.textFile(checked, (error, text) => (error ? reject(error) : resolve(text)));
+  });
+}
+
 function attributes(tag, options) {
   const bytes = tag instanceof Token ? tag.data : tag;
   if (!(bytes instanceof Uint8Array)) throw argumentError('the tag must be a Buffer, a Uint8Array or a token');
@@ -279,6 +290,8 @@ module.exports = {
   listing,
   listFile,
   attributes,
+  text,
+  textFile,
   version: require('../package.json').version,
   libraryVersion: binding.version,
   TOKEN_MAX: 4095,

@@ -1,5 +1,5 @@
-// The addon's entry: its per-instance state, the version, and the functions of lexer_object
-// listing and attributes. lib/ builds the package's interface on these.
+// The addon's entry: its per-instance state, the version, and the functions of lexer_object,
+// listing, attributes and text. lib/ builds the package's interface on these.
 #include <node_api.h>
 
 #include <quarvel/quarvel.h>
@@ -8,6 +8,7 @@
 #include "lexer_object.h"
 #include "listing.h"
 #include "napi_helpers.h"
+#include "text.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ NAPI_MODULE_INIT() {
         {"setErrorMaker", nullptr, set_error_maker, nullptr, nullptr, nullptr, napi_default, nullptr},
     };
     if (napi_define_properties(env, exports, 2, properties) != napi_ok || !define_lexer_functions(env, exports) ||
-        !define_listing_functions(env, exports) || !define_attribute_functions(env, exports))
+        !define_listing_functions(env, exports) || !define_attribute_functions(env, exports) ||
+        !define_text_functions(env, exports))
         return nullptr;
     return exports;
 }

@@ -7,7 +7,8 @@
             print(token.line, token.column, token.data)
 
 tokens(source) iterates Token objects; listing(source) gives the quarvel program's listing
-as bytes and list_file(source, output) writes it, with the GIL released. A source is a path,
+as bytes and list_file(source, output) writes it, with the GIL released; text(source) gives
+the text a reader sees in a page, as the quarvel-text program writes it. A source is a path,
 bytes-like content or a binary file object. The reader never gives up on malformed input,
 treats bytes as bytes (nothing is decoded) and reads in constant memory; a token holds at
 most 4095 bytes (TOKEN_MAX), and a longer one is cut and goes on in the next token.
@@ -28,6 +29,7 @@ from ._quarvel import (
     library_version,
     list_file,
     listing,
+    text,
     tokens,
 )
 
@@ -41,5 +43,6 @@ __all__ = [
     "library_version",
     "list_file",
     "listing",
+    "text",
     "tokens",
 ]

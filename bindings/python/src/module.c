@@ -7,6 +7,7 @@
 #include "listing.h"
 #include "module_state.h"
 #include "quarvel/quarvel.h"
+#include "text.h"
 #include "token.h"
 #include "token_iterator.h"
 
@@ -27,6 +28,11 @@ static PyObject* list_file(PyObject* module, PyObject* args, PyObject* kwargs) {
 static PyObject* attributes(PyObject* module, PyObject* args, PyObject* kwargs) {
     (void)module;
     return tag_attributes(args, kwargs);
+}
+
+static PyObject* text(PyObject* module, PyObject* source) {
+    (void)module;
+    return text_of_source(source);
 }
 
 static PyMethodDef module_functions[] = {
@@ -88,6 +94,16 @@ static PyMethodDef module_functions[] = {
      "attribute value) and the value is UTF-8 bytes; other bytes stay as they are. A tag\n"
      "that the lexer cut into tokens must be joined first: b''.join(t.data for t in the\n"
      "tag's tokens)."},
+    {"text", (PyCFunction)text, METH_O,
+     "text(source, /)\n--\n\n"
+     "The text a reader sees in the page `source`, as bytes: byte for byte what the\n"
+     "quarvel-text program writes for that one input. The page is read under the HTML rules;\n"
+     "tags, comments and hidden elements (script, style, title, ...) are left out, character\n"
+     "references are decoded into UTF-8 and other bytes pass as they are, blocks stand on lines\n"
+     "of their own and blanks collapse outside pre and textarea.\n\n"
+     "`source` is as for tokens(). The GIL is released while the text is made, as for\n"
+     "list_file() (a file object's read() takes it for each block). Errors as for tokens();\n"
+     "MemoryError when the text does not fit in memory."},
     {NULL, NULL, 0, NULL},
 };
 

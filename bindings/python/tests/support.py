@@ -9,6 +9,7 @@ import quarvel
 
 PROGRAM = os.environ.get("QUARVEL_PROGRAM", "quarvel")
 JOIN = os.environ.get("QUARVEL_JOIN", "quarvel-join")
+TEXT = os.environ.get("QUARVEL_TEXT", "quarvel-text")
 TEST_DATA = os.environ.get("QUARVEL_TEST_DATA", os.path.join(os.path.dirname(__file__), "..", "..", "..", "tests", "data"))
 
 

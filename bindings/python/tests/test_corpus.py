@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-"""Over real files: listing() equals the program's listing in the three layouts, and the
-tokens' bytes put together equal what quarvel-join makes of the program's listing. The files
+"""Over real files: listing() equals the program's listing in the three layouts, the
+tokens' bytes put together equal what quarvel-join makes of the program's listing, and text()
+equals what quarvel-text writes. The files
 are those of $QUARVEL_CORPUS (its small/ tree and html-1m.html) when it is set, else the
 repository's test pages and samples."""
 import glob
@@ -10,7 +11,7 @@ import unittest
 import warnings
 
 import quarvel
-from support import JOIN, PROGRAM, TEST_DATA
+from support import JOIN, PROGRAM, TEST_DATA, TEXT
 
 
 def corpus_files():
@@ -41,6 +42,11 @@ class Corpus(unittest.TestCase):
                 # The listing writes zero bytes as blanks; the tokens keep them raw.
                 tokens = b"".join(t.data for t in quarvel.tokens(path)).replace(b"\0", b" ")
                 self.assertEqual(tokens, joined)
+
+    def test_text_equals_the_program(self):
+        for path in corpus_files():
+            with self.subTest(path=path):
+                self.assertEqual(quarvel.text(path), subprocess.run([TEXT, path], capture_output=True, check=True).stdout)
 
 
 if __name__ == "__main__":

@@ -54,6 +54,9 @@ class Leaks(unittest.TestCase):
                 quarvel.listing(data)
                 f.seek(0)
                 quarvel.list_file(f, io.BytesIO())
+            quarvel.text(data)
+            f.seek(0)
+            quarvel.text(f)
             it = quarvel.tokens(data)
             next(it)
             del it
@@ -70,11 +73,13 @@ class Leaks(unittest.TestCase):
             with warnings.catch_warnings():
                 warnings.simplefilter("ignore")
                 quarvel.listing(bytearray(data), verbose=True)
+            quarvel.text(memoryview(data))
             for bad in (3, "/nonexistent/x"):
-                try:
-                    quarvel.tokens(bad)
-                except (TypeError, OSError):
-                    pass
+                for call in (quarvel.tokens, quarvel.text):
+                    try:
+                        call(bad)
+                    except (TypeError, OSError):
+                        pass
 
         round()
         gc.collect()

@@ -8,13 +8,16 @@ expect_status 0
 expect_out_printf '2\timg\talt\tx\n2\timg\tsrc\t%s\n2\timg\tid\ty\n' "$value"
 
 # 1000 attributes; and the same with every blank a line end, which past two thirds of the
-# token cuts it there (the value's blank too: it comes back a blank).
+# token cuts it there: the value's line end stays one, but for the listing rules, where it
+# comes back a blank.
 : >want
+: >want_lines
 {
     printf '<div'
     for i in $(seq 1 1000); do
         printf ' data-a%d="v %d"' "$i" "$i"
         printf '1\tdiv\tdata-a%d\tv %d\n' "$i" "$i" >>want
+        printf '1\tdiv\tdata-a%d\tv\\n%d\n' "$i" "$i" >>want_lines
     done
     printf '>'
 } >many.html
@@ -22,6 +25,10 @@ run many.html
 expect_bytes stdout out want
 tr ' ' '\n' <many.html >many_lines.html
 run many_lines.html
+expect_bytes stdout out want_lines
+run --rules=xml many_lines.html
+expect_bytes stdout out want_lines
+run --rules=listing many_lines.html
 expect_bytes stdout out want
 
 # An element name longer than the 4095 bytes kept is listed by those, with a message.

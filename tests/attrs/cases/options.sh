@@ -85,3 +85,33 @@ expect_err <<'TEXT'
 quarvel-attrs: option requires an argument -- '--element'
 Try 'quarvel-attrs --help' for more information.
 TEXT
+
+# --rules: html by default, xml and listing, long or shortened, joined or not; under the XML
+# rules --decode takes only numeric references and XML's five names.
+run --help
+grep -q -- '--rules=RULES' out || fail "--help does not name --rules"
+run --rules xml --decode -a href page.html
+expect_status 0
+expect_out_printf '1\tA\tHREF\ta.html\n1\tlink\thref\ts.css\n2\ta\thref\t?x=1&copy=2&y=A\302\226&notin;\n'
+run --rul=html --decode -a href -e a page.html
+expect_out_printf '1\tA\tHREF\ta.html\n2\ta\thref\t?x=1&copy=2&y=A\342\200\223\342\210\211\n'
+printf '<a b="1>2">' >quoted.html
+run --rules=listing quoted.html
+expect_out_printf '1\ta\tb\t1\n'
+run quoted.html
+expect_out_printf '1\ta\tb\t1>2\n'
+
+run --rules=sgml page.html
+expect_status 1
+expect_no_out
+expect_err <<'TEXT'
+quarvel-attrs: invalid argument for '--rules': 'sgml' (html, xml or listing)
+Try 'quarvel-attrs --help' for more information.
+TEXT
+
+run --rules
+expect_status 1
+expect_err <<'TEXT'
+quarvel-attrs: option requires an argument -- '--rules'
+Try 'quarvel-attrs --help' for more information.
+TEXT

@@ -2,7 +2,7 @@
 # Every example session in the README and in the documents it sends users to for the rules
 # and the join: a block of "$ COMMAND" lines, each followed by the lines it prints (standard
 # output and error together). Each command runs in a folder of its own per document, which
-# holds a copy of samples/, with quarvel, quarvel-join and quarvel-attrs on the PATH; its output must be the
+# holds a copy of samples/, with quarvel, quarvel-join, quarvel-attrs and quarvel-text on the PATH; its output must be the
 # lines shown. "$ cat NAME" of a file that is not there yet shows the input an example is
 # about: the file is made from the lines shown.
 src=${QUARVEL_SOURCE_DIR:?set QUARVEL_SOURCE_DIR to the source tree}
@@ -11,7 +11,7 @@ if ! skip_on_windows "the documents' examples (their shell sessions are POSIX on
 # The programs on the PATH run as launch runs them: through the emulator, each run with a log
 # file of its own on descriptor 200 when the emulator keeps logs (valgrind).
 mkdir bin
-for program in quarvel quarvel-join quarvel-attrs; do
+for program in quarvel quarvel-join quarvel-attrs quarvel-text; do
     {
         echo '#!/usr/bin/env bash'
         [ -z "${QUARVEL_EMULATOR_LOGS:-}" ] || echo "exec 200>\"$QUARVEL_EMULATOR_LOGS/run.\$\$.log\""

@@ -18,16 +18,20 @@ const stream: quarvel.TokenStream = quarvel.tokenStream({ highWaterMark: 64, bat
 const rules: quarvel.Rules = 'listing';
 for (const token of quarvel.tokens(Buffer.from('<a>'), { rules })) n += token.line;
 n += quarvel.listing('a.html', { rules: 'html' }).length;
+const shown: Buffer = quarvel.text(Buffer.from('<p>a</p>'));
+const extracted: Promise<Buffer> = quarvel.textFile('page.html');
 async function count(): Promise<void> {
   await pipeline(fs.createReadStream('page.html'), stream, async function (tokens: AsyncIterable<quarvel.Token>) {
     for await (const token of tokens) n += token.line;
   });
 }
 const versions: string = quarvel.version + quarvel.libraryVersion + quarvel.TOKEN_MAX;
-console.log(n, listed, written, pairs, count, versions);
+console.log(n, listed, written, shown, extracted, pairs, count, versions);
 // @ts-expect-error a boolean is no source
 quarvel.tokens(true);
 // @ts-expect-error no such rules
 quarvel.tokens('a.html', { rules: 'sgml' });
 // @ts-expect-error verbose is a boolean
 quarvel.listing('a.html', { verbose: 1 });
+// @ts-expect-error text takes no options
+quarvel.text('a.html', {});
