@@ -10,7 +10,6 @@
 need_packages cmake g++ clang ninja-build python3 python3-dev python3-mypy \
     python3-venv python3-pip python3-setuptools python3-wheel python3-build git
 
-root=$PWD
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -60,15 +59,24 @@ clone=$work/clone
 git clone -q "$PWD" "$clone"
 package=$clone/bindings/python
 fresh_venv() { rm -rf "$work/$1" && $py -m venv --system-site-packages "$work/$1"; }
+# The environment that CTest gives the module's tests (the programs they compare with, the
+# test data), without its PYTHONPATH, so that the module imported is the venv's.
+ctest --test-dir build-python --show-only=json-v1 > "$work/tests.json"
+mapfile -t test_env < <($py -c 'import json, sys
+for test in json.load(open(sys.argv[1]))["tests"]:
+    if test["name"] == "python.test_tokens":
+        for p in test["properties"]:
+            if p["name"] == "ENVIRONMENT":
+                print("\n".join(v for v in p["value"] if not v.startswith("PYTHONPATH=")))' "$work/tests.json")
+[ ${#test_env[@]} -ge 3 ] || fail "no environment of the module's tests from CTest"
 module_tests() {
     local python=$work/$1/bin/python
     (cd "$package/tests" && $python -c 'import quarvel, sys
 assert quarvel.__file__.startswith(sys.argv[1] + "/"), quarvel.__file__
 assert quarvel.__version__ == quarvel.library_version, (quarvel.__version__, quarvel.library_version)' "$work/$1") ||
         fail "$1: the module imported is not the venv's"
-    (cd "$package/tests" && QUARVEL_PROGRAM="$root/build-python/quarvel" QUARVEL_JOIN="$root/build-python/quarvel-join" \
-        QUARVEL_TEST_DATA="$root/tests/data" QUARVEL_SAMPLES="$root/samples" PYTHONDONTWRITEBYTECODE=1 \
-        $python -m unittest discover -q -p 'test_*.py' 2>"$work/$1.log") || { cat "$work/$1.log"; fail "$1: the module's tests"; }
+    (cd "$package/tests" && env "${test_env[@]}" $python -m unittest discover -q -p 'test_*.py' 2>"$work/$1.log") ||
+        { cat "$work/$1.log"; fail "$1: the module's tests"; }
     echo "$1: $(grep -o 'Ran [0-9]* tests' "$work/$1.log"), passed"
 }
 fresh_venv pip
