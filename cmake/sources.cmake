@@ -2,6 +2,7 @@
 # and Python builds read too). Sets
 #   quarvel_engine_sources  the engine's files, with those of the levels this target takes
 #   quarvel_api_sources     the C interface's files
+#   quarvel_shared_sources  the files of src/common that the library builds in too
 # gives each level's file its compiler flag, and defines the level's definition for every file.
 # quarvel_level_sources holds the level files taken, for builds that list sources elsewhere
 # (source properties hold per folder).
@@ -19,6 +20,7 @@ endif()
 
 set(quarvel_engine_sources)
 set(quarvel_api_sources)
+set(quarvel_shared_sources)
 set(quarvel_level_sources)
 set(quarvel_level_flags)
 foreach(line IN LISTS quarvel_source_lines)
@@ -30,6 +32,9 @@ foreach(line IN LISTS quarvel_source_lines)
   elseif(part STREQUAL "api")
     list(GET fields 1 file)
     list(APPEND quarvel_api_sources ${file})
+  elseif(part STREQUAL "shared")
+    list(GET fields 1 file)
+    list(APPEND quarvel_shared_sources ${file})
   elseif(part STREQUAL "level")
     list(GET fields 2 file)
     list(GET fields 3 processors)

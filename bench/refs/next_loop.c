@@ -3,6 +3,7 @@
  *   next_loop fd FILE       quarvel_next over a descriptor
  *   next_loop memory FILE   quarvel_next over the file mapped into memory
  *   next_loop batch FILE    quarvel_next_batch over a descriptor
+ *   next_loop batch FILE html|xml   the same under the HTML or the XML rules
  * Prints the number of tokens and their bytes. */
 #include <fcntl.h>
 #include <stdio.h>
@@ -14,8 +15,8 @@
 #include "quarvel/quarvel.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: next_loop fd|memory|batch FILE\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: next_loop fd|memory|batch FILE [listing|html|xml]\n");
         return 2;
     }
     const int fd = open(argv[2], O_RDONLY);
@@ -37,6 +38,12 @@ int main(int argc, char** argv) {
     if (status != QUARVEL_OK) {
         fprintf(stderr, "%s\n", quarvel_error_message(status));
         return 2;
+    }
+    if (argc == 4) {
+        const int rules = strcmp(argv[3], "html") == 0  ? QUARVEL_RULES_HTML
+                          : strcmp(argv[3], "xml") == 0 ? QUARVEL_RULES_XML
+                                                        : QUARVEL_RULES_LISTING;
+        if (quarvel_set_rules(lexer, rules) != QUARVEL_OK) return 2;
     }
     unsigned long long tokens = 0, bytes = 0;
     if (strcmp(argv[1], "batch") == 0) {

@@ -35,7 +35,7 @@ def source_list(root):
         for line in listed:
             fields = line.split()
             if fields and not fields[0].startswith("#"):
-                if fields[0] not in ("engine", "api", "level"):
+                if fields[0] not in ("engine", "api", "shared", "level"):
                     raise SystemExit(f"{SOURCE_LIST}: a line of no known part: {line.strip()}")
                 yield fields
 

@@ -5,13 +5,11 @@
 
 #include <cstring>
 
+#include "tokenizer/markup_tags.h"
+
 namespace {
 
 constexpr bool is_html_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-constexpr bool is_ascii_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-constexpr unsigned char ascii_lower(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
 
 bool same_name(const unsigned char* bytes, const unsigned char* lower, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {

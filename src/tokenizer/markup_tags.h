@@ -7,7 +7,9 @@
 // The white space of both standards' tags, once a CR has become a line feed.
 constexpr bool is_markup_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f'; }
 constexpr bool is_ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr unsigned char ascii_lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+constexpr unsigned char ascii_lower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
 
 // Sets `m` up for a markup token of kind `open` whose opening is `opening_bytes` long, the
 // '<' included: those bytes are stored as they are, the states read what follows them.

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // token_batch.h - tokens handed out in batches: runs of simple tokens from the stop masks
-// (simple_run.h), and every other token from the general reader, each into a buffer of its
-// own. A batch's tokens stay valid until the lexer next reads.
+// (simple_run.h) or, under the HTML and XML rules, markup runs (markup_run.h), and every
+// other token from the general reader or the markup reader, each into a buffer of its own. A
+// batch's tokens stay valid until the lexer next reads.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "tokenizer/lexer.h"
+#include "tokenizer/markup_run.h"
 #include "tokenizer/simple_run.h"
 #include "tokenizer/token.h"
 #include "tokenizer/xml_file.h"
@@ -46,7 +48,8 @@ BatchEnd fill_token_batch(Lexer& lexer, Taker& taker, TokenBuffers& buffers,
     ByteInput& input = lexer.source.input;
     for (;;) {
         if (!taker.has_room()) return BatchEnd::room_out;
-        if (simple_run_ready(lexer) && lex_simple_run(lexer, taker)) {
+        if ((simple_run_ready(lexer) && lex_simple_run(lexer, taker)) ||
+            (markup_run_ready(lexer) && lex_markup_run(lexer, taker))) {
             holds_input_bytes = true;
             if (!taker.has_room()) return BatchEnd::room_out;
         }

@@ -33,7 +33,7 @@ function sourceList(root = path.join(here, libraryRoot())) {
     .map((line) => line.trim().split(/\s+/))
     .filter((fields) => fields[0] && !fields[0].startsWith('#'))
     .map((fields) => {
-      if (fields[0] === 'engine' || fields[0] === 'api') return { part: fields[0], file: fields[1] };
+      if (['engine', 'api', 'shared'].includes(fields[0])) return { part: fields[0], file: fields[1] };
       if (fields[0] !== 'level') throw new Error(`${listName}: a line of no known part: ${fields.join(' ')}`);
       const [, name, file, processors, except, flag, definition] = fields;
       return { part: 'level', name, file, processors: processors.split(','), except: except.split(','), flag, definition };

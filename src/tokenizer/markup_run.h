@@ -1,0 +1,353 @@
+// SPDX-License-Identifier: MIT
+// markup_run.h - runs of tokens under the HTML and XML rules, lexed straight out of the
+// input's bytes at hand, as the run routine (simple_run.h) does under the listing rules: the
+// stop masks of BlockMasks find each text's '<' or line feed and each markup's '>', and a
+// tag's quoted values are skipped with one scan each. A token that a cut, a CR, a zero byte,
+// a line end inside a comment or script data's escapes could act on is left to the markup
+// reader (markup_reader.cpp), which then takes it byte by byte; the run starts again behind
+// it. The takers are those of lex_simple_run.
+//
+// Between two tokens the run keeps the lexer's MarkupState exactly as the markup reader
+// would leave it, so that either may take the next token.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "tokenizer/block_masks.h"
+#include "tokenizer/byte_scans.h"
+#include "tokenizer/lexer.h"
+#include "tokenizer/markup_html.h"
+#include "tokenizer/markup_tags.h"
+#include "tokenizer/markup_xml.h"
+#include "tokenizer/token.h"
+#include "tokenizer/token_rules.h"
+#include "tokenizer/xml_file.h"
+
+// Whether the markup reader stands between two tokens, so that a run may take the next: no
+// markup under way, or markup begun at the next byte by the text just returned (its '<' not
+// taken yet). The bytes of a cut token go on in the reader.
+inline bool markup_between_tokens(const Lexer& lexer) {
+    const TokenState& tok = *lexer.token;
+    if (tok.truncated) return false;
+    if (lexer.markup.open == Markup::none) return true;
+    return tok.is_tag == 0 && tok.in_comment == 0;
+}
+
+// Whether a markup run may start now: HTML or XML rules, no token trace, the reader between
+// two tokens, and the window empty (its bytes given back to the input).
+inline bool markup_run_ready(Lexer& lexer) {
+    return lexer.rules != rules_listing && (lexer.debug_level & lexer_token_trace) == 0 &&
+           markup_between_tokens(lexer) && xml_file_give_back(&lexer.source);
+}
+
+struct MarkupRun {
+    static constexpr int look_ahead = html_look_ahead > xml_look_ahead ? html_look_ahead : xml_look_ahead;
+    const unsigned char* data;
+    std::size_t end;
+    std::size_t stop_end;  // no token reaches this byte: 64 bytes behind it may be read
+    std::size_t uncut_most;
+    std::int64_t base;
+    std::size_t pos;
+    std::int64_t next_line;
+    std::int64_t line_start;
+    bool html;
+    bool any = false;
+    TokenSpan last{};
+};
+
+namespace markup_run_detail {
+
+// The markup that the '<' at data[at] begins, begun in `m` (html_markup_at, xml_markup_at);
+// none when it is text. False when its bytes behind cannot all be seen here: the reader
+// decides.
+inline bool markup_at(MarkupRun& run, MarkupState& m, std::size_t at, Markup& open) {
+    const unsigned char* ahead = run.data + at + 1;
+    if (at + 1 + MarkupRun::look_ahead > run.end) return false;
+    // The common cases without a copy: a name's first letter, or "</" and one.
+    if (m.content == Content::data && is_ascii_letter(ahead[0])) {
+        begin_markup(m, Markup::start_tag, 1);
+        open = Markup::start_tag;
+        return true;
+    }
+    unsigned char bytes[MarkupRun::look_ahead];
+    for (int i = 0; i < MarkupRun::look_ahead; ++i) {
+        if (ahead[i] == '\r') return false;
+        bytes[i] = ahead[i];
+    }
+    open = run.html ? html_markup_at(m, bytes, html_look_ahead) : xml_markup_at(m, bytes, xml_look_ahead);
+    return true;
+}
+
+// A text from run.pos, whose first byte may be a '<' that begins nothing: to a line feed
+// (its last byte) or to the '<' that begins markup, which is then begun in `m`. Zero when the
+// reader must take it; else the text's length.
+inline std::size_t text_length(MarkupRun& run, BlockMasks& blocks, MarkupState& m) {
+    const std::size_t pos = run.pos;
+    std::size_t from = pos;
+    for (;;) {
+        std::uint64_t bits;
+        if (!blocks.window(from, false, bits)) return 0;
+        const std::size_t stop = bits != 0 ? from + static_cast<std::size_t>(__builtin_ctzll(bits))
+                                           : blocks.far_stop(from, false, run.uncut_most);
+        if (stop >= run.stop_end || stop - pos > run.uncut_most) return 0;
+        const unsigned char c = run.data[stop];
+        if (c == '\n') return stop + 1 - pos;
+        if (c != '<') return 0;  // a CR or a zero byte
+        // Script data's "<!" may begin its escapes, which the reader follows.
+        if (m.content == Content::script && run.data[stop + 1] == '!') return 0;
+        if (stop > pos) {
+            Markup open;
+            if (!markup_at(run, m, stop, open)) return 0;
+            if (open != Markup::none) return stop - pos;
+        }
+        from = stop + 1;
+    }
+}
+
+// Line feeds inside a markup token, which count as lines.
+struct LineFeeds {
+    std::int64_t count = 0;
+    std::size_t last = 0;
+    void take(std::size_t at) {
+        ++count;
+        last = at;
+    }
+};
+
+// The next '>', line feed, CR or zero byte from `from` on, short of the run's limits; false
+// when there is none there.
+inline bool next_tag_stop(MarkupRun& run, BlockMasks& blocks, std::size_t pos, std::size_t from, std::size_t& stop) {
+    std::uint64_t bits;
+    if (!blocks.window(from, true, bits)) return false;
+    stop = bits != 0 ? from + static_cast<std::size_t>(__builtin_ctzll(bits)) : blocks.far_stop(from, true, run.uncut_most);
+    return stop < run.stop_end && stop - pos <= run.uncut_most;
+}
+
+// Whether the '>' at data[at] closes the markup `open`, whose body (behind its opening) began
+// at data[body]: a comment by its dashes, a CDATA section by its brackets, a processing
+// instruction by its '?'; bogus comments and HTML DOCTYPEs by any '>'.
+inline bool gt_closes(const unsigned char* data, Markup open, std::size_t body, std::size_t at) {
+    const std::size_t length = at - body;
+    const unsigned char* b = data + at;  // b[-1] is the body's last byte
+    switch (open) {
+        case Markup::html_comment:
+            // "<!-->" and "<!--->" are empty comments; "-->" and "--!>" close one.
+            if (length == 0 || (length == 1 && b[-1] == '-')) return true;
+            if (length >= 2 && b[-1] == '-' && b[-2] == '-') return true;
+            return length >= 3 && b[-1] == '!' && b[-2] == '-' && b[-3] == '-';
+        case Markup::xml_comment: return length >= 2 && b[-1] == '-' && b[-2] == '-';
+        case Markup::cdata: return length >= 2 && b[-1] == ']' && b[-2] == ']';
+        case Markup::instruction: return length >= 1 && b[-1] == '?';
+        default: return true;
+    }
+}
+
+// The end of markup that is no tag: the index of its closing '>', or 0 when the reader must
+// take it. A line end cuts a comment, so a comment goes to the reader there.
+inline std::size_t other_markup_end(MarkupRun& run, BlockMasks& blocks, const MarkupState& m, LineFeeds& feeds) {
+    const std::size_t pos = run.pos;
+    const std::size_t body = pos + m.opening;
+    const bool comment =
+        m.open == Markup::html_comment || m.open == Markup::xml_comment || m.open == Markup::bogus_comment;
+    std::size_t from = body;
+    for (;;) {
+        std::size_t stop;
+        if (!next_tag_stop(run, blocks, pos, from, stop)) return 0;
+        const unsigned char c = run.data[stop];
+        if (c == '>') {
+            if (gt_closes(run.data, m.open, body, stop)) return stop;
+        } else if (c == '\n' && !comment) {
+            feeds.take(stop);
+        } else {
+            return 0;
+        }
+        from = stop + 1;
+    }
+}
+
+// The byte behind a quoted value that opened at data[at] with `quote`, line feeds counted;
+// 0 when the value reaches `limit` or holds a CR or a zero byte.
+inline std::size_t after_quoted(const unsigned char* data, std::size_t at, std::size_t limit, unsigned char quote,
+                                LineFeeds& feeds) {
+    std::size_t p = at + 1;
+    for (;;) {
+        if (p >= limit) return 0;
+        p += static_cast<std::size_t>(scan_until_stop<true>(data + p, static_cast<int>(limit - p), quote));
+        if (p >= limit) return 0;
+        if (data[p] == quote) return p + 1;
+        if (data[p] != '\n') return 0;
+        feeds.take(p);
+        ++p;
+    }
+}
+
+// A start or end tag from run.pos, read as tag_byte reads it: the index of its closing '>',
+// or 0 when the reader must take it. Keeps the name and whether the tag closed itself in `m`.
+inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds) {
+    const unsigned char* const data = run.data;
+    const std::size_t limit = run.pos + run.uncut_most < run.stop_end ? run.pos + run.uncut_most : run.stop_end;
+    std::size_t p = run.pos + m.opening;
+    // The name, to its first blank, '/' or '>'.
+    int length = 0;
+    for (;; ++p) {
+        if (p >= limit) return 0;
+        const unsigned char c = data[p];
+        if (is_markup_space(c) || c == '/' || c == '>' || c == '\r' || c == 0) break;
+        if (length < MarkupState::name_room) m.name[length] = static_cast<char>(ascii_lower(c));
+        ++length;
+    }
+    m.name_length = static_cast<std::uint8_t>(length <= MarkupState::name_room ? length : MarkupState::name_too_long);
+    Inside at = Inside::before_attribute_name;
+    for (;; ++p) {
+        if (p >= limit) return 0;
+        const unsigned char c = data[p];
+        if (c == '>') {
+            m.self_closed = at == Inside::self_closing;
+            return p;
+        }
+        if (c == '\r' || c == 0) return 0;
+        if (c == '\n') feeds.take(p);
+        const bool space = is_markup_space(c);
+        switch (at) {
+            case Inside::before_value:
+                if (c == '"' || c == '\'') {
+                    p = after_quoted(data, p, limit, c, feeds);
+                    if (p == 0) return 0;
+                    --p;  // the loop steps onto the byte behind the quote
+                    at = Inside::after_quoted;
+                } else if (!space) {
+                    at = Inside::unquoted;
+                }
+                break;
+            case Inside::unquoted:
+                if (space) at = Inside::before_attribute_name;
+                break;
+            case Inside::attribute_name:
+                if (space) {
+                    at = Inside::after_attribute_name;
+                } else if (c == '/') {
+                    at = Inside::self_closing;
+                } else if (c == '=') {
+                    at = Inside::before_value;
+                }
+                break;
+            case Inside::after_attribute_name:
+                if (c == '/') {
+                    at = Inside::self_closing;
+                } else if (c == '=') {
+                    at = Inside::before_value;
+                } else if (!space) {
+                    at = Inside::attribute_name;
+                }
+                break;
+            default:  // before an attribute's name, behind a quoted value, behind a '/'
+                // A '=' here starts a name; it ends one only behind a name.
+                at = space ? Inside::before_attribute_name : c == '/' ? Inside::self_closing : Inside::attribute_name;
+                break;
+        }
+    }
+}
+
+}  // namespace markup_run_detail
+
+// Lexes the run's next token into `token`; false where the markup reader must take it.
+inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, TokenSpan& token) {
+    using namespace markup_run_detail;
+    const std::size_t pos = run.pos;
+    if (pos >= run.stop_end) return false;
+    if (m.open == Markup::none) {
+        // Plain text ends only with the input, and script data's escapes are the reader's.
+        if (m.content == Content::plaintext || (m.content == Content::script && m.script != ScriptState::data)) {
+            return false;
+        }
+        if (run.data[pos] == '<') {
+            Markup open;
+            if (m.content == Content::script && run.data[pos + 1] == '!') return false;
+            if (!markup_at(run, m, pos, open)) return false;
+        }
+    }
+    const Markup open = m.open;
+    std::size_t length;
+    int kind;
+    LineFeeds feeds;
+    if (open == Markup::none) {
+        length = text_length(run, blocks, m);
+        if (length == 0) return false;
+        kind = token_text;
+    } else if (open == Markup::start_tag || open == Markup::end_tag) {
+        const std::size_t gt = tag_end(run, m, feeds);
+        if (gt == 0) return false;
+        length = gt + 1 - pos;
+        kind = token_tag;
+        if (run.html && m.name_length >= 3 && m.name_length <= 9) html_markup_closed(m);
+        m.open = Markup::none;
+    } else {
+        if (open == Markup::xml_doctype) return false;  // its internal subset is the reader's
+        const std::size_t gt = other_markup_end(run, blocks, m, feeds);
+        if (gt == 0) return false;
+        length = gt + 1 - pos;
+        kind = open == Markup::html_comment || open == Markup::xml_comment || open == Markup::bogus_comment
+                   ? token_comment
+                   : token_tag;
+        m.open = Markup::none;
+    }
+    const std::int64_t offset = run.base + static_cast<std::int64_t>(pos);
+    const bool line_feed = run.data[pos + length - 1] == '\n';
+    const unsigned flags = line_feed ? token_line_feed : 0u;
+    token = TokenSpan{reinterpret_cast<const char*>(run.data + pos), length, kind, flags, run.next_line, offset,
+                      column_at(offset, run.line_start), token_shape(kind, flags)};
+    if (feeds.count != 0) {
+        run.next_line += feeds.count;
+        run.line_start = run.base + static_cast<std::int64_t>(feeds.last + 1);
+    }
+    if (line_feed) {
+        ++run.next_line;
+        run.line_start = offset + static_cast<std::int64_t>(length);
+    }
+    run.pos = pos + length;
+    run.any = true;
+    run.last = token;
+    return true;
+}
+
+// Lexes tokens under the lexer's HTML or XML rules from the input's next byte on and hands
+// each to `taker`; leaves the lexer's state as the markup reader would have left it behind
+// the last of them. Returns whether it handed out any.
+template <class Taker>
+bool lex_markup_run(Lexer& lexer, Taker& taker) {
+    ByteInput& input = lexer.source.input;
+    TokenState& tok = *lexer.token;
+    MarkupState& m = lexer.markup;
+    // Markup begun by the text just returned is begun again at its '<': the content model
+    // that its end tag left is already the lexer's.
+    m.open = Markup::none;
+    MarkupRun run{};
+    run.data = input.data;
+    run.end = input.end;
+    run.stop_end = input.readable >= input.end + 64 ? input.end : input.readable > 64 ? input.readable - 64 : 0;
+    run.uncut_most = static_cast<std::size_t>(lexer_marks(lexer, token_buffer_bytes).uncut_most);
+    run.base = static_cast<std::int64_t>(input.base);
+    run.pos = input.next;
+    run.next_line = tok.next_line;
+    run.line_start = tok.line_start;
+    run.html = lexer.rules == rules_html;
+    BlockMasks blocks(input.data, input.readable);
+    TokenSpan token;
+    while (taker.has_room() && markup_run_step(run, blocks, m, token)) taker.take(token);
+    // Markup begun and not taken (by the text before it, or left to the reader) is the
+    // reader's next token, its '<' not yet taken.
+    input.next = run.pos;
+    xml_file_follow_input(&lexer.source);
+    tok.next_line = run.next_line;
+    tok.line_start = run.line_start;
+    if (run.any) {
+        tok.is_tag = run.last.kind == token_tag;
+        tok.in_comment = run.last.kind == token_comment;
+        tok.truncated = tok.continued = tok.at_eof = 0;
+        tok.line = run.last.line;
+        tok.offset = run.last.offset;
+        tok.column = run.last.column;
+    }
+    tok.tag_open = m.open != Markup::none;
+    return run.any;
+}
