@@ -64,7 +64,7 @@ const PositionCase kCases[] = {
     {"tag_cut_at_4095_goes_on_at_the_next_byte",
      "<" + x(5000, 'a') + ">",
      {tag("<" + x(4094, 'a'), 1, 0, 1, T), tag(x(906, 'a') + ">", 1, 4095, 4096, C)}, 5002, 5003},
-    {"empty_rest_of_a_cut_text_stands_at_the_byte_after_it",
+    {"cut_text_empty_rest_at_the_byte_after_it",
      x(4095) + "<p>",
      {text(x(4095), 1, 0, 1, T), text("", 1, 4095, 4096, C), tag("<p>", 1, 4095, 4096)}, 4098, 4099},
     {"comment_listed_line_by_line",
