@@ -281,11 +281,7 @@ inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, 
         kind = token_text;
     } else if (open == Markup::start_tag || open == Markup::end_tag) {
         const std::size_t gt = tag_end(run, m, feeds);
-        if (gt == 0) {
-            // The reader reads the tag again from its '<': it must find no name read yet.
-            m.name_length = 0;
-            return false;
-        }
+        if (gt == 0) return false;
         length = gt + 1 - pos;
         kind = token_tag;
         if (run.html && m.name_length >= 3 && m.name_length <= 9) html_markup_closed(m);
