@@ -182,27 +182,32 @@ inline std::size_t after_quoted(const unsigned char* data, std::size_t at, std::
 }
 
 // A start or end tag from run.pos, read as tag_byte reads it: the index of its closing '>',
-// or 0 when the reader must take it. Keeps the name and whether the tag closed itself in `m`.
+// or 0 when the reader must take it. Keeps the name and whether the tag closed itself in `m`
+// only when it closes: a tag left to the reader is read by it from its start, name and all.
 inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds) {
     const unsigned char* const data = run.data;
     const std::size_t limit = run.pos + run.uncut_most < run.stop_end ? run.pos + run.uncut_most : run.stop_end;
     std::size_t p = run.pos + m.opening;
     // The name, to its first blank, '/' or '>'.
+    const std::size_t name = p;
     int length = 0;
     for (;; ++p) {
         if (p >= limit) return 0;
         const unsigned char c = data[p];
         if (is_markup_space(c) || c == '/' || c == '>' || c == '\r' || c == 0) break;
-        if (length < MarkupState::name_room) m.name[length] = static_cast<char>(ascii_lower(c));
         ++length;
     }
-    m.name_length = static_cast<std::uint8_t>(length <= MarkupState::name_room ? length : MarkupState::name_too_long);
     Inside at = Inside::before_attribute_name;
     for (;; ++p) {
         if (p >= limit) return 0;
         const unsigned char c = data[p];
         if (c == '>') {
             m.self_closed = at == Inside::self_closing;
+            for (int i = 0; i < length && i < MarkupState::name_room; ++i) {
+                m.name[i] = static_cast<char>(ascii_lower(data[name + static_cast<std::size_t>(i)]));
+            }
+            m.name_length =
+                static_cast<std::uint8_t>(length <= MarkupState::name_room ? length : MarkupState::name_too_long);
             return p;
         }
         if (c == '\r' || c == 0) return 0;
@@ -276,7 +281,11 @@ inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, 
         kind = token_text;
     } else if (open == Markup::start_tag || open == Markup::end_tag) {
         const std::size_t gt = tag_end(run, m, feeds);
-        if (gt == 0) return false;
+        if (gt == 0) {
+            // The reader reads the tag again from its '<': it must find no name read yet.
+            m.name_length = 0;
+            return false;
+        }
         length = gt + 1 - pos;
         kind = token_tag;
         if (run.html && m.name_length >= 3 && m.name_length <= 9) html_markup_closed(m);
