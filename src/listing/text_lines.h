@@ -40,6 +40,10 @@ public:
     // A br: a line break, or a blank line when a line break is already asked for.
     void forced_break() { breaks_ = breaks_ == 0 ? 1 : 2; }
     void tab() { separator_ = '\t'; }
+    // A lone blank of collapsing text (the line feed between two tags, most often).
+    void blank() {
+        if (separator_ == 0) separator_ = ' ';
+    }
 
     // Text whose whitespace collapses: a run of blanks is one separator between words.
     void collapsed(const unsigned char* bytes, std::size_t n) { collapse<false>(bytes, n); }
