@@ -115,12 +115,15 @@ grep -qx 'package/prebuilds/linux-arm64/quarvel[.a-z]*\.node' "$work/contents.tx
 printf '#!/bin/sh\nexec qemu-aarch64 %s "$@"\n' "$work/arm64-node/bin/node" > "$work/arm64-node/run" && chmod +x "$work/arm64-node/run"
 export QEMU_LD_PREFIX=/usr/aarch64-linux-gnu
 "$work/arm64-node/run" -e 'if (process.arch !== "arm64") process.exit(1)' || fail "Node for ARM64 does not run under qemu-user"
-# The listing of the corpus was compared on x86-64 already.
-for test in bindings/node/test/*.test.js; do
+# The listing of the corpus was compared on x86-64 already; the stream tests, which take a
+# minute under emulation, run there too (the push lexer under them runs its C tests under
+# qemu-user in .ci/arm64.sh).
+arm64_tests=$(ls bindings/node/test/*.test.js | grep -v '/stream\.test\.js$')
+for test in $arm64_tests; do
     QUARVEL_NODE_PACKAGE=$installed QUARVEL_PROGRAM=$work/program/quarvel QUARVEL_TEST_NODE=$work/arm64-node/run \
         "$work/arm64-node/run" "$test" > "$work/test.log" 2>&1 || { cat "$work/test.log"; fail "arm64: $test"; }
 done
-echo "arm64: the tests of $(ls bindings/node/test/*.test.js | wc -l) files passed"
+echo "arm64: the tests of $(wc -w <<<"$arm64_tests") files passed"
 
 rm -rf "$work/app" "$work/arm64-node" "$work/source" "$work/clang" "$work/asan" "$work/clone" "$work/again" "$work/npm-cache" "$tarball"
 echo "== node: all passed"
