@@ -58,6 +58,7 @@ const RulesCase kCases[] = {
     // Comments.
     {"html_empty_comments", H, "<!-->a<!--->b<!---->c",
      {{'c', "<!-->"}, {'x', "a"}, {'c', "<!--->"}, {'x', "b"}, {'c', "<!---->"}, {'x', "c"}}},
+    {"html_comment_gt_behind_one_byte", H, "<!--a>b-->c", {{'c', "<!--a>b-->"}, {'x', "c"}}},
     {"html_comment_blank_before_gt_stays_open", H, "<!-- a -- > b -->c",
      {{'c', "<!-- a -- > b -->"}, {'x', "c"}}},
     {"html_comment_bang_closes", H, "<!--x--!>d<!--y--!z-->e",
@@ -193,6 +194,17 @@ TEST_P(RulesCases, SameInBatchesAndPushedAtEveryCut) {
         EXPECT_EQ(got.failure, "") << "cut at " << cut;
         EXPECT_EQ(got.tokens, want.tokens) << "cut at " << cut;
     }
+}
+
+// Tokens lie in runs only where the bytes behind them can be read in whole blocks; with the
+// case twice and text behind, the run takes them, and must cut them as the reader does for a
+// push lexer fed a byte at a time.
+TEST_P(RulesCases, SameInRunsAsFromTheReader) {
+    const RulesCase& c = GetParam();
+    const std::string input = c.input + "\n" + c.input + std::string(100, 'z');
+    const PlacedTokens whole = tokens_by_next(input, c.rules);
+    ASSERT_EQ(whole.failure, "");
+    EXPECT_EQ(whole.tokens, tokens_by_push(input, {1}, 0, c.rules).tokens);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RulesCases, ::testing::ValuesIn(kCases),
