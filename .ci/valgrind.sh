@@ -11,7 +11,8 @@ need_packages cmake g++ ninja-build libgtest-dev valgrind
 echo "== valgrind: the end-to-end cases"
 build=build-valgrind
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target quarvel quarvel-join quarvel-attrs   # the documents' examples join and split attributes too
+# The documents' examples join, split attributes and write text too.
+cmake --build "$build" --target quarvel quarvel-join quarvel-attrs quarvel-text
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
@@ -21,7 +22,8 @@ ctest_status=0
 # many_files runs the program through xargs and GNU parallel exactly as the README shows,
 # outside `launch`, so no run there has the log descriptor; the same listings run under
 # valgrind in the other cases.
-ctest --test-dir "$build" -R '^e2e\.' -E '^e2e\.many_files$' --output-on-failure -j "$(nproc)" ||
+# quarvel-text's own cases run under it too (its corpus comparison is no case of the program).
+ctest --test-dir "$build" -R '^(e2e|text)\.' -E '^e2e\.many_files$|^text\.corpus_words$' --output-on-failure -j "$(nproc)" ||
     ctest_status=$?
 
 count=0

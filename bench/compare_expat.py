@@ -2,10 +2,14 @@
 # SPDX-License-Identifier: MIT
 """Checks Quarvel's XML rules against expat, file by file.
 
-    bench/compare_expat.py [--expat-spans PATH] [--show N] [--min PERCENT] [FILE_OR_FOLDER...]
+    bench/compare_expat.py [--expat-spans PATH] [--show N] [--min PERCENT]
+                           [--random N [--seed S] | FILE_OR_FOLDER...]
 
 With no FILE, the XML files that bench/make_corpus.sh reads: the regular .xml and .xsl files
-of its XML packages, as installed. For each file that expat finds well formed, every tag,
+of its XML packages, as installed; with --random, N random well-formed documents (quotes
+holding '>' and the other quote, CDATA sections holding ']]' and '>', comments, PIs, DOCTYPEs
+with literals, comments and PIs in their internal subset, every kind of line end, tokens long
+enough to be cut), written to a temporary folder. For each file that expat finds well formed, every tag,
 comment, processing instruction, CDATA section and DOCTYPE that expat reports (its first and
 last byte from XML_GetCurrentByteIndex and XML_GetCurrentByteCount, through
 bench/refs/expat_spans.c) must be one Quarvel token under the XML rules, its pieces joined,
@@ -16,8 +20,10 @@ status 0 when at least PERCENT (default 99.9) of the well-formed files agree, 1 
 """
 import argparse
 import os
+import random
 import subprocess
 import sys
+import tempfile
 
 from compare_support import HERE, ROOT, Differences, import_quarvel, joined, percent
 
@@ -29,6 +35,70 @@ def package_files():
     for package in PACKAGES:
         listed = subprocess.run(['dpkg', '-L', package], capture_output=True, text=True).stdout.splitlines()
         files += sorted(f for f in listed if f.endswith(('.xml', '.xsl')) and os.path.isfile(f) and not os.path.islink(f))
+    return files
+
+
+class RandomDocument:
+    """Random well-formed XML (mostly: a rare one that is not is left out as any other)."""
+
+    def __init__(self, seed):
+        self.r = random.Random(seed)
+
+    def pick(self, *choices):
+        return self.r.choice(choices)
+
+    def some(self, pieces, most):
+        return ''.join(self.r.choice(pieces) for _ in range(self.r.randint(0, most)))
+
+    def long(self, piece):
+        return piece * self.pick(1, 10, 3000)
+
+    def value(self):
+        quote = self.pick('"', "'")
+        other = '"' if quote == "'" else "'"
+        return quote + self.some(['a', '>', other, ' ', '\n', '\r\n', '&lt;', '/', '?', '-->', ']]>', self.long('v ')], 5) + quote
+
+    def element(self, depth):
+        name = self.pick('a', 'b:c', 'd')
+        attributes = ''.join(self.pick(' ', '\n', '\t', '\r\n') + f'x{i}' + self.pick('=', ' = ', '\n=\n') + self.value()
+                             for i in range(self.r.randint(0, 3)))
+        if depth > 3 or self.r.random() < 0.3:
+            return f'<{name}{attributes}{self.pick("", " ", chr(10))}/>'
+        inner = ''.join(self.pick(self.text, lambda: self.element(depth + 1), self.comment, self.pi, self.cdata)()
+                        for _ in range(self.r.randint(0, 5)))
+        return f'<{name}{attributes}>{inner}</{name}{self.pick("", " ", chr(10))}>'
+
+    def text(self):
+        return self.pick('x', ' ', '\n', '\r\n', '\r', '&amp;', '&gt;', ']]', ']]&gt;', '>', self.long('y'), self.long(' '))
+
+    def comment(self):
+        body = self.some(['a', '-', '>', ' ', '\n', '- ', '<', self.long('c')], 6)
+        return '<!--' + body.replace('--', '-x-').rstrip('-') + '-->'
+
+    def pi(self):
+        return '<?p' + self.pick('', ' ' + self.some(['a', '>', '?', ' ', '\n', "'", '"'], 6)).replace('?>', '? >') + '?>'
+
+    def cdata(self):
+        return '<![CDATA[' + self.some(['a', ']', ']]', '>', '<', '\n', '<![CDATA[', self.long('z')], 6).replace(']]>', ']] >') + ']]>'
+
+    def doctype(self):
+        subset = self.some(['<!ENTITY e "x>y">', "<!ENTITY f 'a]b'>", '<!-- c > ] -->', '<?q a>b?>', '<!ELEMENT a ANY>',
+                            '<!ATTLIST a x CDATA "1>2">', '\n', ' '], 5)
+        return ('<!DOCTYPE a' + self.pick('', ' SYSTEM "a>b"', " PUBLIC 'p' \"s]\"") + self.pick(' [' + subset + ']', '')
+                + self.pick('', ' ') + '>')
+
+    def document(self):
+        return (self.pick('', '<?xml version="1.0"?>', '<?xml version="1.0"?>\r\n') + self.pick('', self.comment(), self.pi())
+                + self.pick('', self.doctype(), self.doctype() + '\n') + self.element(0) + self.pick('', '\n', self.comment()))
+
+
+def random_files(folder, count, seed):
+    maker = RandomDocument(seed)
+    files = []
+    for i in range(count):
+        files.append(os.path.join(folder, f'random-{seed}-{i}.xml'))
+        with open(files[-1], 'w', encoding='utf-8', newline='') as f:
+            f.write(maker.document())
     return files
 
 
@@ -127,12 +197,22 @@ def main():
     parser.add_argument('--expat-spans', help='the built bench/refs/expat_spans.c (default: built into build/bench-refs)')
     parser.add_argument('--show', type=int, default=3, help='examples per kind of difference')
     parser.add_argument('--min', type=float, default=99.9, help='share of well-formed files that must agree')
+    parser.add_argument('--random', type=int, metavar='N', help='N random documents')
+    parser.add_argument('--seed', type=int, default=1)
     parser.add_argument('names', nargs='*')
     args = parser.parse_args()
     quarvel = import_quarvel()
-    files = expand(args.names) if args.names else package_files()
-    if not files:
-        sys.exit('no XML files')
+    with tempfile.TemporaryDirectory() as folder:
+        if args.random:
+            files = random_files(folder, args.random, args.seed)
+        else:
+            files = expand(args.names) if args.names else package_files()
+        if not files:
+            sys.exit('no XML files')
+        return compare(quarvel, files, args)
+
+
+def compare(quarvel, files, args):
     spans, errors = expat_spans(spans_program(args.expat_spans), files)
     differences, notes = Differences(args.show), Differences(args.show)
     agreeing = markup = 0

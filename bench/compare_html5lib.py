@@ -3,9 +3,13 @@
 """Checks Quarvel's HTML rules against html5lib's tokenizer, page by page.
 
     bench/compare_html5lib.py [--files N] [--jobs N] [--show N] [--min-pages P] [--min-tokens P]
-                              [FILE_OR_FOLDER...]
+                              [--packages | --random N [--seed S] | FILE_OR_FOLDER...]
 
-With no FILE, the pages of the corpus's small/ tree ($QUARVEL_CORPUS, else corpus/). Each page
+With no FILE, the pages of the corpus's small/ tree ($QUARVEL_CORPUS, else corpus/); with
+--packages every page of the packages that bench/make_corpus.sh reads its HTML from; with
+--random, N pages of random markup (tags, quotes, references, comments, bogus comments,
+DOCTYPEs, raw-text elements, zero bytes, line ends, long tokens; no svg or math, whose end
+html5lib's tree builder decides). Each page
 is read by html5lib's HTMLParser, whose tree builder switches its tokenizer's content model as
 a browser does; the tokens the tokenizer hands the tree builder are compared with Quarvel's
 tokens under the HTML rules, read back as those tokens:
@@ -31,12 +35,15 @@ import difflib
 import html
 import multiprocessing
 import os
+import random
 import re
+import subprocess
 import sys
 
 from compare_support import ROOT, Differences, import_quarvel, joined, percent
 
 RAW_TEXT = frozenset(['script', 'style', 'xmp', 'iframe', 'noembed', 'noframes', 'plaintext'])
+RCDATA = frozenset(['title', 'textarea'])
 FOREIGN = frozenset(['svg', 'math'])
 LOWER = str.maketrans('ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')
 REFERENCE = re.compile(r'&(#[0-9]+;?|#[xX][0-9a-fA-F]+;?|[^\t\n\f <&#;]{1,32};?)')
@@ -176,13 +183,16 @@ def dropped(data):
 
 def quarvel_tokens(quarvel, page):
     out = []
-    raw = False        # in the body of a raw-text element
+    body = None        # 'raw' or 'rcdata' in the body of such an element, else None
     plaintext = False  # past <plaintext>: raw to the end
     foreign = 0        # open svg and math elements
     for kind, _, data, _, _ in joined(quarvel.tokens(page, rules='html')):
         if kind == 'text':
             text = text_of(data)
-            out.append(('text', text if raw or plaintext else decode_text(text)))
+            if plaintext or body is not None:
+                # These bodies hold no zero byte: it stands for U+FFFD.
+                text = text.replace('\0', '\ufffd')
+            out.append(('text', text if plaintext or body == 'raw' else decode_text(text)))
         elif kind == 'comment':
             if not dropped(data):
                 out.append(('comment', comment_data(text_of(data)).replace('\0', '\ufffd')))
@@ -194,15 +204,15 @@ def quarvel_tokens(quarvel, page):
         elif data.startswith(b'</'):
             name = TAG_NAME.match(text_of(data)).group(1).replace('\0', '\ufffd').translate(LOWER)
             out.append(('end', name))
-            raw = False
+            body = None
             if name in FOREIGN and foreign > 0:
                 foreign -= 1
         else:
             token = start_tag(quarvel, data)
             out.append(token)
             name = token[1]
-            raw = foreign == 0 and name in RAW_TEXT
-            plaintext = plaintext or (raw and name == 'plaintext')
+            body = None if foreign else 'raw' if name in RAW_TEXT else 'rcdata' if name in RCDATA else None
+            plaintext = plaintext or (body == 'raw' and name == 'plaintext')
             if name in FOREIGN and not data.endswith(b'/>'):
                 foreign += 1
     return merge_text(out)
@@ -219,11 +229,13 @@ def short(tokens, most=100):
     return text[:most] + ('...' if len(text) > most else '')
 
 
-def compare_page(path, show):
-    """(tokens of html5lib, tokens that agree, same sequence, differences) of one page."""
+def compare_page(path, data, show):
+    """(tokens of html5lib, tokens that agree, same sequence, differences) of one page: the
+    file `path`, or the bytes `data` named `path`."""
     quarvel = import_quarvel()
-    with open(path, 'rb') as f:
-        data = f.read()
+    if data is None:
+        with open(path, 'rb') as f:
+            data = f.read()
     theirs = html5lib_tokens(text_of(data))
     ours = quarvel_tokens(quarvel, data)
     differences = Differences(show)
@@ -251,12 +263,40 @@ def pages_of(names, corpus):
     return files
 
 
+HTML_PACKAGES = ['python3.11-doc', 'libboost1.81-doc', 'apache2-doc', 'postgresql-doc-15', 'sqlite3-doc']
+
+
+def package_pages():
+    pages = []
+    for package in HTML_PACKAGES:
+        listed = subprocess.run(['dpkg', '-L', package], capture_output=True, text=True).stdout.splitlines()
+        pages += sorted(f for f in listed if re.search(r'\.html?$', f) and os.path.isfile(f) and not os.path.islink(f))
+    return pages
+
+
+PIECES = ['<a', '<B', '</a', '</B', '>', '"', "'", '=', ' ', '\n', '\r', '\t', '\f', '\0', 'x', 'é', '&amp;', '&',
+          '&#65;', '&lt', '&notit;', '&#x80;', '<!--', '-->', '--!>', '-', '!', '<!', '<?', '</', '/', '<',
+          '<![CDATA[', ']]>', '<!DOCTYPE', 'PUBLIC', 'SYSTEM', '<SCRIPT>', '</script>', '</SCRIPT ', '</script',
+          '<script/>', '<script a=">">', '</script x=">">', '<!--<script>', '<style>', '</style>', '<Title>',
+          '</title>', '<textarea>', '</textarea>', '<plaintext>', '<xmp>', '</xmp', '<iframe>', '</iframe>',
+          '<noscript>', 'y' * 1500, ' ' * 1500, '<a href="' + 'v ' * 800]
+
+
+def random_pages(count, seed):
+    """`count` pages of random markup, as (name, bytes)."""
+    r = random.Random(seed)
+    return [(f'random page {i} (seed {seed})', ''.join(r.choice(PIECES) for _ in range(r.randint(1, 20))).encode())
+            for i in range(count)]
+
+
 def run(pages, jobs, show):
-    """The totals over the pages: (tokens, tokens that agree, pages that agree, differences)."""
+    """The totals over the pages, each a path or (name, bytes): (tokens, tokens that agree,
+    pages that agree, differences)."""
     tokens = agreeing = same = 0
     differences = Differences(show)
+    jobs_of = [(p, None, show) if isinstance(p, str) else (p[0], p[1], show) for p in pages]
     with multiprocessing.Pool(jobs) as pool:
-        for count, agree, equal, found in pool.imap(_compare, [(p, show) for p in pages], chunksize=4):
+        for count, agree, equal, found in pool.imap(_compare, jobs_of, chunksize=4):
             tokens += count
             agreeing += agree
             same += equal
@@ -275,10 +315,16 @@ def main():
     parser.add_argument('--show', type=int, default=3, help='examples per kind of difference')
     parser.add_argument('--min-pages', type=float, default=99.0)
     parser.add_argument('--min-tokens', type=float, default=99.99)
+    parser.add_argument('--packages', action='store_true', help="every page of the corpus's HTML packages")
+    parser.add_argument('--random', type=int, metavar='N', help='N pages of random markup')
+    parser.add_argument('--seed', type=int, default=1)
     parser.add_argument('names', nargs='*')
     args = parser.parse_args()
     corpus = os.environ.get('QUARVEL_CORPUS', os.path.join(ROOT, 'corpus'))
-    pages = pages_of(args.names, corpus)[:args.files]
+    if args.random:
+        pages = random_pages(args.random, args.seed)
+    else:
+        pages = (package_pages() if args.packages else pages_of(args.names, corpus))[:args.files]
     if not pages:
         sys.exit('no pages: make the corpus (bench/make_corpus.sh) or name the pages')
     tokens, agreeing, same, differences = run(pages, args.jobs, args.show)

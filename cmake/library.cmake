@@ -31,6 +31,7 @@ add_library(quarvel_library_objects OBJECT
   src/api/push_lexer.cpp
   src/api/attributes.cpp
   src/api/text.cpp
+  src/common/file_access.cpp
 )
 target_include_directories(quarvel_library_objects PUBLIC src include)
 target_compile_features(quarvel_library_objects PUBLIC cxx_std_17)
@@ -53,8 +54,8 @@ find_package(Threads REQUIRED)
 add_library(quarvel_static STATIC $<TARGET_OBJECTS:quarvel_library_objects>)
 target_include_directories(quarvel_static INTERFACE ${quarvel_public_include})
 # A program that links the static library needs the C++ runtime: the C++ linker brings it,
-# a C program linked with the C compiler names it. The threads are for what the library may
-# start in a later version.
+# a C program linked with the C compiler names it. The threads are those the library starts:
+# a large file's read-ahead and a long listing's writer.
 target_link_libraries(quarvel_static INTERFACE Threads::Threads $<$<LINK_LANGUAGE:C>:stdc++> $<$<LINK_LANGUAGE:C>:m>)
 set_target_properties(quarvel_static PROPERTIES OUTPUT_NAME quarvel EXPORT_NAME quarvel_static
                       LINKER_LANGUAGE CXX)

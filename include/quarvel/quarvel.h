@@ -45,17 +45,21 @@
  * Threads. Lexers share nothing: any number may be used at the same time, each by one thread
  * at a time. The functions that take no lexer may be called from any thread at any time.
  * The library starts threads of its own in two places only, and ends them before the call
- * that started them returns or the lexer is closed: a lexer over a descriptor of a regular
- * file with more than 1 MB still to come reads it ahead on a thread (after its first full
- * 64 KB read), and quarvel_list / quarvel_list_fd hand the records of a long listing (past
- * 128 KB of records) to a writer thread. quarvel_set_threads turns both off for a lexer.
+ * that started them returns or the lexer is closed: a lexer over a descriptor (or a path) of
+ * a regular file with more than 1 MB still to come reads it ahead on a thread (after its
+ * first full 64 KB read), and the listings (quarvel_list*) hand the records of a long listing
+ * (past 128 KB of records) to a writer thread. quarvel_set_threads turns both off for a lexer.
  *
- * Memory. A lexer allocates what it needs when it is opened (about 140 KB: its 64 KB
+ * Memory. A lexer allocates what it needs when it is opened (about 115 KB: its 64 KB
  * read-ahead, the token buffers of its batches and the bytes of its last token), and nothing
  * more while it reads, with one exception: the read-ahead thread of a large regular file
  * (above) brings three blocks of 256 KB, allocated when it starts and freed when it ends. A
- * listing adds its own 64 KB output buffer and, with a writer thread, that thread's blocks.
- * A push lexer also keeps the bytes fed to it and not read yet (see Push lexers).
+ * listing allocates its own 64 KB output buffer and 4 KB token copy for the length of the
+ * call, and with a writer thread that thread's blocks. A push lexer also keeps the bytes fed
+ * to it and not read yet (see Push lexers).
+ *
+ * The stack. Every call keeps its large buffers in the lexer or on the heap, so that each
+ * runs on a thread with a stack of 64 KB.
  *
  * Versions. Within one major version (the 1 of 1.42) the interface only grows: functions
  * and constants are added, none is removed or changed, the structs keep their layout and
@@ -117,6 +121,7 @@ QUARVEL_API const char* quarvel_version_string(void);
 #define QUARVEL_ERROR_WRITE (-6)            /* writing the output failed */
 #define QUARVEL_ERROR_BUFFER_TOO_SMALL (-7) /* the caller's buffer cannot hold the record */
 #define QUARVEL_ERROR_INTERNAL (-8)         /* the library failed within itself */
+#define QUARVEL_ERROR_OPEN (-9)             /* a named file could not be opened or made */
 
 /* quarvel_error_message: the English text of a code that a function returned, such as
  * "reading the input failed"; "no error" for QUARVEL_OK and for positive counts, "unknown
@@ -137,13 +142,14 @@ typedef ptrdiff_t (*quarvel_read_function)(void* context, unsigned char* into, s
 /* quarvel_open_stream: a new lexer that reads `stream`, an open stream of the caller's, with
  * fread from where the stream stands. On success stores the lexer at *lexer and returns
  * QUARVEL_OK. The stream stays the caller's: the lexer never closes it, and the caller keeps
- * it open, and reads it from no other thread, until quarvel_close (the lexer reads it without
- * taking the stream's lock). The lexer reads ahead of the tokens it has handed out by at most
- * 256 bytes (quarvel_next reads no token ahead over a stream), so the stream may be read on
- * from where the lexer left it. A read error of the
- * stream ends the input, and quarvel_next then reports QUARVEL_ERROR_READ. Fails with
- * QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or `stream` is null and QUARVEL_ERROR_NO_MEMORY
- * when no memory is left; *lexer is then set to null (when `lexer` is not null itself). */
+ * it open, and reads it from no other thread, until quarvel_close (with the GNU C library the
+ * lexer reads it without taking the stream's lock; elsewhere each fread takes it). The lexer
+ * reads ahead of the tokens it has handed out by at most 256 bytes (quarvel_next reads no
+ * token ahead over a stream), so the stream may be read on from where the lexer left it. A
+ * read error of the stream ends the input, and quarvel_next then reports QUARVEL_ERROR_READ.
+ * Fails with QUARVEL_ERROR_NULL_ARGUMENT when `lexer` or `stream` is null and
+ * QUARVEL_ERROR_NO_MEMORY when no memory is left; *lexer is then set to null (when `lexer` is
+ * not null itself). */
 QUARVEL_API int quarvel_open_stream(quarvel_lexer** lexer, FILE* stream);
 
 /* quarvel_open_fd: a new lexer that reads the open file descriptor `fd` with read(), from
@@ -158,6 +164,15 @@ QUARVEL_API int quarvel_open_stream(quarvel_lexer** lexer, FILE* stream);
  * failing stream does. Any descriptor may be given, 0 included; the library never uses one
  * it was not given. */
 QUARVEL_API int quarvel_open_fd(quarvel_lexer** lexer, int fd);
+
+/* quarvel_open_path: a new lexer that opens the file named `path` for reading and reads it
+ * as quarvel_open_fd reads a descriptor (a large regular file with the read-ahead thread);
+ * the lexer owns the descriptor and closes it at quarvel_close. A folder is refused, though
+ * open() takes one: every read of it would fail. Fails with QUARVEL_ERROR_OPEN, errno left as
+ * open() set it (ENOENT, EACCES, ...) or EISDIR for a folder; QUARVEL_ERROR_NULL_ARGUMENT when
+ * `lexer` or `path` is null, QUARVEL_ERROR_NO_MEMORY; *lexer is then null. On Windows the
+ * path is in the system's code page, as fopen takes it. */
+QUARVEL_API int quarvel_open_path(quarvel_lexer** lexer, const char* path);
 
 /* quarvel_open_function: a new lexer that gets its input from `read`, called with `context`
  * (which may be null) whenever the lexer needs more bytes. `read` is never called again once
@@ -176,9 +191,18 @@ QUARVEL_API int quarvel_open_function(quarvel_lexer** lexer, quarvel_read_functi
 QUARVEL_API int quarvel_open_memory(quarvel_lexer** lexer, const void* bytes, size_t size);
 
 /* quarvel_close: frees the lexer and everything it owns, the bytes of its last token
- * included. Closes nothing of the caller's (stream, descriptor, context, memory). A null
- * lexer is ignored. */
+ * included, and closes the descriptor that quarvel_open_path opened. Closes nothing of the
+ * caller's (stream, descriptor, context, memory). A null lexer is ignored. */
 QUARVEL_API void quarvel_close(quarvel_lexer* lexer);
+
+/* quarvel_errno: why the lexer's input or output failed, as the system said it: after
+ * QUARVEL_ERROR_WRITE (or QUARVEL_ERROR_OPEN) from a listing, the errno of that write (or of
+ * making the file); else, once a read failed (QUARVEL_ERROR_READ), the errno of that read: of
+ * read() or fread(), or what the caller's read function left in errno (the lexer sets errno
+ * to 0 before each call of it, and a count above `most` leaves 0). 0 when nothing failed, or
+ * for a null lexer. Only reads that quarvel_next, quarvel_next_batch and the listings made
+ * count; a push lexer reads nothing. */
+QUARVEL_API int quarvel_errno(const quarvel_lexer* lexer);
 
 /* ---- Tokens ------------------------------------------------------------------------ */
 
@@ -197,7 +221,9 @@ QUARVEL_API void quarvel_close(quarvel_lexer* lexer);
 /* What quarvel_next tells about a token. */
 typedef struct quarvel_token {
     /* The token's bytes as the reader returns them, then one zero byte. Owned by the lexer:
-     * valid until the next quarvel_next or quarvel_close on that lexer. Zero bytes of the
+     * valid until the next call on that lexer (any quarvel_next*, quarvel_feed,
+     * quarvel_finish, quarvel_list* or quarvel_close; quarvel_mend mends them in place): a
+     * listing, too, reads on into the buffers they lie in. Zero bytes of the
      * input stay in it raw (so length may exceed strlen(bytes)); quarvel_mend turns them
      * into blanks. CR LF and a lone CR arrive as one line feed. Under the listing rules a line
      * feed is only ever the last byte. Under the HTML and XML rules a line end inside a tag
@@ -292,7 +318,7 @@ QUARVEL_API int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, si
  * (past the start of the input, before the first), so that no token can need a byte that is
  * not there yet; before that it answers QUARVEL_MORE. Most tokens come much sooner: short
  * tags and lines of text ended by a LF about as soon as their bytes are fed, the others once
- * about 8 KB are fed past their start. So the tokens trail the fed bytes by less than 32 KB,
+ * about 8 KB are fed past their start (under the HTML and XML rules, every token). So the tokens trail the fed bytes by less than 32 KB,
  * and the rest come after quarvel_finish.
  *
  * Memory. quarvel_feed copies each chunk (the caller may reuse it at once) into a buffer that
@@ -473,6 +499,19 @@ QUARVEL_API int quarvel_list(quarvel_lexer* lexer, FILE* out, unsigned layout,
 QUARVEL_API int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout,
                                 const char* input_name, FILE* messages);
 
+/* quarvel_list_path: the same as quarvel_list, written to the file named `path`, made as the
+ * program makes its output file: an old regular file of that name (or a link to one) is
+ * deleted first and a new one made, so that another name of the old file (a hard link) keeps
+ * its bytes; a FIFO, a device or a link into /proc is written as it is. A path that names the
+ * lexer's own input (the file that quarvel_open_path, quarvel_open_fd or quarvel_open_stream
+ * reads) is refused with QUARVEL_ERROR_BAD_ARGUMENT and nothing is written or
+ * deleted: unlike the program, the call never lists onto its input. The file is closed at the
+ * end; a failure to close counts as a failed write. QUARVEL_ERROR_OPEN when the file could
+ * not be made, errno (and quarvel_errno) saying why; QUARVEL_ERROR_NULL_ARGUMENT for a null
+ * `path`; otherwise as quarvel_list. */
+QUARVEL_API int quarvel_list_path(quarvel_lexer* lexer, const char* path, unsigned layout,
+                                  const char* input_name, FILE* messages);
+
 /* ---- Attributes -------------------------------------------------------------------- */
 
 /* An attribute reader splits the start tags that quarvel_next hands out into their
@@ -524,8 +563,9 @@ QUARVEL_API int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout,
  * made each line end inside a tag one blank); in a caller's own bytes a CR LF gives two
  * blanks, wherever the pieces are cut. Under the HTML and XML rules a line feed (or any other
  * byte) inside a value stays in it, as the standards keep it: the lexer's tags under those
- * rules hold each line end as one line feed. To
- * have an attribute whole, join the name bytes of its parts and the value bytes of its parts;
+ * rules hold each line end as one line feed. For a whole tag, quarvel_attributes_next_whole
+ * joins the parts (below). To have an attribute of a tag in pieces whole, join the name bytes
+ * of its parts and the value bytes of its parts;
  * it has a value when its last part's value is not null (once a part has a value, every later
  * part of the same attribute has one, empty perhaps). The quote is known from the part where
  * the value begins on; take the last part's. */
@@ -628,6 +668,22 @@ QUARVEL_API int quarvel_attributes_decode(quarvel_attributes* reader,
                                           const quarvel_attribute* attribute, char* out,
                                           size_t size, size_t* written);
 
+/* quarvel_attributes_next_whole: the next attribute whole, where quarvel_attributes_next
+ * would hand out its parts, for a tag fed whole (with flags 0): reads every part of it and
+ * joins their name bytes, then their value bytes, into `buffer`, which holds `size` bytes;
+ * with `decode` not 0 the value is decoded as quarvel_attributes_decode decodes it. *attribute
+ * then describes the attribute whole: its name at `buffer`, its value right behind the name
+ * (null when the attribute has none, as for quarvel_attributes_next), its quote, flags 0; the
+ * bytes stay the caller's. A buffer as long as the tag fed, or QUARVEL_DECODE_MAX of that with
+ * `decode`, always suffices, and is asked for: a smaller one gives
+ * QUARVEL_ERROR_BUFFER_TOO_SMALL with nothing read. Returns QUARVEL_ATTRIBUTE, or QUARVEL_END
+ * when the tag has no more; QUARVEL_ERROR_BAD_ARGUMENT when the tag was fed in pieces (read
+ * those with quarvel_attributes_next); QUARVEL_ERROR_NULL_ARGUMENT for a null reader or
+ * attribute, or a null buffer with a size above 0. */
+QUARVEL_API int quarvel_attributes_next_whole(quarvel_attributes* reader,
+                                              quarvel_attribute* attribute, char* buffer,
+                                              size_t size, int decode);
+
 /* quarvel_attributes_set_rules: the rules the reader reads tags by (the default is
  * QUARVEL_RULES_LISTING), to be the same as the lexer's whose tags it is fed: under the HTML
  * and XML rules a value ends at its own quote and keeps its line feeds (see Splitting and
@@ -657,10 +713,11 @@ QUARVEL_API int quarvel_attributes_set_rules(quarvel_attributes* reader, int rul
  * textarea) and at each br; none at inline elements, so "a<b>b</b>c" is the one word "abc".
  * Each li and each table row stands on a line of its own, the cells of a row separated by a
  * tab. A blank line stands around paragraphs, headings and whole lists (an outermost ul, ol
- * or dl), and never more than one in a row; two br in a row make one. Runs of blanks, tabs,
- * line feeds, form feeds and CRs collapse to one blank, and no line begins or ends with one,
- * except inside pre, textarea, listing and plaintext, where whitespace stays as written
- * (but for one line feed right after the start tag, which the page's parser drops too).
+ * or dl), and no more than one blank line ever stands in a row (two br in a row leave one).
+ * Runs of blanks, tabs, line feeds, form feeds and CRs collapse to one blank, and no line
+ * begins or ends with one, except inside pre, textarea, listing and plaintext, where
+ * whitespace and blank lines stay as written (but for one line feed right after the start
+ * tag, which the page's parser drops too).
  * U+00A0 is no blank. Elements left open end where a browser's parser ends them as far as
  * the text shows it: an unclosed script hides the rest of the input, an unclosed p ends at
  * the next block. Text that is not empty ends with a line feed; it never begins with a line

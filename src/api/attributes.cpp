@@ -15,6 +15,8 @@ struct quarvel_attributes {
     AttributeReader reader;
     CharRefDecoder decoder;  // of the value whose parts are being decoded
     bool xml_references = false;  // the rules set: XML's, from the next tag on
+    std::size_t tag_length = 0;   // of the tag fed, when it was fed whole
+    bool in_pieces = false;       // the tag was fed in pieces (flagged TRUNCATED or CONTINUED)
 };
 
 int quarvel_attributes_open(quarvel_attributes** reader) {
@@ -43,6 +45,8 @@ int quarvel_attributes_feed(quarvel_attributes* reader, const void* bytes, size_
         reader->decoder.set_xml(reader->xml_references);
         reader->decoder.reset();
     }
+    reader->tag_length = length;
+    reader->in_pieces = (flags & (QUARVEL_CONTINUED | QUARVEL_TRUNCATED)) != 0;
     return QUARVEL_OK;
 }
 
@@ -109,4 +113,50 @@ int quarvel_attributes_decode(quarvel_attributes* reader, const quarvel_attribut
     }
     reader->decoder = trial;
     return QUARVEL_OK;
+}
+
+int quarvel_attributes_next_whole(quarvel_attributes* reader, quarvel_attribute* attribute, char* buffer,
+                                  size_t size, int decode) {
+    if (reader == nullptr || attribute == nullptr || (buffer == nullptr && size > 0))
+        return QUARVEL_ERROR_NULL_ARGUMENT;
+    if (reader->in_pieces) return QUARVEL_ERROR_BAD_ARGUMENT;
+    // Every part lies within the tag (a line end's blank stands for its own byte), so the tag's
+    // length holds any attribute of it, and decoding grows it by at most what the bound says.
+    const std::size_t length = reader->tag_length;
+    if (size < (decode != 0 ? QUARVEL_DECODE_MAX(length) : length)) return QUARVEL_ERROR_BUFFER_TOO_SMALL;
+    // In a whole tag the name lies in the first part; the value begins there or in the next
+    // and goes on in the parts that a line end in it makes.
+    quarvel_attribute part;
+    std::size_t used = 0, name_length = 0;
+    bool has_value = false;
+    int quote = 0;
+    do {
+        const int status = quarvel_attributes_next(reader, &part);
+        if (status == QUARVEL_END && used == 0 && !has_value) return QUARVEL_END;
+        if (status != QUARVEL_ATTRIBUTE) return status < 0 ? status : QUARVEL_ERROR_INTERNAL;
+        if (part.name_length > 0) {
+            if (has_value) return QUARVEL_ERROR_INTERNAL;  // a name behind a value: never in a whole tag
+            std::memcpy(buffer + used, part.name, part.name_length);
+            used += part.name_length;
+        }
+        name_length = has_value ? name_length : used;
+        if (part.value == nullptr) continue;
+        has_value = true;
+        quote = part.quote;
+        std::size_t written = part.value_length;
+        if (decode != 0) {
+            const int decoded = quarvel_attributes_decode(reader, &part, buffer + used, size - used, &written);
+            if (decoded != QUARVEL_OK) return decoded;
+        } else if (written > 0) {
+            std::memcpy(buffer + used, part.value, written);
+        }
+        used += written;
+    } while ((part.flags & QUARVEL_TRUNCATED) != 0);
+    attribute->name = buffer;
+    attribute->name_length = name_length;
+    attribute->value = has_value ? buffer + name_length : nullptr;
+    attribute->value_length = has_value ? used - name_length : 0;
+    attribute->quote = quote;
+    attribute->flags = 0;
+    return QUARVEL_ATTRIBUTE;
 }

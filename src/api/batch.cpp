@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Batches of tokens, positions and the thread switch of the C interface.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -111,9 +112,13 @@ int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most) {
         SpanTaker taker{spans, most > INT_MAX ? INT_MAX : static_cast<int>(most)};
         if (lexer->pending_next < lexer->pending_end) {
             // Those quarvel_next has taken come first; their bytes are still where they were.
-            TokenSpan pending[quarvel_lexer::pending_most];
-            const std::size_t count = take_pending(*lexer, pending, static_cast<std::size_t>(taker.most));
-            for (std::size_t i = 0; i < count; ++i) taker.take(pending[i]);
+            // A few at a time: a batch runs on a small stack.
+            TokenSpan pending[16];
+            std::size_t count;
+            while (taker.has_room() &&
+                   (count = take_pending(*lexer, pending, std::min<std::size_t>(16, taker.most - taker.count))) > 0) {
+                for (std::size_t i = 0; i < count; ++i) taker.take(pending[i]);
+            }
         } else {
             forget_last(*lexer);
             const BatchEnd end = fill(*lexer, taker);

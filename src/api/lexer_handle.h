@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "listing/token_listing.h"
 #include "quarvel/quarvel.h"
@@ -20,6 +21,13 @@ struct quarvel_lexer {
     void* read_context = nullptr;
     // Of a push lexer: the bytes fed and not yet read (push_lexer.cpp); null for the others.
     PushInput* push = nullptr;
+    // The descriptor quarvel_open_path opened, closed with the lexer; -1 for the others.
+    int owned_fd = -1;
+    // The caller's stream of a lexer over one, so that a listing can tell it from its output.
+    std::FILE* stream = nullptr;
+    // The errno of a listing's failed write (or of making its file); 0 after a listing that
+    // failed no write. quarvel_errno gives it before the errno of a failed read.
+    int write_errno = 0;
     // Asked before the general reader takes a token (fill_token_batch): a push lexer says
     // no while the bytes fed may not hold all of it. Null: always yes.
     bool (*may_read_on)(void* context, std::int64_t offset) = nullptr;
@@ -77,6 +85,10 @@ int guarded(Body&& body) noexcept {
 
 // Whether `fd` is an open descriptor.
 bool descriptor_is_open(int fd);
+
+// The descriptor the lexer reads, or -1 when it reads no descriptor of its own (memory, a
+// read function, a push lexer): a stream's is its descriptor.
+int input_descriptor(const quarvel_lexer& handle);
 
 // Reads the lexer's next batch into handle.pending. Returns the number of tokens, or, when
 // there are none, QUARVEL_END, QUARVEL_ERROR_READ or QUARVEL_MORE.

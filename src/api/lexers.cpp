@@ -12,10 +12,18 @@
 #include "tokenizer/token_mend.h"
 #include "tokenizer/xml_file.h"
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <stdio.h>
 #else
 #include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 #endif
 
 bool descriptor_is_open(int fd) {
@@ -26,7 +34,38 @@ bool descriptor_is_open(int fd) {
 #endif
 }
 
+int input_descriptor(const quarvel_lexer& handle) {
+#ifdef _WIN32
+    if (handle.stream != nullptr) return _fileno(handle.stream);
+#else
+    if (handle.stream != nullptr) return fileno(handle.stream);
+#endif
+    return handle.lexer->source.input.fd;
+}
+
 namespace {
+
+#ifdef _WIN32
+int open_for_reading(const char* path) { return _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+int close_descriptor(int fd) { return _close(fd); }
+bool is_folder(int fd) {
+    struct _stat64 status {};
+    return _fstat64(fd, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
+}
+#else
+int open_for_reading(const char* path) {
+    int fd;
+    do {
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);  // a FIFO waits in open() for its writer
+    return fd;
+}
+int close_descriptor(int fd) { return close(fd); }
+bool is_folder(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+#endif
 
 // The lexer's read function for a caller's one: the caller's function has C linkage.
 std::ptrdiff_t read_through_caller(void* context, unsigned char* into, std::size_t most) {
@@ -66,6 +105,7 @@ int quarvel_open_stream(quarvel_lexer** lexer, FILE* stream) {
         if (null_out(lexer) != QUARVEL_OK || stream == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
         return open_with(lexer, [&](quarvel_lexer& handle, ByteInput& input) {
             handle.pending_room = 1;
+            handle.stream = stream;
             byte_input_over_stream(input, stream);
         });
     });
@@ -76,6 +116,30 @@ int quarvel_open_fd(quarvel_lexer** lexer, int fd) {
         if (null_out(lexer) != QUARVEL_OK) return QUARVEL_ERROR_NULL_ARGUMENT;
         if (!descriptor_is_open(fd)) return QUARVEL_ERROR_BAD_DESCRIPTOR;
         return open_with(lexer, [&](quarvel_lexer&, ByteInput& input) { byte_input_over_descriptor(input, fd); });
+    });
+}
+
+int quarvel_open_path(quarvel_lexer** lexer, const char* path) {
+    return guarded([&] {
+        if (null_out(lexer) != QUARVEL_OK || path == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+        const int fd = open_for_reading(path);
+        if (fd < 0) return QUARVEL_ERROR_OPEN;
+        // open() takes a folder for reading on most systems; its every read would then fail.
+        if (is_folder(fd)) {
+            close_descriptor(fd);
+            errno = EISDIR;
+            return QUARVEL_ERROR_OPEN;
+        }
+        const int status =
+            open_with(lexer, [&](quarvel_lexer& handle, ByteInput& input) {
+                handle.owned_fd = fd;
+                byte_input_over_descriptor(input, fd);
+            });
+        if (status != QUARVEL_OK) {
+            close_descriptor(fd);
+            errno = ENOMEM;
+        }
+        return status;
     });
 }
 
@@ -100,8 +164,9 @@ int quarvel_open_memory(quarvel_lexer** lexer, const void* bytes, size_t size) {
 void quarvel_close(quarvel_lexer* lexer) {
     guarded([&] {
         if (lexer == nullptr) return QUARVEL_OK;
-        lexer_destroy(lexer->lexer);
+        lexer_destroy(lexer->lexer);  // its read-ahead thread ends before the descriptor is closed
         push_input_free(lexer->push);
+        if (lexer->owned_fd >= 0) close_descriptor(lexer->owned_fd);
         delete lexer;
         return QUARVEL_OK;
     });
@@ -170,4 +235,11 @@ int quarvel_mend(quarvel_lexer* lexer) {
         if (lexer->last == nullptr) return 0;
         return static_cast<int>(mend_zero_bytes(const_cast<char*>(lexer->last->bytes), lexer->last->length));
     });
+}
+
+int quarvel_errno(const quarvel_lexer* lexer) {
+    if (lexer == nullptr) return 0;
+    if (lexer->write_errno != 0) return lexer->write_errno;
+    const ByteInput& input = lexer->lexer->source.input;
+    return input.failed ? input.read_errno : 0;
 }

@@ -2,9 +2,12 @@
 // A whole input listed into a caller's stream or descriptor.
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "api/lexer_handle.h"
 #include "api/push_input.h"
+#include "common/file_access.h"
 #include "tokenizer/xml_file.h"
 
 #ifdef _WIN32
@@ -25,16 +28,28 @@ int list_into(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char
     options.verbose = (layout & QUARVEL_VERBOSE) != 0;
     options.number_lines = (layout & QUARVEL_NUMBERED) != 0;
     options.threads = handle.lexer->source.input.threads_allowed;  // quarvel_set_threads
-    // The tokens quarvel_next has taken and not handed out come first.
-    TokenSpan pending[quarvel_lexer::pending_most];
-    const std::size_t pending_count = take_pending(handle, pending, quarvel_lexer::pending_most);
+    handle.write_errno = 0;
+    // The tokens quarvel_next has taken and not handed out come first; on the heap, for a
+    // listing runs on a small stack.
+    std::unique_ptr<TokenSpan[]> pending;
+    std::size_t pending_count = 0;
+    if (handle.pending_next < handle.pending_end) {
+        pending.reset(new (std::nothrow) TokenSpan[quarvel_lexer::pending_most]);
+        if (pending == nullptr) return QUARVEL_ERROR_NO_MEMORY;
+        pending_count = take_pending(handle, pending.get(), quarvel_lexer::pending_most);
+    }
     handle.pending_end = handle.pending_next = handle.pending;
+    int write_errno = 0;
     const ListingEnd end = write_listing(*handle.lexer, out, options, input_name ? input_name : "-",
-                                         messages ? messages : stderr, pending, pending_count);
+                                         messages ? messages : stderr, pending.get(), pending_count, &write_errno);
     handle.offset = handle.lexer->token->offset;
     handle.column = handle.lexer->token->column;
     const bool flushed = std::fflush(out) == 0;
-    if (end == ListingEnd::write_failed || !flushed) return QUARVEL_ERROR_WRITE;
+    if (!flushed && end != ListingEnd::write_failed) write_errno = errno;
+    if (end == ListingEnd::write_failed || !flushed) {
+        handle.write_errno = write_errno;
+        return QUARVEL_ERROR_WRITE;
+    }
     if (end != ListingEnd::complete) return QUARVEL_ERROR_INTERNAL;
     return XML_read_failed(&handle.lexer->source) ? QUARVEL_ERROR_READ : QUARVEL_OK;
 }
@@ -48,6 +63,17 @@ int duplicate(int fd) { return dup(fd); }
 std::FILE* stream_over(int fd) { return fdopen(fd, "w"); }
 void close_descriptor(int fd) { close(fd); }
 #endif
+
+// Lists into a stream of the call's own and closes it; a failed close is a failed write.
+int list_and_close(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char* input_name,
+                   std::FILE* messages) {
+    int status = list_into(handle, out, layout, input_name, messages);
+    if (std::fclose(out) != 0 && status == QUARVEL_OK) {
+        handle.write_errno = errno;
+        status = QUARVEL_ERROR_WRITE;
+    }
+    return status;
+}
 
 }  // namespace
 
@@ -76,8 +102,27 @@ int quarvel_list_fd(quarvel_lexer* lexer, int fd, unsigned layout, const char* i
         }
         // The listing hands its records over in large blocks already.
         std::setvbuf(out, nullptr, _IONBF, 0);
-        const int status = list_into(*lexer, out, layout, input_name, messages);
-        const bool closed = std::fclose(out) == 0;
-        return status == QUARVEL_OK && !closed ? QUARVEL_ERROR_WRITE : status;
+        return list_and_close(*lexer, out, layout, input_name, messages);
+    });
+}
+
+int quarvel_list_path(quarvel_lexer* lexer, const char* path, unsigned layout, const char* input_name,
+                      FILE* messages) {
+    return guarded([&] {
+        if (lexer == nullptr || path == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+        if ((layout & ~QUARVEL_LAYOUT_BITS) != 0 || push_unfinished(*lexer)) return QUARVEL_ERROR_BAD_ARGUMENT;
+        // Made anew, the output would leave the input's bytes be; but a listing of its own
+        // input is no listing a caller means, and the program's way of allowing it (the old
+        // file deleted while it is read) is not the library's to take.
+        const int input = input_descriptor(*lexer);
+        if (input >= 0 && names_open_file(path, input)) return QUARVEL_ERROR_BAD_ARGUMENT;
+        // In text mode, as the program writes its output (on Windows, CR LF line ends).
+        std::FILE* out = create_output_file(path, "w", nullptr);
+        if (out == nullptr) {
+            lexer->write_errno = errno;
+            return QUARVEL_ERROR_OPEN;
+        }
+        std::setvbuf(out, nullptr, _IONBF, 0);  // as for quarvel_list_fd
+        return list_and_close(*lexer, out, layout, input_name, messages);
     });
 }

@@ -2,6 +2,7 @@
 // The text of a page through the C interface: into a caller's write function or onto a
 // descriptor.
 #include <cerrno>
+#include <memory>
 #include <new>
 
 #include "api/lexer_handle.h"
@@ -29,11 +30,20 @@ int text_into(quarvel_lexer& handle, TextSink sink) {
     auto* text = new (std::nothrow) PageText(sink);
     if (text == nullptr) return QUARVEL_ERROR_NO_MEMORY;
     put_back_zeroed_byte(handle);
-    // The tokens quarvel_next has taken and not handed out come first.
-    TokenSpan pending[quarvel_lexer::pending_most];
-    const std::size_t pending_count = take_pending(handle, pending, quarvel_lexer::pending_most);
+    // The tokens quarvel_next has taken and not handed out come first; on the heap, for a
+    // call runs on a small stack.
+    std::unique_ptr<TokenSpan[]> pending;
+    std::size_t pending_count = 0;
+    if (handle.pending_next < handle.pending_end) {
+        pending.reset(new (std::nothrow) TokenSpan[quarvel_lexer::pending_most]);
+        if (pending == nullptr) {
+            delete text;
+            return QUARVEL_ERROR_NO_MEMORY;
+        }
+        pending_count = take_pending(handle, pending.get(), quarvel_lexer::pending_most);
+    }
     handle.pending_end = handle.pending_next = handle.pending;
-    const bool written = write_page_text(*handle.lexer, handle.buffers, *text, pending, pending_count);
+    const bool written = write_page_text(*handle.lexer, handle.buffers, *text, pending.get(), pending_count);
     delete text;
     handle.offset = handle.lexer->token->offset;
     handle.column = handle.lexer->token->column;

@@ -17,6 +17,7 @@ const char* quarvel_error_message(int code) {
     case QUARVEL_ERROR_WRITE: return "writing the output failed";
     case QUARVEL_ERROR_BUFFER_TOO_SMALL: return "the buffer is too small for the record";
     case QUARVEL_ERROR_INTERNAL: return "internal error";
+    case QUARVEL_ERROR_OPEN: return "the file could not be opened";
     case QUARVEL_MORE: return "more input is needed first";
     default: return "unknown error";
     }

@@ -34,16 +34,6 @@ bool same_handle_file(HANDLE one, HANDLE other) {
 }
 
 HANDLE handle_of(std::FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(stream_fd(stream))); }
-
-bool same_file(const char* name, std::FILE* stream) {
-    if (stream == nullptr) return false;
-    const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (named == INVALID_HANDLE_VALUE) return false;
-    const bool same = same_handle_file(named, handle_of(stream));
-    CloseHandle(named);
-    return same;
-}
 #else
 bool is_under_proc(const char* path) {
     return std::strncmp(path, "/proc/", 6) == 0 || std::strcmp(path, "/proc") == 0;
@@ -72,19 +62,31 @@ bool replaceable(const char* name) {
     return !is_under_proc(target) && !is_under_proc(real_folder_of(name).c_str());
 }
 
-bool same_file(const char* name, std::FILE* stream) {
-    struct stat a {}, b {};
-    return stream != nullptr && stat(name, &a) == 0 && fstat(stream_fd(stream), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool is_directory(std::FILE* stream) {
     struct stat st {};
     return fstat(stream_fd(stream), &st) == 0 && S_ISDIR(st.st_mode);
 }
 #endif
 
+bool same_file(const char* name, std::FILE* stream) {
+    return stream != nullptr && names_open_file(name, stream_fd(stream));
+}
+
 }  // namespace
+
+bool names_open_file(const char* name, int fd) {
+#ifdef _WIN32
+    const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    const bool same = fd >= 0 && same_handle_file(named, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+    CloseHandle(named);
+    return same;
+#else
+    struct stat a {}, b {};
+    return fd >= 0 && stat(name, &a) == 0 && fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+#endif
+}
 
 std::FILE* open_input_file(const char* name, const char* mode) {
     std::FILE* in = std::fopen(name, mode);

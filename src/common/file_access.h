@@ -30,6 +30,9 @@ bool name_exists(const char* name);
 // missing name is none.
 bool is_replaceable_file(const char* name);
 
+// Whether `name` leads to the file open on descriptor `fd` (on Windows: a file on a disk).
+bool names_open_file(const char* name, int fd);
+
 // Whether two open streams are one and the same regular file. Standard output appended to
 // the input (`quarvel a.html >>a.html`) is such a pair: every record written would be read
 // again and the listing would never end, so the listing refuses it.

@@ -67,6 +67,9 @@ public:
     // ignored nothing happens, and a handler runs on the producer's thread. The blocks stay.
     void stop_after_failure();
 
+    // The errno of the failed write, once stop_after_failure() has returned.
+    int failure_errno() const { return failure_errno_; }
+
 private:
     explicit BlockWriter(std::FILE* stream) : stream_(stream) {}
     void run();

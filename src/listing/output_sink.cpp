@@ -7,10 +7,11 @@ OutputSink::OutputSink(std::FILE* stream, bool gather, bool threads)
     : stream_(stream),
       gather_(gather),
       threads_(threads),
-      block_(buffer_),
-      limit_(buffer_ + sizeof buffer_),
-      used_(buffer_),
-      written_(buffer_) {}
+      buffer_(new char[buffer_bytes]),
+      block_(buffer_.get()),
+      limit_(block_ + buffer_bytes),
+      used_(block_),
+      written_(block_) {}
 
 // The writer thread is joined here, having written all it was handed.
 OutputSink::~OutputSink() = default;
@@ -31,6 +32,7 @@ void OutputSink::flush_committed() {
 void OutputSink::writer_failed() {
     failed_ = true;
     writer_->stop_after_failure();
+    failure_errno_ = writer_->failure_errno();
 }
 #endif
 

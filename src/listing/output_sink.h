@@ -11,6 +11,7 @@
 // flush() returns only when all of them are in the stream, so that a message written next
 // to another stream comes after every record before it.
 #pragma once
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +71,8 @@ public:
     // that fails on the writer thread shows here once the sink next hands it bytes, within a
     // block or two.
     bool failed() const { return failed_; }
+    // The errno that the failed write left, once failed() (0 when it set none).
+    int failure_errno() const { return failure_errno_; }
 
 private:
     // Out of the way of the token loop, which calls them once a block or once a wait.
@@ -79,13 +82,20 @@ private:
     void start_over() { used_ = written_ = block_; }
     void write_through(const char* bytes, std::size_t count) {
         if (failed_ || count == 0) return;
-        if (std::fwrite(bytes, 1, count, stream_) != count) failed_ = true;
+        if (std::fwrite(bytes, 1, count, stream_) != count) {
+            failed_ = true;
+            failure_errno_ = errno;
+        }
     }
 
     std::FILE* stream_;
     bool gather_;
     bool threads_;
     bool failed_ = false;
+    int failure_errno_ = 0;
+    // On the heap, not in the sink: a listing must run on a small stack (a thread's of 64 KB).
+    static constexpr std::size_t buffer_bytes = std::size_t{1} << 16;
+    std::unique_ptr<char[]> buffer_;
     // Records are built in block_[0..limit_): in buffer_, then in the writer's blocks.
     char* block_;
     char* limit_;
@@ -93,5 +103,4 @@ private:
     char* written_;  // the end of those already handed to the stream or the writer
     std::unique_ptr<BlockWriter> writer_;
     int full_blocks_ = 0;  // of buffer_, written here before the writer was tried
-    char buffer_[1 << 16];
 };

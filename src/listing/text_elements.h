@@ -87,14 +87,37 @@ inline std::uint64_t text_name_lower(std::uint64_t x) {
     return x | (((from_a ^ past_z) & ~x & highs) >> 2);
 }
 
-// The bytes of a little-endian word in memory order: byte i of the name at bits 8i.
-inline std::uint64_t text_word_at(const unsigned char* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
+// Eight bytes, or four (Word), as a number whose lowest byte is the first in memory.
+template <class Word>
+inline std::uint64_t text_load(const unsigned char* bytes) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
-#endif
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < sizeof(Word); ++i) word |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
     return word;
+#else
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+#endif
+}
+inline std::uint64_t text_word_at(const unsigned char* bytes) { return text_load<std::uint64_t>(bytes); }
+
+// The first 16 of the `n` bytes at `bytes` as two such numbers, zero bytes past the n, read
+// without a byte past them: short ones in two loads that overlap, as a small copy does.
+inline void text_sixteen_at(const unsigned char* bytes, std::size_t n, std::uint64_t* first, std::uint64_t* second) {
+    if (n >= 16) {
+        *first = text_word_at(bytes);
+        *second = text_word_at(bytes + 8);
+    } else if (n >= 8) {
+        *first = text_word_at(bytes);
+        *second = n == 8 ? 0 : text_word_at(bytes + n - 8) >> (8 * (16 - n));
+    } else if (n >= 4) {
+        *first = text_load<std::uint32_t>(bytes) | text_load<std::uint32_t>(bytes + n - 4) << (8 * (n - 4));
+        *second = 0;
+    } else {
+        *first = (n > 0 ? bytes[0] : 0u) | (n > 1 ? bytes[1] << 8 : 0u) | (n > 2 ? bytes[2] << 16 : 0u);
+        *second = 0;
+    }
 }
 
 // The element whose name begins the `n` bytes at `name` and runs to a blank, '/', '>' or
@@ -102,15 +125,10 @@ inline std::uint64_t text_word_at(const unsigned char* bytes) {
 // the name's length at *length when it is at most text_element_name_most bytes (any longer
 // name is an inline element's).
 inline TextElement text_element(const unsigned char* name, std::size_t n, std::size_t* length) {
-    // Sixteen bytes of name in two words; a short tag's are copied, with zero bytes behind
-    // them that end the name.
-    unsigned char padded[16] = {};
-    const unsigned char* at = name;
-    if (n < 16) {
-        std::memcpy(padded, name, n);
-        at = padded;
-    }
-    const std::uint64_t first = text_word_at(at);
+    // Sixteen bytes of name in two words, zero bytes behind a short tag's, which end the name.
+    std::uint64_t first;
+    std::uint64_t second;
+    text_sixteen_at(name, n, &first, &second);
     const std::uint64_t first_ends = text_name_ends(first);
     TextElementKey key;
     std::size_t end;
@@ -118,7 +136,6 @@ inline TextElement text_element(const unsigned char* name, std::size_t n, std::s
         end = static_cast<std::size_t>(__builtin_ctzll(first_ends)) / 8;
         key.head = end == 0 ? 0 : text_name_lower(first) & (~std::uint64_t{0} >> (64 - 8 * end));
     } else {
-        const std::uint64_t second = text_word_at(at + 8);
         const std::uint64_t second_ends = text_name_ends(second);
         end = second_ends == 0 ? 16 : 8 + static_cast<std::size_t>(__builtin_ctzll(second_ends)) / 8;
         if (end > text_element_name_most) return TextElement::inline_element;

@@ -61,9 +61,9 @@ struct LexerTokens {
 __attribute__((flatten))
 #endif
 ListingEnd write_listing(Lexer& lexer, std::FILE* out, const ListingOptions& options, const char* input_name,
-                         std::FILE* messages, const TokenSpan* pending, std::size_t pending_count) {
+                         std::FILE* messages, const TokenSpan* pending, std::size_t pending_count, int* write_errno) {
     ListingOptions with_rules = options;
     with_rules.rules = lexer.rules;
     LexerTokens tokens{lexer, SimpleRecords(with_rules), pending, pending_count};
-    return write_records_of(tokens, out, with_rules, input_name, messages);
+    return write_records_of(tokens, out, with_rules, input_name, messages, write_errno);
 }

@@ -28,7 +28,8 @@ enum class ListingEnd { complete, write_failed, bad_count };
 // Reads `lexer` to its end and writes one record per token to `out`: first those of the
 // `pending_count` tokens at `pending`, which were read from it before. Zero bytes and line ends
 // inside a token are mended and reported once each on `messages`, naming the line and
-// `input_name`. Opens and closes nothing; stops at the first failed write. `options.rules`
-// is taken from the lexer.
+// `input_name`. Opens and closes nothing; stops at the first failed write, whose errno goes to
+// *write_errno when that is not null. `options.rules` is taken from the lexer.
 ListingEnd write_listing(Lexer& lexer, std::FILE* out, const ListingOptions& options, const char* input_name,
-                         std::FILE* messages, const TokenSpan* pending = nullptr, std::size_t pending_count = 0);
+                         std::FILE* messages, const TokenSpan* pending = nullptr, std::size_t pending_count = 0,
+                         int* write_errno = nullptr);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "listing/output_sink.h"
 #include "listing/token_records.h"
@@ -32,10 +33,11 @@ inline void blank_inner_line_feeds(char* token, int length) {
     }
 }
 
-// Writes one record per token of `tokens` to `out`, mending and reporting on `messages`.
+// Writes one record per token of `tokens` to `out`, mending and reporting on `messages`. When
+// a write fails and `write_errno` is not null, *write_errno receives its errno.
 template <class Tokens>
 ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions& options,
-                            const char* input_name, std::FILE* messages) {
+                            const char* input_name, std::FILE* messages, int* write_errno = nullptr) {
     using namespace token_records;
     Reports reports{messages, input_name, options.debug_level};
     OutputSink sink(out, options.debug_level == 0, options.threads);
@@ -43,7 +45,9 @@ ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions
     ByteInput& input = tokens.input();
     input.before_wait = [](void* context) { static_cast<OutputSink*>(context)->flush_committed(); };
     input.wait_context = &sink;
-    char token[token_buffer_bytes];
+    // On the heap, as the sink's buffer is: a listing runs on a small stack.
+    const std::unique_ptr<char[]> token_bytes(new char[token_buffer_bytes]);
+    char* const token = token_bytes.get();
     ListingEnd end = ListingEnd::complete;
     for (;;) {
         tokens.write_simple_tokens(sink, options);
@@ -71,5 +75,7 @@ ListingEnd write_records_of(Tokens& tokens, std::FILE* out, const ListingOptions
     input.before_wait = nullptr;
     input.wait_context = nullptr;
     sink.flush();
-    return sink.failed() ? ListingEnd::write_failed : end;
+    if (!sink.failed()) return end;
+    if (write_errno != nullptr) *write_errno = sink.failure_errno();
+    return ListingEnd::write_failed;
 }

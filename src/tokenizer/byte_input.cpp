@@ -72,6 +72,7 @@ void reset(ByteInput& input) {
     input.fd = -1;
     input.at_end = false;
     input.failed = false;
+    input.read_errno = 0;
     input.last_read_short = false;
     input.may_wait = false;
     input.before_wait = nullptr;
@@ -121,6 +122,7 @@ bool refill_from_thread(ByteInput& input) {
     if (got <= 0) {
         input.at_end = true;
         input.failed = got != 0;
+        if (input.failed) input.read_errno = errno;  // the thread's, handed over
         return false;
     }
     input.base += input.end;  // every byte of the block before was handed out
@@ -184,10 +186,12 @@ bool byte_input_refill(ByteInput& input) {
     const std::size_t most = input.read_most == 0 || input.read_most > sizeof input.bytes
                                  ? sizeof input.bytes
                                  : input.read_most;
+    errno = 0;  // so that a read function that fails without setting errno leaves none
     const std::ptrdiff_t got = input.read(input.context, input.bytes, most);
     if (got <= 0 || static_cast<std::size_t>(got) > most) {
         input.at_end = true;
         input.failed = got != 0;  // a failed read is the end of input too, but reported
+        if (input.failed) input.read_errno = got < 0 ? errno : 0;
         return false;
     }
     input.base += input.end;  // every byte of the block before was handed out

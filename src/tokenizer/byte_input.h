@@ -23,6 +23,7 @@ struct ByteInput {
     int fd = -1;                     // the descriptor of a descriptor source
     bool at_end = false;             // the end was met: like a stream's, it stays
     bool failed = false;             // a read failed (and so ended the input)
+    int read_errno = 0;              // the errno that the failed read left (0: none, or it set none)
     bool last_read_short = false;    // the last refill got less than it asked for
     bool may_wait = false;           // a descriptor that is no regular file: a read may wait
     // Called before a read that may have to wait: the last one got less than it asked for,

@@ -24,9 +24,9 @@ bool is_comment(Markup open) {
     return open == Markup::html_comment || open == Markup::xml_comment || open == Markup::bogus_comment;
 }
 
-// One token under the HTML or XML rules. Every byte is taken by XML_getc and read by the
-// rules' states, which the lexer keeps between tokens, so a token cut anywhere goes on in
-// the next one where it stood. The cuts are those of the listing rules: at the length limit,
+// One token under the HTML or XML rules. Every byte is read by the rules' states, which the
+// lexer keeps between tokens, so a token cut anywhere goes on in the next one where it stood;
+// the bytes that no state acts on are taken in runs, the others one at a time by XML_getc. The cuts are those of the listing rules: at the length limit,
 // after each line end of a text or a comment, and at a blank (a line feed inside a tag
 // counts as one) past two thirds of the buffer unless a quote is open.
 class MarkupRead {

@@ -18,6 +18,7 @@ constexpr int block_count = 3;
 
 struct Block {
     std::ptrdiff_t size = 0;  // what the read gave: bytes, 0 at the end, -1 on a failure
+    int error = 0;            // after a failure, its errno
     bool filled = false;      // read, and not yet handed back by the lexer
     alignas(64) unsigned char bytes[read_ahead_block_bytes + read_ahead_slack] = {};
 };
@@ -46,7 +47,8 @@ public:
         }
         changed_.wait(lock, [this] { return blocks_[taken_].filled; });
         Block& block = blocks_[taken_];
-        if (block.size <= 0) return block.size;  // the end, or a failure: it stays
+        if (block.size < 0) errno = block.error;  // for the lexer's thread, as its own read would
+        if (block.size <= 0) return block.size;   // the end, or a failure: it stays
         holding_ = true;
         *data = block.bytes;
         return block.size;
@@ -75,8 +77,10 @@ private:
             do {
                 got = read(fd_, block.bytes, read_ahead_block_bytes);
             } while (got < 0 && errno == EINTR);
+            const int error = errno;
             std::lock_guard<std::mutex> lock(mutex_);
             block.size = got < 0 ? -1 : static_cast<std::ptrdiff_t>(got);
+            block.error = got < 0 ? error : 0;
             block.filled = true;
             changed_.notify_all();
             if (got <= 0) return;  // nothing more will come

@@ -25,7 +25,7 @@ ReadAheadThread* read_ahead_start(int fd);
 // The next block the thread read: `*data` and `*size` describe it until the next call, which
 // hands it back. Before waiting for a block that is not read yet, `before_wait` is called (if
 // not null) with `context`. Returns the size, 0 at the end of the input, or -1 after a failed
-// read; both stay.
+// read (with errno set as that read set it); both stay.
 std::ptrdiff_t read_ahead_next(ReadAheadThread* thread, const unsigned char** data,
                                void (*before_wait)(void*), void* context);
 

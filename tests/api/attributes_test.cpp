@@ -170,6 +170,59 @@ TEST_P(Split, InPiecesOfEverySize) {
     }
 }
 
+// quarvel_attributes_next_whole gives the same attributes whole, each in one call.
+std::vector<Attr> whole_attributes_of(const std::string& tag, bool decode) {
+    quarvel_attributes* reader = nullptr;
+    EXPECT_EQ(quarvel_attributes_open(&reader), QUARVEL_OK);
+    EXPECT_EQ(quarvel_attributes_feed(reader, tag.data(), tag.size(), 0), QUARVEL_OK);
+    std::vector<char> buffer(decode ? QUARVEL_DECODE_MAX(tag.size()) : tag.size());
+    std::vector<Attr> got;
+    quarvel_attribute a;
+    int status;
+    while ((status = quarvel_attributes_next_whole(reader, &a, buffer.data(), buffer.size(), decode)) ==
+           QUARVEL_ATTRIBUTE) {
+        EXPECT_EQ(a.flags, 0u);
+        EXPECT_EQ(a.name, buffer.data());
+        got.push_back({std::string(a.name, a.name_length), a.value != nullptr,
+                       a.value != nullptr ? std::string(a.value, a.value_length) : "", a.quote});
+    }
+    EXPECT_EQ(status, QUARVEL_END);
+    quarvel_attributes_close(reader);
+    return got;
+}
+
+TEST_P(Split, WholeTagAttributesWholeInOneCallEach) {
+    EXPECT_EQ(whole_attributes_of(GetParam().tag, false), GetParam().want);
+}
+
+TEST(Attributes, WholeValueDecodedAcrossItsLineEnds) {
+    // The line feed splits the value into three parts (the feed given as a blank of its own),
+    // and they come back joined and decoded.
+    EXPECT_EQ(whole_attributes_of("<a href=\"x&amp;\ny&lt;\" b>", true),
+              (std::vector<Attr>{dq("href", "x& y<"), named("b")}));
+    EXPECT_EQ(whole_attributes_of("<a href=\"x&amp;\ny\">", false), std::vector<Attr>{dq("href", "x&amp; y")});
+}
+
+TEST(Attributes, WholeRefusesPiecesAndSmallBuffersReadingNothing) {
+    quarvel_attributes* reader = nullptr;
+    ASSERT_EQ(quarvel_attributes_open(&reader), QUARVEL_OK);
+    const std::string tag = "<a b=c>";
+    char buffer[64];
+    quarvel_attribute a;
+    ASSERT_EQ(quarvel_attributes_feed(reader, tag.data(), tag.size(), 0), QUARVEL_OK);
+    EXPECT_EQ(quarvel_attributes_next_whole(reader, &a, buffer, tag.size() - 1, 0), QUARVEL_ERROR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(quarvel_attributes_next_whole(reader, &a, buffer, tag.size(), 1), QUARVEL_ERROR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(quarvel_attributes_next_whole(reader, &a, nullptr, 8, 0), QUARVEL_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(quarvel_attributes_next_whole(reader, nullptr, buffer, 8, 0), QUARVEL_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(quarvel_attributes_next_whole(nullptr, &a, buffer, 8, 0), QUARVEL_ERROR_NULL_ARGUMENT);
+    // Nothing was read: the attribute comes whole now.
+    ASSERT_EQ(quarvel_attributes_next_whole(reader, &a, buffer, tag.size(), 0), QUARVEL_ATTRIBUTE);
+    EXPECT_EQ(std::string(a.name, a.name_length) + "=" + std::string(a.value, a.value_length), "b=c");
+    ASSERT_EQ(quarvel_attributes_feed(reader, "<a b=", 5, QUARVEL_TRUNCATED), QUARVEL_OK);
+    EXPECT_EQ(quarvel_attributes_next_whole(reader, &a, buffer, sizeof buffer, 0), QUARVEL_ERROR_BAD_ARGUMENT);
+    quarvel_attributes_close(reader);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, Split, ::testing::ValuesIn(kSplitCases),
                          [](const auto& c) { return std::string(c.param.name); });
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/api_support.h"
@@ -57,23 +58,21 @@ std::vector<Tok> tokens_of(quarvel_lexer* lexer, int* end) {
 // ---- version and error texts ----
 
 TEST(Version, NumberAndStringAreTheHeaders) {
+    // 1 * 10000 + 42 * 100 + 0.
     EXPECT_EQ(quarvel_version_number(), 14200u);
-    EXPECT_EQ(quarvel_version_number(), unsigned{QUARVEL_VERSION_NUMBER});
     EXPECT_STREQ(quarvel_version_string(), "1.42.0");
-    EXPECT_STREQ(quarvel_version_string(), QUARVEL_VERSION_STRING);
 }
 
 TEST(ErrorMessage, EveryCodeHasItsOwnText) {
-    const int codes[] = {QUARVEL_ERROR_NULL_ARGUMENT, QUARVEL_ERROR_BAD_ARGUMENT, QUARVEL_ERROR_BAD_DESCRIPTOR,
-                         QUARVEL_ERROR_NO_MEMORY,     QUARVEL_ERROR_READ,         QUARVEL_ERROR_WRITE,
-                         QUARVEL_ERROR_BUFFER_TOO_SMALL, QUARVEL_ERROR_INTERNAL};
-    std::vector<std::string> seen;
-    for (int code : codes) {
-        const std::string message = quarvel_error_message(code);
-        EXPECT_NE(message, "unknown error") << code;
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), message), 0) << message;
-        seen.push_back(message);
-    }
+    // The codes by number, as a caller of another language sees them.
+    const std::pair<int, const char*> codes[] = {
+        {-1, "a required pointer is null"},   {-2, "an argument is out of range"},
+        {-3, "the file descriptor is not open"}, {-4, "not enough memory"},
+        {-5, "reading the input failed"},     {-6, "writing the output failed"},
+        {-7, "the buffer is too small for the record"}, {-8, "internal error"},
+        {-9, "the file could not be opened"}, {-100, "more input is needed first"},
+    };
+    for (const auto& code : codes) EXPECT_STREQ(quarvel_error_message(code.first), code.second) << code.first;
     EXPECT_STREQ(quarvel_error_message(QUARVEL_OK), "no error");
     EXPECT_STREQ(quarvel_error_message(QUARVEL_TOKEN), "no error");
     EXPECT_STREQ(quarvel_error_message(-1000), "unknown error");
@@ -100,21 +99,26 @@ struct OpenCase {
     const char* name;
     int (*open)(quarvel_lexer** lexer);  // given the place for the handle, or ignoring it
     int want;
+    bool handle_given;                   // whether `open` passes the place on
 };
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 const OpenCase kBadOpens[] = {
-    {"stream_null_handle", [](quarvel_lexer**) { return quarvel_open_stream(nullptr, stdin); }, QUARVEL_ERROR_NULL_ARGUMENT},
-    {"stream_null_stream", [](quarvel_lexer** l) { return quarvel_open_stream(l, nullptr); }, QUARVEL_ERROR_NULL_ARGUMENT},
-    {"fd_null_handle", [](quarvel_lexer**) { return quarvel_open_fd(nullptr, 0); }, QUARVEL_ERROR_NULL_ARGUMENT},
-    {"fd_negative", [](quarvel_lexer** l) { return quarvel_open_fd(l, -1); }, QUARVEL_ERROR_BAD_DESCRIPTOR},
-    {"fd_closed", [](quarvel_lexer** l) { return quarvel_open_fd(l, closed_descriptor()); }, QUARVEL_ERROR_BAD_DESCRIPTOR},
+    {"stream_null_handle", [](quarvel_lexer**) { return quarvel_open_stream(nullptr, stdin); }, QUARVEL_ERROR_NULL_ARGUMENT, false},
+    {"stream_null_stream", [](quarvel_lexer** l) { return quarvel_open_stream(l, nullptr); }, QUARVEL_ERROR_NULL_ARGUMENT, true},
+    {"fd_null_handle", [](quarvel_lexer**) { return quarvel_open_fd(nullptr, 0); }, QUARVEL_ERROR_NULL_ARGUMENT, false},
+    {"fd_negative", [](quarvel_lexer** l) { return quarvel_open_fd(l, -1); }, QUARVEL_ERROR_BAD_DESCRIPTOR, true},
+    {"fd_closed", [](quarvel_lexer** l) { return quarvel_open_fd(l, closed_descriptor()); }, QUARVEL_ERROR_BAD_DESCRIPTOR, true},
     {"function_null_handle", [](quarvel_lexer**) { return quarvel_open_function(nullptr, read_nothing, nullptr); },
-     QUARVEL_ERROR_NULL_ARGUMENT},
+     QUARVEL_ERROR_NULL_ARGUMENT, false},
     {"function_null_function", [](quarvel_lexer** l) { return quarvel_open_function(l, nullptr, nullptr); },
-     QUARVEL_ERROR_NULL_ARGUMENT},
-    {"memory_null_handle", [](quarvel_lexer**) { return quarvel_open_memory(nullptr, "x", 1); }, QUARVEL_ERROR_NULL_ARGUMENT},
+     QUARVEL_ERROR_NULL_ARGUMENT, true},
+    {"memory_null_handle", [](quarvel_lexer**) { return quarvel_open_memory(nullptr, "x", 1); }, QUARVEL_ERROR_NULL_ARGUMENT, false},
     {"memory_null_bytes_with_a_size", [](quarvel_lexer** l) { return quarvel_open_memory(l, nullptr, 1); },
-     QUARVEL_ERROR_NULL_ARGUMENT},
+     QUARVEL_ERROR_NULL_ARGUMENT, true},
+    {"path_null_handle", [](quarvel_lexer**) { return quarvel_open_path(nullptr, "x"); }, QUARVEL_ERROR_NULL_ARGUMENT,
+     false},
+    {"path_null_path", [](quarvel_lexer** l) { return quarvel_open_path(l, nullptr); }, QUARVEL_ERROR_NULL_ARGUMENT, true},
+    {"path_missing", [](quarvel_lexer** l) { return quarvel_open_path(l, "no/such/file.html"); }, QUARVEL_ERROR_OPEN, true},
 };
 class BadOpen : public ::testing::TestWithParam<OpenCase> {};
 TEST_P(BadOpen, FailsAndLeavesNoHandle) {
@@ -123,8 +127,7 @@ TEST_P(BadOpen, FailsAndLeavesNoHandle) {
     quarvel_lexer* lexer = stale;
     EXPECT_EQ(GetParam().open(&lexer), GetParam().want);
     // Where a place for the handle was given, it is null now.
-    const bool given = std::string(GetParam().name).find("null_handle") == std::string::npos;
-    EXPECT_EQ(lexer, given ? nullptr : stale);
+    EXPECT_EQ(lexer, GetParam().handle_given ? nullptr : stale);
 }
 INSTANTIATE_TEST_SUITE_P(Table, BadOpen, ::testing::ValuesIn(kBadOpens),
                          [](const auto& c) { return std::string(c.param.name); });
@@ -137,6 +140,8 @@ TEST(NullHandle, EveryCallRefusesIt) {
     EXPECT_EQ(quarvel_mend(nullptr), QUARVEL_ERROR_NULL_ARGUMENT);
     EXPECT_EQ(quarvel_list(nullptr, stdout, QUARVEL_TERSE, "x", nullptr), QUARVEL_ERROR_NULL_ARGUMENT);
     EXPECT_EQ(quarvel_list_fd(nullptr, 1, QUARVEL_TERSE, "x", nullptr), QUARVEL_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(quarvel_list_path(nullptr, "out", QUARVEL_TERSE, "x", nullptr), QUARVEL_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(quarvel_errno(nullptr), 0);
     quarvel_close(nullptr);
 
     quarvel_lexer* lexer = nullptr;
@@ -146,6 +151,8 @@ TEST(NullHandle, EveryCallRefusesIt) {
     EXPECT_EQ(quarvel_list(lexer, stdout, 4u, "x", nullptr), QUARVEL_ERROR_BAD_ARGUMENT);
     EXPECT_EQ(quarvel_list_fd(lexer, closed_descriptor(), QUARVEL_TERSE, "x", nullptr), QUARVEL_ERROR_BAD_DESCRIPTOR);
     EXPECT_EQ(quarvel_list_fd(lexer, -1, QUARVEL_TERSE, "x", nullptr), QUARVEL_ERROR_BAD_DESCRIPTOR);
+    EXPECT_EQ(quarvel_list_path(lexer, nullptr, QUARVEL_TERSE, "x", nullptr), QUARVEL_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(quarvel_list_path(lexer, "never-made.txt", 4u, "x", nullptr), QUARVEL_ERROR_BAD_ARGUMENT);
     // None of the refused calls read anything: the token is still there.
     int end;
     EXPECT_EQ(tokens_of(lexer, &end), std::vector<Tok>{tag("<p>", 1)});

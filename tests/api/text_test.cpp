@@ -295,6 +295,23 @@ TEST(TextFd, WritesTheSameBytes) {
     std::fclose(out);
 }
 
+TEST(TextFd, FromAStreamAndADescriptor) {
+    std::FILE* in = std::tmpfile();
+    ASSERT_NE(in, nullptr);
+    const std::string page = "<ul><li>one<li>two &lt;3</ul>";
+    ASSERT_EQ(std::fwrite(page.data(), 1, page.size(), in), page.size());
+    for (bool stream : {true, false}) {
+        std::rewind(in);
+        quarvel_lexer* lexer = nullptr;
+        ASSERT_EQ(stream ? quarvel_open_stream(&lexer, in) : quarvel_open_fd(&lexer, fileno(in)), QUARVEL_OK);
+        std::string text;
+        EXPECT_EQ(quarvel_text(lexer, append_to, &text), QUARVEL_OK);
+        EXPECT_EQ(text, "one\ntwo <3\n") << (stream ? "stream" : "descriptor");
+        quarvel_close(lexer);
+    }
+    std::fclose(in);
+}
+
 TEST(TextFd, BadDescriptors) {
     quarvel_lexer* lexer = nullptr;
     ASSERT_EQ(quarvel_open_memory(&lexer, "a", 1), QUARVEL_OK);

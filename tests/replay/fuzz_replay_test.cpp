@@ -20,18 +20,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> replay_files() {
+// The regular files of `dir`, but hidden ones; none when it does not exist.
+std::vector<std::string> files_of(const fs::path& dir) {
     std::vector<std::string> files;
-    for (const fs::path dir : {REPLAY_CORPUS, REPLAY_REGRESSIONS}) {
-        std::error_code ec;  // a folder that does not exist holds nothing to replay
-        for (const auto& entry : fs::directory_iterator(dir, ec)) {
-            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') {
-                files.push_back(entry.path().string());
-            }
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') {
+            files.push_back(entry.path().string());
         }
     }
+    return files;
+}
+
+std::vector<std::string> replay_files() {
+    std::vector<std::string> files = files_of(REPLAY_CORPUS);
+    // The regressions folder appears with the first input that ever failed.
+    const std::vector<std::string> regressions = files_of(REPLAY_REGRESSIONS);
+    files.insert(files.end(), regressions.begin(), regressions.end());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// Without its seeds the replay would pass having replayed nothing: a moved or misnamed corpus
+// folder fails here instead.
+TEST(ReplayCorpus, HoldsTheSeeds) {
+    EXPECT_TRUE(fs::is_directory(REPLAY_CORPUS)) << REPLAY_CORPUS;
+    EXPECT_FALSE(files_of(REPLAY_CORPUS).empty()) << REPLAY_CORPUS;
 }
 
 class Replay : public ::testing::TestWithParam<std::string> {};

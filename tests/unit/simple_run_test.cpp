@@ -218,7 +218,15 @@ TEST(ByteScans, BytesThroughTheLastLineFeed) {
 TEST(StopMasks, TheLevelInUseIsThePinnedOrTheBestOne) {
     const std::string name = scan_level_name(scan_level());
 #if defined(QUARVEL_SCAN_LEVEL)
-    EXPECT_EQ(name, QUARVEL_NAME_OF(QUARVEL_SCAN_LEVEL));
+    const std::string pinned = QUARVEL_NAME_OF(QUARVEL_SCAN_LEVEL);
+#if defined(QUARVEL_HAVE_AVX2)
+    // AVX2 only where the CPU has it: elsewhere the pinned build falls back to SSE2.
+    if (pinned == "avx2" && !__builtin_cpu_supports("avx2")) {
+        EXPECT_EQ(name, "sse2");
+        GTEST_SKIP() << "pinned to avx2 on a CPU without AVX2: SSE2 runs instead";
+    }
+#endif
+    EXPECT_EQ(name, pinned);
 #elif defined(QUARVEL_NO_SIMD) || !defined(__SSE2__)
     EXPECT_EQ(name, "portable");
 #elif defined(QUARVEL_HAVE_AVX2)

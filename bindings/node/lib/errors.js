@@ -13,6 +13,7 @@ const libraryCodes = new Map([
   [-6, 'ERR_QUARVEL_WRITE'],
   [-7, 'ERR_QUARVEL_BUFFER_TOO_SMALL'],
   [-8, 'ERR_QUARVEL_INTERNAL'],
+  [-9, 'ERR_QUARVEL_OPEN'],
 ]);
 
 // (errno > 0, syscall, path, detail): "ENOENT: no such file or directory, open 'x'", as fs

@@ -107,7 +107,8 @@ export function listFile(source: Source, output: string | URL | number, options?
 /** The text a reader sees in the page `source`, byte for byte as the quarvel-text program
  *  writes it for that one input: read under the HTML rules, tags, comments and hidden
  *  elements (script, style, title, ...) left out, character references decoded into UTF-8
- *  and other bytes passed as they are, blocks on lines of their own. Errors as for tokens(). */
+ *  (zero bytes dropped) and other bytes passed as they are, blocks on lines of their own.
+ *  Errors as for tokens(). */
 export function text(source: Source): Buffer;
 
 /** text(source) made on a worker thread: the input is opened and read there, and the text

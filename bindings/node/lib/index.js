@@ -214,7 +214,14 @@ class TokenStream extends Transform {
         callback(error);
         return;
       }
-      if (buffer == null) {
+      if (buffer === null) {
+        // The end of the input: the lexer and its batch memory go now, not when the
+        // collector gets to the stream.
+        binding.close(this[LEXER]);
+        callback();
+        return;
+      }
+      if (buffer === undefined) {
         callback();
         return;
       }
@@ -261,7 +268,10 @@ async function listFile(source, output, options) {
     throw argumentError('the output descriptor must be an integer of 0 or more');
   }
   const { layout, reports, name, rules } = listingOptions(options);
-  report(await binding.listFile(checked, target, layout, name, rules), reports);
+  const text = await new Promise((resolve, reject) => {
+    binding.listFile(checked, target, layout, name, rules, (error, reports) => (error ? reject(error) : resolve(reports)));
+  });
+  report(text, reports);
 }
 
 function text(source) {

@@ -1,5 +1,5 @@
-// The attributes of a whole tag: the reader's parts joined into one name and one value per
-// attribute, each value decoded on request, as Buffers (a value null when it is missing).
+// The attributes of a whole tag, each whole (and its value decoded on request) as the library
+// gives it, as Buffers (a value null when it is missing).
 #include "attributes.h"
 
 #include <quarvel/quarvel.h>
@@ -15,25 +15,11 @@ struct ReaderGuard {
     ~ReaderGuard() { quarvel_attributes_close(reader); }
 };
 
-napi_value buffer_of(napi_env env, const std::string& bytes) {
+napi_value buffer_of(napi_env env, const char* bytes, size_t length) {
     napi_value buffer = nullptr;
     void* data = nullptr;
-    napi_create_buffer_copy(env, bytes.size(), bytes.data(), &data, &buffer);
+    napi_create_buffer_copy(env, length, length ? bytes : "", &data, &buffer);
     return buffer;
-}
-
-// Appends the part's value to `value`, decoded or as it stands; a library code on failure.
-int append_value(quarvel_attributes* reader, const quarvel_attribute& part, bool decode, std::string& value) {
-    if (!decode) {
-        value.append(part.value, part.value_length);
-        return QUARVEL_OK;
-    }
-    const size_t had = value.size();
-    value.resize(had + QUARVEL_DECODE_MAX(part.value_length));
-    size_t written = 0;
-    const int status = quarvel_attributes_decode(reader, &part, &value[had], value.size() - had, &written);
-    value.resize(status == QUARVEL_OK ? had + written : had);
-    return status;
 }
 
 // attributes(tag, decode, rules): every attribute of the tag, in order, duplicates included.
@@ -54,29 +40,20 @@ napi_value attributes(napi_env env, napi_callback_info info) {
     napi_value list = nullptr;
     napi_create_array(env, &list);
     uint32_t count = 0;
-    std::string name, value;
-    bool has_value = false;
-    quarvel_attribute part;
-    while ((status = quarvel_attributes_next(guard.reader, &part)) == QUARVEL_ATTRIBUTE) {
-        name.append(part.name, part.name_length);
-        if (part.value != nullptr) {
-            has_value = true;
-            const int decoded = append_value(guard.reader, part, decode, value);
-            if (decoded != QUARVEL_OK) return throw_error(env, library_error(env, decoded, ""));
-        }
-        if (part.flags & QUARVEL_TRUNCATED) continue;
+    // Room for any attribute of the tag, whole (and decoded), as the library asks.
+    std::string room(decode ? QUARVEL_DECODE_MAX(length) : length, '\0');
+    quarvel_attribute attribute;
+    while ((status = quarvel_attributes_next_whole(guard.reader, &attribute, &room[0], room.size(), decode)) ==
+           QUARVEL_ATTRIBUTE) {
         napi_value pair = nullptr, missing = nullptr;
         napi_get_null(env, &missing);
         napi_create_array_with_length(env, 2, &pair);
-        napi_set_element(env, pair, 0, buffer_of(env, name));
-        napi_set_element(env, pair, 1, has_value ? buffer_of(env, value) : missing);
+        napi_set_element(env, pair, 0, buffer_of(env, attribute.name, attribute.name_length));
+        napi_set_element(env, pair, 1,
+                         attribute.value != nullptr ? buffer_of(env, attribute.value, attribute.value_length) : missing);
         napi_set_element(env, list, count++, pair);
-        name.clear();
-        value.clear();
-        has_value = false;
     }
-    // A whole tag is fed, so the reader never asks for more.
-    if (status != QUARVEL_END) return throw_error(env, library_error(env, status < 0 ? status : QUARVEL_ERROR_INTERNAL, ""));
+    if (status != QUARVEL_END) return throw_error(env, library_error(env, status, ""));
     return list;
 }
 

@@ -12,8 +12,6 @@
 // token's bytes stay valid and unchanged while later batches are read.
 #include "lexer_object.h"
 
-#include <unistd.h>
-
 #include <quarvel/quarvel.h>
 
 #include <algorithm>
@@ -36,18 +34,27 @@ constexpr size_t bytes_room = batch_bytes + 16 * QUARVEL_TOKEN_MAX;
 
 struct LexerBox {
     quarvel_lexer* lexer = nullptr;
-    int fd = -1;                     // the opened file of a path source, owned
     napi_ref source = nullptr;       // the caller's Buffer of a bytes source
     const void* source_data = nullptr;
     size_t source_length = 0;
     std::string path;                // for errors ("" for a Buffer or push source)
     // The batch being filled: per token its line, offset and column, its start and its length,
-    // kind and flags, then the bytes; the most a batch can hold, made once and left
-    // uninitialised (a lexer of a small file touches only what it fills).
-    std::unique_ptr<quarvel_span[]> spans{new quarvel_span[spans_per_call]};
-    std::unique_ptr<double[]> positions{new double[3 * batch_tokens]};
-    std::unique_ptr<uint32_t[]> cuts{new uint32_t[2 * batch_tokens]};
-    std::unique_ptr<char[]> bytes{new char[bytes_room]};
+    // kind and flags, then the bytes; the most a batch can hold, made at the first batch and
+    // left uninitialised (a lexer of a small file touches only what it fills), and freed with
+    // the lexer: the box itself lives on until the collector's finalizer runs, which Node
+    // does only when the event loop turns.
+    std::unique_ptr<quarvel_span[]> spans;
+    std::unique_ptr<double[]> positions;
+    std::unique_ptr<uint32_t[]> cuts;
+    std::unique_ptr<char[]> bytes;
+
+    void make_batch_room() {
+        if (spans != nullptr) return;
+        spans.reset(new quarvel_span[spans_per_call]);
+        positions.reset(new double[3 * batch_tokens]);
+        cuts.reset(new uint32_t[2 * batch_tokens]);
+        bytes.reset(new char[bytes_room]);
+    }
 };
 
 // Copies the n bytes at `from` to `to`: most tokens are short, and a call of memcpy costs more
@@ -72,12 +79,14 @@ inline void copy_token(char* to, const char* from, size_t n) {
     }
 }
 
-// Frees the lexer and what it owns; the box stays, closed, until its JS object goes.
+// Frees the lexer and what it owns; the box stays, closed and small, until its JS object goes.
 void close_box(napi_env env, LexerBox& box) {
     quarvel_close(box.lexer);
     box.lexer = nullptr;
-    if (box.fd >= 0) close(box.fd);
-    box.fd = -1;
+    box.spans.reset();
+    box.positions.reset();
+    box.cuts.reset();
+    box.bytes.reset();
     if (box.source != nullptr && env != nullptr) napi_delete_reference(env, box.source);
     box.source = nullptr;
 }
@@ -136,13 +145,16 @@ napi_value open_path(napi_env env, napi_callback_info info) {
     std::string path;
     if (!get_arguments(env, info, args) || !get_string(env, args.values[0], path, "the path must be a string"))
         return nullptr;
-    const char* syscall = nullptr;
-    const int fd = open_input_path(path, syscall);
-    if (fd < 0) return throw_error(env, system_error(env, errno, syscall, path));
     auto* box = new LexerBox;
-    box->fd = fd;
     box->path = path;
-    return wrap_opened(env, box, quarvel_open_fd(&box->lexer, fd));
+    const int status = quarvel_open_path(&box->lexer, path.c_str());
+    if (status == QUARVEL_ERROR_OPEN) {
+        // A folder opens, but reading it fails: its error is that of the read.
+        const int error_number = errno;
+        delete box;
+        return throw_error(env, system_error(env, error_number, error_number == EISDIR ? "read" : "open", path));
+    }
+    return wrap_opened(env, box, status);
 }
 
 // openFd(fd): a lexer over the caller's open descriptor, read from where it stands and left
@@ -217,6 +229,7 @@ napi_value next_batch(napi_env env, napi_callback_info info) {
     if (box == nullptr) return nullptr;
     if (box->lexer == nullptr) return null_value(env);
     if (!source_in_place(env, *box)) return throw_type_error(env, "the source Buffer was detached or shrunk");
+    box->make_batch_room();
     double* positions = box->positions.get();
     uint32_t* cuts = box->cuts.get();
     char* const bytes = box->bytes.get();
@@ -243,7 +256,7 @@ napi_value next_batch(napi_env env, napi_callback_info info) {
     if (count > 0) return make_batch(env, *box, count, size);
     if (status == QUARVEL_MORE) return make_undefined(env);
     if (status == QUARVEL_END) return null_value(env);
-    return throw_error(env, library_error(env, status, box->path));
+    return throw_error(env, library_error(env, status, box->path, quarvel_errno(box->lexer)));
 }
 
 napi_value feed(napi_env env, napi_callback_info info) {

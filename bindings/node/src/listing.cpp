@@ -1,7 +1,8 @@
 // Whole listings, written by the library's quarvel_list into the addon's sinks.
 //
 // listing(source, layout, name, rules) -> [Buffer, reports]    source: a path, a descriptor or a Uint8Array
-// listFile(source, output, layout, name, rules) -> Promise of reports; output: a path or a descriptor
+// listFile(source, output, layout, name, rules, settle): settle(error, reports) once it is
+//                                                 done; output: a path or a descriptor
 //
 // The reports are what the program writes on standard error while it lists (zero bytes, line
 // ends inside a token), naming the input as `name` (a string, or null for the path or "-");
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "callback_work.h"
 #include "input_file.h"
 #include "napi_helpers.h"
 #include "output_stream.h"
@@ -50,64 +52,89 @@ struct Input {
     size_t length = 0;
     std::string name;  // the input's name in the reports
     int rules = QUARVEL_RULES_LISTING;
-    int fd = -1;       // the opened file (or the given descriptor), once open_input has run
 };
 
-// Opens a path input, or checks a given descriptor; false with the failure in `result`.
-bool open_input(Input& input, ListingResult& result) {
-    if (input.from_bytes) return true;
+// A new lexer over the input, at *lexer; false with the failure in `result`. A path is
+// opened by the library (a folder refused with EISDIR of `read`, as reading it would fail); a
+// caller's descriptor is checked first, so that it fails here as it does for tokens().
+bool open_input(Input& input, quarvel_lexer** lexer, ListingResult& result) {
+    if (input.from_bytes) {
+        result.status = quarvel_open_memory(lexer, input.length ? input.bytes : nullptr, input.length);
+        return result.status == QUARVEL_OK;
+    }
     if (input.given_fd >= 0) {
         const int failure = check_input_descriptor(input.given_fd);
         if (failure != 0) {
             result.system(failure, "read", "");
             return false;
         }
-        input.fd = input.given_fd;
-        return true;
+        result.status = quarvel_open_fd(lexer, input.given_fd);
+        return result.status == QUARVEL_OK;
     }
-    const char* syscall = nullptr;
-    input.fd = open_input_path(input.path, syscall);
-    if (input.fd < 0) {
-        result.system(errno, syscall, input.path);
+    const int status = quarvel_open_path(lexer, input.path.c_str());
+    if (status == QUARVEL_ERROR_OPEN) {
+        result.system(errno, errno == EISDIR ? "read" : "open", input.path);
         return false;
     }
-    return true;
+    result.status = status;
+    return status == QUARVEL_OK;
 }
 
-// Whether the descriptor `fd`, or the file at `path` when fd < 0, is the opened input file: a
-// listing into it would empty it, or overwrite what it has still to read.
-bool is_the_input(const Input& input, int fd, const std::string& path) {
+// Whether the caller's output descriptor `fd` is the input's regular file: a listing into it
+// would overwrite what it has still to read. (A path output is the library's to refuse.)
+bool output_is_input(const Input& input, int fd) {
     struct stat in, out;
-    if (input.fd < 0 || fstat(input.fd, &in) != 0 || !S_ISREG(in.st_mode)) return false;
-    if (fd >= 0 ? fstat(fd, &out) != 0 : stat(path.c_str(), &out) != 0) return false;
-    return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    if (input.from_bytes) return false;
+    if (input.given_fd >= 0 ? fstat(input.given_fd, &in) != 0 : stat(input.path.c_str(), &in) != 0) return false;
+    return S_ISREG(in.st_mode) && fstat(fd, &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
-// Lists the opened input into `out`, the reports into `reports`, and closes the input. Runs on
-// any thread: it touches nothing of JS.
-void list_input(Input& input, Sink& out, const std::string& output_path, unsigned layout, std::string& reports,
-                ListingResult& result) {
+// Where a listing goes: a string in memory, the caller's descriptor, or a file by name.
+struct Output {
+    std::string* memory = nullptr;
+    int fd = -1;
+    std::string path;
+};
+
+// Lists the input into `output`, the reports into `reports`. Runs on any thread: it touches
+// nothing of JS.
+void list_input(Input& input, const Output& output, unsigned layout, std::string& reports, ListingResult& result) {
     quarvel_lexer* lexer = nullptr;
-    result.status = input.from_bytes ? quarvel_open_memory(&lexer, input.length ? input.bytes : nullptr, input.length)
-                                     : quarvel_open_fd(&lexer, input.fd);
-    if (result.status == QUARVEL_OK) result.status = quarvel_set_rules(lexer, input.rules);
-    Sink report;
+    if (!open_input(input, &lexer, result)) return;
+    result.status = quarvel_set_rules(lexer, input.rules);
+    if (result.status != QUARVEL_OK) {
+        quarvel_close(lexer);
+        return;
+    }
+    Sink out, report;
+    out.memory = output.memory;
     report.memory = &reports;
-    std::FILE* stream = result.status == QUARVEL_OK ? open_sink_stream(out) : nullptr;
-    std::FILE* report_stream = stream != nullptr ? open_sink_stream(report) : nullptr;
-    if (result.status == QUARVEL_OK && report_stream == nullptr) result.status = QUARVEL_ERROR_NO_MEMORY;
-    if (result.status == QUARVEL_OK) result.status = quarvel_list(lexer, stream, layout, input.name.c_str(), report_stream);
+    std::FILE* report_stream = open_sink_stream(report);
+    std::FILE* stream = report_stream != nullptr && output.memory != nullptr ? open_sink_stream(out) : nullptr;
+    const char* name = input.name.c_str();
+    if (report_stream == nullptr || (output.memory != nullptr && stream == nullptr)) {
+        result.status = QUARVEL_ERROR_NO_MEMORY;
+    } else if (output.memory != nullptr) {
+        result.status = quarvel_list(lexer, stream, layout, name, report_stream);
+    } else if (output.fd >= 0) {
+        result.status = quarvel_list_fd(lexer, output.fd, layout, name, report_stream);
+    } else {
+        result.status = quarvel_list_path(lexer, output.path.c_str(), layout, name, report_stream);
+    }
     if (stream != nullptr) std::fclose(stream);
     if (report_stream != nullptr) std::fclose(report_stream);
+    const int error_number = quarvel_errno(lexer);
     quarvel_close(lexer);
-    if (input.fd >= 0 && input.given_fd < 0) close(input.fd);
-    input.fd = -1;
-    // A failed write that the stream kept to itself still fails the listing.
-    if ((result.status == QUARVEL_ERROR_WRITE || result.status == QUARVEL_OK) && out.error != 0) {
-        result.status = QUARVEL_ERROR_WRITE;
-        result.system(out.error, "write", output_path);
+    if (result.status == QUARVEL_ERROR_BAD_ARGUMENT && output.memory == nullptr && output.fd < 0) {
+        // The library refuses a name of the input itself, which a listing would replace.
+        result.system(EINVAL, "open", output.path);
+        result.detail = "the output is the input itself";
+    } else if (result.status == QUARVEL_ERROR_OPEN) {
+        result.system(error_number, "open", output.path);
+    } else if (out.error != 0 || (result.status == QUARVEL_ERROR_WRITE && error_number != 0)) {
+        result.system(out.error != 0 ? out.error : error_number, "write", output.path);
     } else if (result.status == QUARVEL_ERROR_READ) {
-        result.path = input.path;
+        result.system(error_number != 0 ? error_number : EIO, "read", input.path);
     }
 }
 
@@ -167,10 +194,10 @@ napi_value listing(napi_env env, napi_callback_info info) {
         !get_layout(env, args.values[1], layout))
         return nullptr;
     auto* text = new std::string;
-    Sink out;
+    Output out;
     out.memory = text;
     ListingResult result;
-    if (open_input(input, result)) list_input(input, out, "", layout, reports, result);
+    list_input(input, out, layout, reports, result);
     if (result.failed()) {
         delete text;
         return throw_error(env, result_error(env, result));
@@ -190,70 +217,50 @@ napi_value listing(napi_env env, napi_callback_info info) {
     return pair;
 }
 
-// One listFile call: what the worker thread needs, and what it found.
+// One listFile call: what the worker thread needs, what it found, and the callback that
+// settles the call's promise.
 struct ListJob {
     Input input;
     std::vector<unsigned char> bytes;  // a copy of a Buffer source, which JS may change meanwhile
-    std::string output_path;           // the output to create, or
-    int output_fd = -1;                // the caller's descriptor
+    Output output;
     unsigned layout = 0;
     ListingResult result;
     std::string reports;
-    napi_deferred deferred = nullptr;
-    napi_async_work work = nullptr;
+    CallbackWork call;
 };
-
-// Opens the output of `job`, never the input itself: the descriptor, or -1 with the failure
-// in job.result.
-int open_output(ListJob& job) {
-    if (is_the_input(job.input, job.output_fd, job.output_path)) {
-        job.result.system(EINVAL, job.output_fd >= 0 ? "write" : "open", job.output_path);
-        job.result.detail = "the output is the input itself";
-        return -1;
-    }
-    if (job.output_fd >= 0) return job.output_fd;
-    const int fd = open(job.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) job.result.system(errno, "open", job.output_path);
-    return fd;
-}
 
 void run_job(napi_env, void* data) {
     ListJob& job = *static_cast<ListJob*>(data);
     if (job.input.from_bytes) job.input.bytes = job.bytes.data();
-    if (!open_input(job.input, job.result)) return;
-    Sink out;
-    out.fd = open_output(job);
-    if (out.fd < 0) {
-        if (job.input.fd >= 0 && job.input.given_fd < 0) close(job.input.fd);
+    if (job.output.fd >= 0 && output_is_input(job.input, job.output.fd)) {
+        job.result.system(EINVAL, "write", "");
+        job.result.detail = "the output is the input itself";
         return;
     }
-    list_input(job.input, out, job.output_path, job.layout, job.reports, job.result);
-    if (job.output_fd < 0 && close(out.fd) != 0 && !job.result.failed()) job.result.system(errno, "close", job.output_path);
+    list_input(job.input, job.output, job.layout, job.reports, job.result);
 }
 
 void finish_job(napi_env env, napi_status, void* data) {
     auto* job = static_cast<ListJob*>(data);
-    if (!job->result.failed()) {
-        napi_resolve_deferred(env, job->deferred, string_value(env, job->reports));
-    } else {
-        napi_value error = result_error(env, job->result);
-        bool pending = false;
-        napi_is_exception_pending(env, &pending);
-        if (pending) napi_get_and_clear_last_exception(env, &error);
-        napi_reject_deferred(env, job->deferred, error);
-    }
-    napi_delete_async_work(env, job->work);
+    end_callback_work(env, job->call, job->result.failed(),
+                      job->result.failed() ? result_error(env, job->result) : string_value(env, job->reports));
     delete job;
 }
 
 napi_value list_file(napi_env env, napi_callback_info info) {
     Arguments args;
     auto* job = new ListJob;
-    napi_valuetype output_type;
-    if (!get_arguments(env, info, args) || !get_input(env, args.values[0], args.values[3], args.values[4], job->input) ||
-        !get_layout(env, args.values[2], job->layout) || napi_typeof(env, args.values[1], &output_type) != napi_ok) {
+    napi_valuetype output_type, settle_type;
+    if (!get_arguments(env, info, args) ||
+        !get_input(env, args.values[0], args.values[3], args.values[4], job->input) ||
+        !get_layout(env, args.values[2], job->layout) || napi_typeof(env, args.values[1], &output_type) != napi_ok ||
+        napi_typeof(env, args.values[5], &settle_type) != napi_ok) {
         delete job;
         return nullptr;
+    }
+    if (settle_type != napi_function) {
+        delete job;
+        return throw_type_error(env, "the last argument must be the function that settles the call");
     }
     if (output_type == napi_number) {
         int32_t fd = -1;
@@ -262,8 +269,8 @@ napi_value list_file(napi_env env, napi_callback_info info) {
             delete job;
             return throw_type_error(env, "the output descriptor must be 0 or more");
         }
-        job->output_fd = fd;
-    } else if (!get_string(env, args.values[1], job->output_path, "the output must be a path string or a file descriptor")) {
+        job->output.fd = fd;
+    } else if (!get_string(env, args.values[1], job->output.path, "the output must be a path string or a file descriptor")) {
         delete job;
         return nullptr;
     }
@@ -272,15 +279,11 @@ napi_value list_file(napi_env env, napi_callback_info info) {
         job->bytes.assign(bytes, bytes + job->input.length);
     }
     job->input.bytes = nullptr;  // the copy's, once the job runs
-    napi_value promise = nullptr, name = nullptr;
-    napi_create_string_utf8(env, "quarvel.listFile", NAPI_AUTO_LENGTH, &name);
-    if (napi_create_promise(env, &job->deferred, &promise) != napi_ok ||
-        napi_create_async_work(env, nullptr, name, run_job, finish_job, job, &job->work) != napi_ok ||
-        napi_queue_async_work(env, job->work) != napi_ok) {
+    if (!queue_callback_work(env, job->call, args.values[5], "quarvel.listFile", run_job, finish_job, job)) {
         delete job;
         return nullptr;
     }
-    return promise;
+    return make_undefined(env);
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ napi_value system_error(napi_env env, int error_number, const char* syscall, con
     return call_maker(env, argv, 4);
 }
 
-napi_value library_error(napi_env env, int code, const std::string& path) {
-    if (code == QUARVEL_ERROR_READ) return system_error(env, EIO, "read", path);
+napi_value library_error(napi_env env, int code, const std::string& path, int error_number) {
+    if (code == QUARVEL_ERROR_READ) return system_error(env, error_number != 0 ? error_number : EIO, "read", path);
     napi_value argv[2] = {make_number(env, code), string_value(env, quarvel_error_message(code))};
     return call_maker(env, argv, 2);
 }

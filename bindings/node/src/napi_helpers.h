@@ -16,8 +16,8 @@ AddonState* addon_state(napi_env env);
 
 // The arguments of a call: `count` of them, missing ones undefined, and `this`.
 struct Arguments {
-    napi_value values[5];
-    size_t count = 5;
+    napi_value values[6];
+    size_t count = 6;
     napi_value self = nullptr;
 };
 bool get_arguments(napi_env env, napi_callback_info info, Arguments& args);
@@ -30,8 +30,9 @@ napi_value throw_type_error(napi_env env, const char* message);
 // `detail`, when not null, in place of the errno's description in the message.
 napi_value system_error(napi_env env, int error_number, const char* syscall, const std::string& path,
                         const char* detail = nullptr);
-// The Error of a library code (a negative QUARVEL_ERROR_*); READ becomes EIO of `read`.
-napi_value library_error(napi_env env, int code, const std::string& path);
+// The Error of a library code (a negative QUARVEL_ERROR_*); READ becomes the system error
+// `error_number` of `read` (EIO when the library knows none).
+napi_value library_error(napi_env env, int code, const std::string& path, int error_number = 0);
 napi_value throw_error(napi_env env, napi_value error);
 
 // A string argument as UTF-8, or false (with a TypeError thrown) for any other type.

@@ -1,39 +1,25 @@
-// Streams over descriptors and strings that remember why a write failed.
+// Streams over strings that remember why a write failed.
 #include "output_stream.h"
 
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <cerrno>
 #include <new>
 
 namespace {
 
-// Writes all `size` bytes to the sink; the count, or -1 with sink.error set.
+// Appends all `size` bytes to the sink's string; the count, or -1 with sink.error set.
 ssize_t write_sink(void* cookie, const char* bytes, size_t size) {
     Sink& sink = *static_cast<Sink*>(cookie);
     if (sink.error != 0) {
         errno = sink.error;
         return -1;
     }
-    if (sink.memory != nullptr) {
-        try {
-            sink.memory->append(bytes, size);
-        } catch (const std::bad_alloc&) {
-            sink.error = errno = ENOMEM;
-            return -1;
-        }
-        return static_cast<ssize_t>(size);
-    }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t wrote = write(sink.fd, bytes + done, size - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            sink.error = wrote < 0 ? errno : EIO;
-            errno = sink.error;
-            return -1;
-        }
-        done += static_cast<size_t>(wrote);
+    try {
+        sink.memory->append(bytes, size);
+    } catch (const std::bad_alloc&) {
+        sink.error = errno = ENOMEM;
+        return -1;
     }
     return static_cast<ssize_t>(size);
 }

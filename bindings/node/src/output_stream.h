@@ -1,13 +1,12 @@
-// output_stream.h - stdio streams over the addon's own sinks, for the library's listings: a
-// descriptor whose failed write keeps its errno (so a full disk rejects with ENOSPC, not a
-// bare "write failed"), or a string in memory.
+// output_stream.h - stdio streams over strings in memory, for the library's listings and their
+// reports: a failed write (no memory) keeps its errno. Files and descriptors the library
+// writes itself.
 #pragma once
 #include <cstdio>
 #include <string>
 
 struct Sink {
-    int fd = -1;                     // written with write(), never closed here
-    std::string* memory = nullptr;   // or appended to
+    std::string* memory = nullptr;   // appended to
     int error = 0;                   // the errno of the first failed write, 0 while none failed
 };
 

@@ -6,8 +6,6 @@
 //                           worker thread
 #include "text.h"
 
-#include <unistd.h>
-
 #include <quarvel/quarvel.h>
 
 #include <cerrno>
@@ -32,6 +30,7 @@ struct TextJob {
     std::string* text = new std::string;
     int status = QUARVEL_OK;
     int error_number = 0;              // with `syscall`, when opening or checking the input failed
+    int read_errno = 0;                // after QUARVEL_ERROR_READ, the failed read's errno
     const char* syscall = nullptr;
     CallbackWork call;                 // textFile's
 
@@ -52,7 +51,6 @@ int append_text(void* context, const void* bytes, size_t size) {
 // Opens the input and makes its text. Runs on any thread: it touches nothing of JS.
 void make_text(TextJob& job) {
     quarvel_lexer* lexer = nullptr;
-    int fd = -1;
     if (job.from_bytes) {
         job.status = quarvel_open_memory(&lexer, job.length ? job.bytes : nullptr, job.length);
     } else if (job.given_fd >= 0) {
@@ -61,23 +59,24 @@ void make_text(TextJob& job) {
         if (job.error_number != 0) return;
         job.status = quarvel_open_fd(&lexer, job.given_fd);
     } else {
-        fd = open_input_path(job.path, job.syscall);
-        if (fd < 0) {
+        job.status = quarvel_open_path(&lexer, job.path.c_str());
+        if (job.status == QUARVEL_ERROR_OPEN) {
+            // A folder opens, but reading it fails: its error is that of the read.
             job.error_number = errno;
+            job.syscall = job.error_number == EISDIR ? "read" : "open";
             return;
         }
-        job.status = quarvel_open_fd(&lexer, fd);
     }
     if (job.status == QUARVEL_OK) job.status = quarvel_text(lexer, append_text, job.text);
     // Only the addon's own write function can stop the text, and only for want of memory.
     if (job.status == QUARVEL_ERROR_WRITE) job.status = QUARVEL_ERROR_NO_MEMORY;
+    if (job.status == QUARVEL_ERROR_READ) job.read_errno = quarvel_errno(lexer);
     quarvel_close(lexer);
-    if (fd >= 0) close(fd);
 }
 
 napi_value job_error(napi_env env, const TextJob& job) {
     if (job.error_number != 0) return system_error(env, job.error_number, job.syscall, job.path);
-    return library_error(env, job.status, job.path);
+    return library_error(env, job.status, job.path, job.read_errno);
 }
 
 void free_string(napi_env, void*, void* hint) { delete static_cast<std::string*>(hint); }

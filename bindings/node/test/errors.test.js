@@ -57,6 +57,13 @@ describe('errors of the source', () => {
     assert.throws(() => quarvel.listing(failing), { code: 'EIO', syscall: 'read', path: failing });
     await assert.rejects(quarvel.listFile(failing, '/dev/null'), { code: 'EIO', syscall: 'read', path: failing });
   });
+  it('a write-only descriptor is EBADF of read, the errno of the read itself', async (t) => {
+    const fd = fs.openSync(path.join(scratch(t), 'w.html'), 'w');
+    t.after(() => fs.closeSync(fd));
+    assert.throws(() => [...quarvel.tokens(fd)], { code: 'EBADF', errno: -9, syscall: 'read' });
+    assert.throws(() => quarvel.listing(fd), { code: 'EBADF', syscall: 'read' });
+    await assert.rejects(quarvel.listFile(fd, '/dev/null'), { code: 'EBADF', syscall: 'read' });
+  });
   it('listFile(): a missing source rejects, it does not throw', async (t) => {
     const missing = path.join(scratch(t), 'missing.html');
     const promise = quarvel.listFile(missing, '/dev/null');

@@ -114,6 +114,16 @@ describe('listFile()', () => {
     fs.closeSync(fd);
     assert.equal(fs.readFileSync(file, 'latin1'), '<a>b</a>\n');
   });
+  it('makes an old output anew, so that its other name (a hard link) keeps its bytes', async (t) => {
+    const dir = scratch(t);
+    const out = path.join(dir, 'out.txt');
+    const other = path.join(dir, 'other.txt');
+    fs.writeFileSync(out, 'old bytes\n');
+    fs.linkSync(out, other);
+    await quarvel.listFile(Buffer.from('<p>a\n'), out);
+    assert.equal(fs.readFileSync(out, 'latin1'), '1000:<p>\n2001:a\n');
+    assert.equal(fs.readFileSync(other, 'latin1'), 'old bytes\n');
+  });
   it('rejects with ENOENT for a missing source, and writes nothing', async (t) => {
     const dir = scratch(t);
     const source = path.join(dir, 'missing.html');

@@ -22,6 +22,7 @@ const cases = [
   ['pre keeps its blanks', '<pre>a  b\n c</pre>', 'a  b\n c\n'],
   ['cells of a row apart by a tab', '<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>', 'a\tb\nc\n'],
   ['other bytes pass as they are', '\xff\xfe<br>\xe9', '\xff\xfe\n\xe9\n'],
+  ['zero bytes dropped', 'a\0b<p>\0</p>', 'ab\n'],
 ];
 
 // Each way a page can be handed over: a Buffer, a Uint8Array, a path, a file: URL, a descriptor.
@@ -86,6 +87,9 @@ describe('errors of the source', () => {
       const fd = fs.openSync(__filename, 'r');
       fs.closeSync(fd);
       await assert.rejects(call(fd), { code: 'EBADF', syscall: 'read' });
+      const writeOnly = fs.openSync(path.join(dir, 'w.html'), 'w');
+      t.after(() => fs.closeSync(writeOnly));
+      await assert.rejects(call(writeOnly), { code: 'EBADF', errno: -9, syscall: 'read' });
       await assert.rejects(call('/proc/self/mem'), { code: 'EIO', syscall: 'read', path: '/proc/self/mem' });
       for (const wrong of [true, {}, -1, 'a\0b']) await assert.rejects(call(wrong), TypeError);
     });

@@ -1,99 +1,41 @@
 /* SPDX-License-Identifier: MIT */
-/* The attributes of a whole tag: the reader's parts joined into one name and one value per
- * attribute, the values decoded on request. */
+/* The attributes of a whole tag, each whole (its value decoded on request) as the library
+ * gives it. */
 #include "attributes.h"
-
-#include <string.h>
 
 #include "quarvel/quarvel.h"
 #include "rules.h"
 #include "source.h"
 
-/* Bytes gathered from the parts of one attribute. */
-typedef struct {
-    char* bytes;
-    size_t length, room;
-} gathered;
-
-/* Makes room for `more` bytes; -1 with MemoryError set when there is none. */
-static int make_room(gathered* g, size_t more) {
-    if (g->room - g->length >= more) return 0;
-    size_t room = g->room * 2 > g->length + more ? g->room * 2 : g->length + more + 64;
-    char* bytes = PyMem_Realloc(g->bytes, room);
-    if (bytes == NULL) {
-        PyErr_NoMemory();
-        return -1;
-    }
-    g->bytes = bytes;
-    g->room = room;
-    return 0;
-}
-
-static int append(gathered* g, const char* bytes, size_t length) {
-    if (length == 0) return 0;
-    if (make_room(g, length) != 0) return -1;
-    memcpy(g->bytes + g->length, bytes, length);
-    g->length += length;
-    return 0;
-}
-
-/* Appends the part's value, decoded or as it stands. */
-static int append_value(gathered* g, quarvel_attributes* reader, const quarvel_attribute* part, int decode) {
-    if (!decode) return append(g, part->value, part->value_length);
-    size_t most = QUARVEL_DECODE_MAX(part->value_length);
-    if (make_room(g, most) != 0) return -1;
-    size_t written = 0;
-    int status = quarvel_attributes_decode(reader, part, g->bytes + g->length, most, &written);
-    if (status != QUARVEL_OK) return raise_library_error(status);
-    g->length += written;
-    return 0;
-}
-
 /* Appends (name, value) to `list`, value None when the attribute has none. */
-static int add_pair(PyObject* list, const gathered* name, const gathered* value, int has_value) {
-    PyObject* pair = Py_BuildValue("(y#N)", name->bytes != NULL ? name->bytes : "", (Py_ssize_t)name->length,
-                                   has_value ? PyBytes_FromStringAndSize(value->bytes != NULL ? value->bytes : "",
-                                                                         (Py_ssize_t)value->length)
-                                             : Py_NewRef(Py_None));
+static int add_pair(PyObject* list, const quarvel_attribute* attribute) {
+    PyObject* pair = Py_BuildValue("(y#N)", attribute->name, (Py_ssize_t)attribute->name_length,
+                                   attribute->value != NULL
+                                       ? PyBytes_FromStringAndSize(attribute->value, (Py_ssize_t)attribute->value_length)
+                                       : Py_NewRef(Py_None));
     if (pair == NULL) return -1;
     int failed = PyList_Append(list, pair);
     Py_DECREF(pair);
     return failed;
 }
 
-/* Reads every attribute of the tag fed to `reader` into `list`; 0, or -1 with an exception. */
-static int read_attributes(quarvel_attributes* reader, PyObject* list, int decode) {
-    gathered name = {NULL, 0, 0}, value = {NULL, 0, 0};
-    int has_value = 0, failed = 0;
-    quarvel_attribute part;
-    for (;;) {
-        int status = quarvel_attributes_next(reader, &part);
-        if (status != QUARVEL_ATTRIBUTE) {
-            /* A whole tag is fed: it never asks for more. */
-            if (status != QUARVEL_END) failed = raise_library_error(status < 0 ? status : QUARVEL_ERROR_INTERNAL);
-            break;
-        }
-        if (append(&name, part.name, part.name_length) != 0) {
-            failed = -1;
-            break;
-        }
-        if (part.value != NULL) {
-            has_value = 1;
-            if (append_value(&value, reader, &part, decode) != 0) {
-                failed = -1;
-                break;
-            }
-        }
-        if (part.flags & QUARVEL_TRUNCATED) continue;
-        if (add_pair(list, &name, &value, has_value) != 0) {
-            failed = -1;
-            break;
-        }
-        name.length = value.length = 0;
-        has_value = 0;
+/* Reads every attribute of the tag of `length` bytes fed to `reader`, each whole, into
+ * `list`; 0, or -1 with an exception. */
+static int read_attributes(quarvel_attributes* reader, size_t length, PyObject* list, int decode) {
+    /* Room for any attribute of the tag, whole (and decoded), as the library asks. */
+    const size_t size = decode ? QUARVEL_DECODE_MAX(length) : length;
+    char* room = PyMem_Malloc(size > 0 ? size : 1);
+    if (room == NULL) {
+        PyErr_NoMemory();
+        return -1;
     }
-    PyMem_Free(name.bytes);
-    PyMem_Free(value.bytes);
+    quarvel_attribute attribute;
+    int status, failed = 0;
+    while (!failed && (status = quarvel_attributes_next_whole(reader, &attribute, room, size, decode)) == QUARVEL_ATTRIBUTE) {
+        failed = add_pair(list, &attribute);
+    }
+    if (!failed && status != QUARVEL_END) failed = raise_library_error(status);
+    PyMem_Free(room);
     return failed;
 }
 
@@ -119,7 +61,7 @@ PyObject* tag_attributes(PyObject* args, PyObject* kwargs) {
         raise_library_error(status);
         Py_CLEAR(list);
     }
-    if (list != NULL && read_attributes(reader, list, decode) != 0) Py_CLEAR(list);
+    if (list != NULL && read_attributes(reader, (size_t)tag.len, list, decode) != 0) Py_CLEAR(list);
     quarvel_attributes_close(reader);
     PyBuffer_Release(&tag);
     return list;

@@ -1,19 +1,18 @@
 /* SPDX-License-Identifier: MIT */
-/* Whole listings. The library writes through a stream of ours (fopencookie) whose write
- * function either writes the output path's descriptor, noting errno, or calls the output
- * file object's write() with the GIL taken; so a listing runs with the GIL released, and the
- * error raised is the one that happened. The data reports go to a memory stream and come
- * back as warnings once the listing is over. */
+/* Whole listings. A listing into a path is the library's (quarvel_list_path, which makes the
+ * file anew and refuses the input itself; quarvel_errno tells why a write failed); into a
+ * file object, it goes through a stream of ours (fopencookie) whose write function calls the
+ * object's write() with the GIL taken. So a listing runs with the GIL released, and the error
+ * raised is the one that happened. The data reports go to a memory stream and come back as
+ * warnings once the listing is over. */
 #define _GNU_SOURCE
 #include "listing.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "rules.h"
 #include "source.h"
@@ -21,26 +20,11 @@
 /* ---- Where the records go ----------------------------------------------------------- */
 
 typedef struct {
-    PyObject* name;   /* the output path as str or bytes, for filename=; NULL for a file object */
-    int fd;           /* the output path's descriptor, or -1 */
-    int write_errno;  /* the errno of the write that failed, or 0 */
-    PyObject* write;  /* the file object's bound write(), or NULL */
-    PyObject* error;  /* the exception that write() raised, or NULL */
+    PyObject* name;     /* the output path as str or bytes, for filename=; NULL for a file object */
+    PyObject* name_fs;  /* the output path in the file system's bytes, or NULL */
+    PyObject* write;    /* the file object's bound write(), or NULL */
+    PyObject* error;    /* the exception that write() raised, or NULL */
 } sink;
-
-static ssize_t write_descriptor(sink* out, const char* bytes, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t put = write(out->fd, bytes + done, size - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            out->write_errno = put < 0 ? errno : EIO;
-            return -1;
-        }
-        done += (size_t)put;
-    }
-    return (ssize_t)size;
-}
 
 /* Hands `size` bytes to write(), as many times as it takes (a raw file may take fewer). */
 static ssize_t write_file_object(sink* out, const char* bytes, size_t size) {
@@ -73,8 +57,7 @@ static ssize_t write_file_object(sink* out, const char* bytes, size_t size) {
 /* The stream's write function: the count written, or 0 for a failure (a stream of
  * fopencookie must not be given a negative count). */
 static ssize_t sink_write(void* cookie, const char* bytes, size_t size) {
-    sink* out = (sink*)cookie;
-    ssize_t put = out->write != NULL ? write_file_object(out, bytes, size) : write_descriptor(out, bytes, size);
+    ssize_t put = write_file_object((sink*)cookie, bytes, size);
     return put < 0 ? 0 : put;
 }
 
@@ -86,13 +69,26 @@ static FILE* sink_stream(sink* out) {
     return stream;
 }
 
-/* The exception for a failed write: the file object's own, or OSError from errno. */
-static void sink_raise(sink* out) {
+/* OSError(EINVAL) for an output that is the input itself, which a listing would replace. */
+static void raise_output_is_input(PyObject* name) {
+    PyObject* exception = PyObject_CallFunction(PyExc_OSError, "isO", EINVAL, "the output is the input itself", name);
+    if (exception != NULL) {
+        PyErr_SetObject(PyExc_OSError, exception);
+        Py_DECREF(exception);
+    }
+}
+
+/* The exception for a failed write or a file not made (`status`): the file object's own, or
+ * OSError from the errno the library kept, with the output's filename. */
+static void sink_raise(sink* out, int status, const quarvel_lexer* lexer) {
     if (out->error != NULL) {
         raise_kept(out->error);
         out->error = NULL;
+    } else if (status == QUARVEL_ERROR_BAD_ARGUMENT && out->name != NULL) {
+        raise_output_is_input(out->name);
     } else {
-        errno = out->write_errno != 0 ? out->write_errno : EIO;
+        const int error_number = quarvel_errno(lexer);
+        errno = error_number != 0 ? error_number : EIO;
         PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, out->name);
     }
 }
@@ -135,8 +131,9 @@ static int hand_reports(PyObject* category, PyObject* into, const char* reports,
 static const char* const listing_words[] = {"source", "verbose", "numbered", "reports", "name", "rules", NULL};
 static const char* const list_file_words[] = {"source", "output", "verbose", "numbered", "reports", "name", "rules", NULL};
 
-/* Lists `src` into `out` with the GIL released; the reports are warned about after it.
- * Returns 0, or -1 with the first error set: the warnings come first, so that none is lost. */
+/* Lists `src` into `out`, or into the path of `through` when it has one, with the GIL
+ * released; the reports are warned about after it. Returns 0, or -1 with the first error
+ * set: the warnings come first, so that none is lost. */
 static int list_source(PyObject* category, PyObject* into, PyObject* name, source* src, FILE* out, sink* through,
                        unsigned layout, int rules) {
     quarvel_lexer* lexer;
@@ -150,22 +147,29 @@ static int list_source(PyObject* category, PyObject* into, PyObject* name, sourc
         return -1;
     }
     int status;
+    const char* input_name = name != NULL ? PyBytes_AS_STRING(name) : source_display_name(src);
+    const char* path = through != NULL && through->name_fs != NULL ? PyBytes_AS_STRING(through->name_fs) : NULL;
     Py_BEGIN_ALLOW_THREADS
-    status = quarvel_list(lexer, out, layout, name != NULL ? PyBytes_AS_STRING(name) : source_display_name(src),
-                          messages);
-    quarvel_close(lexer);
+    status = path != NULL ? quarvel_list_path(lexer, path, layout, input_name, messages)
+                          : quarvel_list(lexer, out, layout, input_name, messages);
     Py_END_ALLOW_THREADS
     int reported = fclose(messages);
     int failed = reported != 0 ? (PyErr_NoMemory(), -1) : hand_reports(category, into, reports, reports_size);
     free(reports);
-    if (status == QUARVEL_OK) return failed;
+    if (status == QUARVEL_OK) {
+        quarvel_close(lexer);
+        return failed;
+    }
     /* The listing's error is raised; a warning turned into an error before it is its context. */
     PyObject* warning = failed ? take_exception() : NULL;
-    if (status == QUARVEL_ERROR_WRITE && through != NULL) {
-        sink_raise(through);
+    const int of_output = status == QUARVEL_ERROR_WRITE || status == QUARVEL_ERROR_OPEN ||
+                          (status == QUARVEL_ERROR_BAD_ARGUMENT && path != NULL);
+    if (of_output && through != NULL) {
+        sink_raise(through, status, lexer);
     } else {
-        source_raise(src, status);
+        source_raise(src, status, lexer);
     }
+    quarvel_close(lexer);
     if (warning != NULL) {
         PyObject* now = take_exception();
         PyException_SetContext(now, warning); /* steals warning */
@@ -231,43 +235,28 @@ PyObject* listing_to_bytes(PyObject* category, PyObject* args, PyObject* kwargs)
     return result;
 }
 
-/* Opens the output path for writing, unless it is the input itself, which the listing would
- * empty before reading it. */
-static int open_output(sink* out, PyObject* object, const source* src) {
-    PyObject *name, *name_fs;
-    if (path_names(object, &name, &name_fs) != 0) return -1;
-    int fd = -1, error = 0, is_input = 0;
-    Py_BEGIN_ALLOW_THREADS
-    struct stat input, output;
-    if (src->fd >= 0 && fstat(src->fd, &input) == 0 && S_ISREG(input.st_mode) &&
-        stat(PyBytes_AS_STRING(name_fs), &output) == 0 && input.st_dev == output.st_dev &&
-        input.st_ino == output.st_ino) {
-        is_input = 1;
-    } else {
-        fd = open(PyBytes_AS_STRING(name_fs), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) error = errno;
+/* Whether the file object `object` has a descriptor (fileno()) on the file that the path
+ * `name_fs` names: a listing there would replace what the object still has to read. Errors
+ * of fileno() only say that it has none. */
+static int file_object_is_output(PyObject* object, PyObject* name_fs) {
+    PyObject* number = PyObject_CallMethod(object, "fileno", NULL);
+    if (number == NULL) {
+        PyErr_Clear();
+        return 0;
     }
-    Py_END_ALLOW_THREADS
-    Py_DECREF(name_fs);
-    if (is_input) {
-        PyObject* exception = PyObject_CallFunction(PyExc_OSError, "isO", EINVAL,
-                                                    "the output is the input itself", name);
-        if (exception != NULL) {
-            PyErr_SetObject(PyExc_OSError, exception);
-            Py_DECREF(exception);
-        }
-        Py_DECREF(name);
-        return -1;
-    }
+    const int fd = PyLong_Check(number) ? (int)PyLong_AsLong(number) : -1;
+    Py_DECREF(number);
     if (fd < 0) {
-        errno = error;
-        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name);
-        Py_DECREF(name);
-        return -1;
+        PyErr_Clear();
+        return 0;
     }
-    out->name = name;
-    out->fd = fd;
-    return 0;
+    struct stat input, output;
+    int same;
+    Py_BEGIN_ALLOW_THREADS
+    same = fstat(fd, &input) == 0 && S_ISREG(input.st_mode) && stat(PyBytes_AS_STRING(name_fs), &output) == 0 &&
+           input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+    Py_END_ALLOW_THREADS
+    return same;
 }
 
 static PyObject* list_to_output(PyObject* category, PyObject* object, PyObject* output, PyObject* into, PyObject* name,
@@ -290,7 +279,7 @@ PyObject* listing_to_output(PyObject* category, PyObject* args, PyObject* kwargs
 /* list_file() once its words are read. */
 static PyObject* list_to_output(PyObject* category, PyObject* object, PyObject* output, PyObject* into, PyObject* name,
                                 unsigned layout, int rules) {
-    sink out = {NULL, -1, 0, NULL, NULL};
+    sink out = {NULL, NULL, NULL, NULL};
     const int to_path = is_path(output);
     if (!to_path) {
         out.write = PyObject_GetAttrString(output, "write");
@@ -303,35 +292,27 @@ static PyObject* list_to_output(PyObject* category, PyObject* object, PyObject* 
                                 Py_TYPE(output)->tp_name);
         }
     }
+    if (to_path && path_names(output, &out.name, &out.name_fs) != 0) return NULL;
     source src;
     if (source_open(&src, object) != 0) {
+        Py_XDECREF(out.name);
+        Py_XDECREF(out.name_fs);
         Py_XDECREF(out.write);
         return NULL;
     }
-    if (to_path && open_output(&out, output, &src) != 0) {
-        source_close(&src);
-        return NULL;
-    }
     int failed = -1;
-    FILE* stream = sink_stream(&out);
-    if (stream == NULL) {
+    FILE* stream = to_path ? NULL : sink_stream(&out);
+    if (to_path && src.kind == SOURCE_FILE && file_object_is_output(src.file, out.name_fs)) {
+        /* A path source is the library's to refuse; a file object's file only we can tell. */
+        raise_output_is_input(out.name);
+    } else if (!to_path && stream == NULL) {
         PyErr_NoMemory();
     } else {
         failed = list_source(category, into == Py_None ? NULL : into, name, &src, stream, &out, layout, rules);
-        fclose(stream);  /* unbuffered: nothing is left to write */
     }
+    if (stream != NULL) fclose(stream);  /* unbuffered: nothing is left to write */
     source_close(&src);
-    if (out.fd >= 0) {
-        int closed;
-        Py_BEGIN_ALLOW_THREADS
-        closed = close(out.fd);
-        Py_END_ALLOW_THREADS
-        if (closed != 0 && !failed) {
-            /* A file system may only tell at close that the bytes could not be stored. */
-            PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, out.name);
-            failed = -1;
-        }
-    } else if (!failed) {
+    if (!to_path && !failed) {
         /* The program flushes its output at the end; so does a file object's listing. */
         PyObject* result = PyObject_CallMethod(output, "flush", NULL);
         if (result == NULL && PyErr_ExceptionMatches(PyExc_AttributeError)) {
@@ -342,6 +323,7 @@ static PyObject* list_to_output(PyObject* category, PyObject* object, PyObject* 
         Py_XDECREF(result);
     }
     Py_XDECREF(out.name);
+    Py_XDECREF(out.name_fs);
     Py_XDECREF(out.write);
     Py_XDECREF(out.error);
     if (failed) return NULL;

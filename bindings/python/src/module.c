@@ -70,8 +70,9 @@ static PyMethodDef module_functions[] = {
     {"list_file", (PyCFunction)(void (*)(void))list_file, METH_VARARGS | METH_KEYWORDS,
      "list_file(source, output, *, verbose=False, numbered=False, reports=None, name=None,\n"
      "          rules='listing')\n--\n\n"
-     "Writes the listing of `source` to `output`, a path (created or emptied; never the\n"
-     "input itself) or a binary file object (anything with write; flushed at the end).\n\n"
+     "Writes the listing of `source` to `output`, a path (made anew: an old file of that\n"
+     "name is deleted first, so its other names keep their bytes; never the input itself,\n"
+     "EINVAL) or a binary file object (anything with write; flushed at the end).\n\n"
      "The GIL is released while the listing runs: threads list files in parallel (a file\n"
      "object's read() and write() take the GIL for each block). The data reports are\n"
      "issued as warnings of category DataWarning after the listing, or appended to the list\n"
@@ -98,8 +99,9 @@ static PyMethodDef module_functions[] = {
      "The text a reader sees in the page `source`, as bytes: byte for byte what the\n"
      "quarvel-text program writes for that one input. The page is read under the HTML rules;\n"
      "tags, comments and hidden elements (script, style, title, ...) are left out, character\n"
-     "references are decoded into UTF-8 and other bytes pass as they are, blocks stand on lines\n"
-     "of their own and blanks collapse outside pre and textarea.\n\n"
+     "references are decoded into UTF-8, zero bytes dropped and other bytes passed as they are,\n"
+     "blocks stand on lines of their own and blanks collapse outside pre, textarea, listing\n"
+     "and plaintext (quarvel-text(1) has the rules in full).\n\n"
      "`source` is as for tokens(). The GIL is released while the text is made, as for\n"
      "list_file() (a file object's read() takes it for each block). Errors as for tokens();\n"
      "MemoryError when the text does not fit in memory."},

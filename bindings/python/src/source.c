@@ -10,8 +10,10 @@
 
 /* ---- Paths ------------------------------------------------------------------------- */
 
-/* The lexer's read function over the source's descriptor. It runs with the GIL released,
- * so it touches nothing of Python; an interrupted read is simply tried again. */
+/* The lexer's read function over a FIFO or a device that the source opened. It runs with the
+ * GIL released; a read that a signal interrupted runs the signal's Python handler first (with
+ * the GIL), so that Ctrl-C is heard while a slow writer keeps the read waiting: the handler's
+ * exception (KeyboardInterrupt) ends the input and is raised. */
 static ptrdiff_t read_descriptor(void* context, unsigned char* into, size_t most) {
     source* src = (source*)context;
     for (;;) {
@@ -21,43 +23,65 @@ static ptrdiff_t read_descriptor(void* context, unsigned char* into, size_t most
             src->read_errno = errno;
             return -1;
         }
+        PyGILState_STATE gil = PyGILState_Ensure();
+        const int failed = PyErr_CheckSignals();
+        if (failed) src->error = take_exception();
+        PyGILState_Release(gil);
+        if (failed) return -1;
     }
 }
 
-/* Opens the path `object` (a str, or what os.fspath makes of an os.PathLike) for reading. */
+/* Opens a FIFO or a device by name, its Python signal handlers heard while open() waits (a
+ * FIFO's for its writer). 0, or -1 with the exception set. */
+static int open_waiting(source* src, PyObject* name) {
+    for (;;) {
+        int fd, error;
+        Py_BEGIN_ALLOW_THREADS
+        fd = open(PyBytes_AS_STRING(src->name_fs), O_RDONLY | O_CLOEXEC);
+        error = errno;
+        Py_END_ALLOW_THREADS
+        if (fd >= 0) {
+            src->fd = fd;
+            return 0;
+        }
+        if (error != EINTR) {
+            errno = error;
+            PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name);
+            return -1;
+        }
+        if (PyErr_CheckSignals() != 0) return -1;
+    }
+}
+
+/* Opens the path `object` (a str, or what os.fspath makes of an os.PathLike) for reading: a
+ * file by the library (with the read-ahead thread of a large one, and a folder refused),
+ * a FIFO or a device by the source itself, whose reads must let Python's signal handlers run,
+ * where the library's would wait on through a signal. */
 static int open_path(source* src, PyObject* object) {
     PyObject *name, *name_fs;
     if (path_names(object, &name, &name_fs) != 0) return -1;
-    int fd;
-    int error = 0;
-    Py_BEGIN_ALLOW_THREADS
-    fd = open(PyBytes_AS_STRING(name_fs), O_RDONLY | O_CLOEXEC);
-    struct stat status;
-    if (fd < 0) {
-        error = errno;
-    } else if (fstat(fd, &status) != 0) {
-        error = errno;
-    } else if (S_ISDIR(status.st_mode)) {
-        /* open() takes a folder for reading; its first read() would fail instead. */
-        error = EISDIR;
-    }
-    if (error != 0 && fd >= 0) {
-        close(fd);
-        fd = -1;
-    }
-    Py_END_ALLOW_THREADS
-    if (fd < 0) {
-        errno = error;
-        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name);
-        Py_DECREF(name);
-        Py_DECREF(name_fs);
-        return -1;
-    }
     src->kind = SOURCE_PATH;
     src->name = name;
     src->name_fs = name_fs;
-    src->fd = fd;
-    return 0;
+    struct stat status;
+    int waits;
+    Py_BEGIN_ALLOW_THREADS
+    waits = stat(PyBytes_AS_STRING(name_fs), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) ||
+                                                               S_ISSOCK(status.st_mode));
+    Py_END_ALLOW_THREADS
+    int opened = QUARVEL_OK;
+    if (waits) {
+        if (open_waiting(src, name) != 0) opened = QUARVEL_ERROR_OPEN;
+    } else {
+        Py_BEGIN_ALLOW_THREADS
+        opened = quarvel_open_path(&src->lexer, PyBytes_AS_STRING(name_fs));
+        Py_END_ALLOW_THREADS
+        if (opened == QUARVEL_ERROR_OPEN) PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name);
+        if (opened != QUARVEL_OK && opened != QUARVEL_ERROR_OPEN) raise_library_error(opened);
+    }
+    if (opened == QUARVEL_OK) return 0;
+    source_close(src);
+    return -1;
 }
 
 /* ---- File objects ------------------------------------------------------------------ */
@@ -194,6 +218,13 @@ int source_lexer(source* src, int rules, quarvel_lexer** lexer) {
         status = quarvel_open_memory(lexer, PyBytes_AS_STRING(src->bytes), (size_t)PyBytes_GET_SIZE(src->bytes));
         break;
     case SOURCE_PATH:
+        if (src->lexer != NULL) {
+            /* Opened with the path: the lexer is the caller's from now on. */
+            *lexer = src->lexer;
+            src->lexer = NULL;
+            status = QUARVEL_OK;
+            break;
+        }
         status = quarvel_open_function(lexer, read_descriptor, src);
         break;
     case SOURCE_FILE:
@@ -250,7 +281,7 @@ int raise_library_error(int status) {
     return -1;
 }
 
-int source_raise(source* src, int status) {
+int source_raise(source* src, int status, const quarvel_lexer* lexer) {
     if (status != QUARVEL_ERROR_READ) return raise_library_error(status);
     if (src->error != NULL) {
         /* The file object's own exception, with its traceback. */
@@ -258,8 +289,9 @@ int source_raise(source* src, int status) {
         src->error = NULL;
         return -1;
     }
-    if (src->kind == SOURCE_PATH && src->read_errno != 0) {
-        errno = src->read_errno;
+    const int error_number = src->fd >= 0 ? src->read_errno : quarvel_errno(lexer);
+    if (src->kind == SOURCE_PATH && error_number != 0) {
+        errno = error_number;
         PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, src->name);
         return -1;
     }
@@ -272,6 +304,10 @@ const char* source_display_name(const source* src) {
 }
 
 void source_close(source* src) {
+    if (src->lexer != NULL) {
+        quarvel_close(src->lexer);
+        src->lexer = NULL;
+    }
     if (src->fd >= 0) {
         close(src->fd);
         src->fd = -1;

@@ -3,7 +3,8 @@
  * A source is a path (str or os.PathLike), bytes-like content, or a binary file object. The
  * source owns what the lexer reads from (the descriptor it opened, the bytes, the file
  * object) and remembers why a read failed, so that the error raised is the one that
- * happened: the errno of a path's read(), or the exception the file object raised. */
+ * happened: the errno of a path's read() (quarvel_errno), or the exception that the file
+ * object, or a signal handler, raised. */
 #ifndef QUARVEL_PY_SOURCE_H
 #define QUARVEL_PY_SOURCE_H
 
@@ -15,7 +16,8 @@
 typedef enum {
     SOURCE_NONE,   /* closed, or never opened */
     SOURCE_MEMORY, /* `bytes`: an immutable bytes object, read in place */
-    SOURCE_PATH,   /* `fd`: a descriptor the source opened and closes */
+    SOURCE_PATH,   /* `lexer`: opened by the library over a file; or `fd`: a FIFO or a
+                    * device that the source opened, read with its own read function */
     SOURCE_FILE    /* `file`: a file object, read through readinto() or read() */
 } source_kind;
 
@@ -28,9 +30,11 @@ typedef struct {
     PyObject* method;  /* SOURCE_FILE: its bound readinto (when `into`) or read */
     PyObject* buffer;  /* SOURCE_FILE: the bytearray that readinto() fills */
     int into;          /* SOURCE_FILE: whether `method` is readinto */
-    int fd;            /* SOURCE_PATH: the open descriptor, or -1 */
-    int read_errno;    /* SOURCE_PATH: the errno of the read that failed, or 0 */
-    PyObject* error;   /* SOURCE_FILE: the exception of the read that failed, or NULL */
+    quarvel_lexer* lexer; /* SOURCE_PATH: the lexer opened over a file, until source_lexer */
+    int fd;            /* SOURCE_PATH: the FIFO's or device's descriptor, or -1 */
+    int read_errno;    /* SOURCE_PATH over `fd`: the errno of the read that failed, or 0 */
+    PyObject* error;   /* the exception of the read that failed (a file object's, or a signal
+                        * handler's), or NULL */
 } source;
 
 /* source_open: fills *src from `object`, opening a path at once. Returns 0, or -1 with an
@@ -38,18 +42,18 @@ typedef struct {
  * the failed open() with filename set (IsADirectoryError for a folder). */
 int source_open(source* src, PyObject* object);
 
-/* source_lexer: a new lexer over the source at *lexer, cutting by `rules` (a QUARVEL_RULES_*
- * number); 0, or -1 with MemoryError set. */
+/* source_lexer: a new lexer over the source at *lexer (for a file, the one opened with it),
+ * cutting by `rules` (a QUARVEL_RULES_* number); 0, or -1 with MemoryError set. */
 int source_lexer(source* src, int rules, quarvel_lexer** lexer);
 
 /* source_needs_gil: whether the lexer's reads call into Python (a file object). Reads of the
  * other kinds may run with the GIL released. */
 int source_needs_gil(const source* src);
 
-/* source_raise: sets the exception for `status`, a negative code from a call on the lexer:
- * for QUARVEL_ERROR_READ the file object's own exception, or OSError from the errno of the
- * failed read() with filename set. Returns -1. Must hold the GIL. */
-int source_raise(source* src, int status);
+/* source_raise: sets the exception for `status`, a negative code from a call on `lexer`:
+ * for QUARVEL_ERROR_READ the file object's (or signal handler's) own exception, or OSError
+ * from the errno of the failed read() with filename set. Returns -1. Must hold the GIL. */
+int source_raise(source* src, int status, const quarvel_lexer* lexer);
 
 /* source_display_name: the name the data reports give the input: the path's bytes, "-"
  * for content and file objects. Valid while the source is open. */

@@ -50,7 +50,6 @@ PyObject* text_of_source(PyObject* object) {
     int status;
     Py_BEGIN_ALLOW_THREADS
     status = quarvel_text(lexer, append_text, &out);
-    quarvel_close(lexer);
     Py_END_ALLOW_THREADS
     PyObject* result = NULL;
     if (status == QUARVEL_OK) {
@@ -58,8 +57,9 @@ PyObject* text_of_source(PyObject* object) {
     } else if (status == QUARVEL_ERROR_WRITE) {
         PyErr_NoMemory(); /* the buffer above is the only writer */
     } else {
-        source_raise(&src, status);
+        source_raise(&src, status, lexer);
     }
+    quarvel_close(lexer);
     free(out.bytes);
     source_close(&src);
     return result;

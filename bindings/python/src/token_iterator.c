@@ -74,7 +74,7 @@ static int read_batch(token_iterator* it) {
     }
     it->state = ITERATOR_OPEN;
     if (status == QUARVEL_END) return 0;
-    if (status < 0) return source_raise(&it->src, status);
+    if (status < 0) return source_raise(&it->src, status, it->lexer);
     /* A count from here on: QUARVEL_MORE, negative, is only a push lexer's, and the sources
      * make none. */
     if (status > batch_tokens) return raise_library_error(QUARVEL_ERROR_INTERNAL);

@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 """The comparisons of bench/ run as tests: the HTML rules against html5lib over the corpus's
-pages, the XML rules against expat over the XML files the corpus is made of. Each is skipped,
-saying why, when $QUARVEL_CORPUS is not set or its peer is missing; $QUARVEL_CORPUS_FILES
-(default 400) pages are compared, as in test_corpus (0: all of them)."""
+pages, the XML rules against expat over the XML files the corpus is made of, and both over
+random markup. Each is skipped, saying why, when its peer is missing, and the corpus ones
+when $QUARVEL_CORPUS is not set; $QUARVEL_CORPUS_FILES (default 400) pages are compared, as
+in test_corpus (0: all of them)."""
 import contextlib
 import importlib.util
 import io
@@ -30,11 +31,20 @@ def run_script(name, *args):
     return status, out.getvalue()
 
 
+def need_html5lib(test):
+    if importlib.util.find_spec("html5lib") is None:
+        test.skipTest(f"html5lib is not installed for {sys.executable} (Debian: python3-html5lib)")
+
+
+def need_expat(test):
+    if not os.path.exists("/usr/include/expat.h"):
+        test.skipTest("no expat headers (Debian: libexpat1-dev)")
+
+
 @unittest.skipUnless(CORPUS, "no corpus: set QUARVEL_CORPUS (bench/make_corpus.sh makes one)")
 class Html5lib(unittest.TestCase):
     def test_html_rules_agree_with_html5lib(self):
-        if importlib.util.find_spec("html5lib") is None:
-            self.skipTest(f"html5lib is not installed for {sys.executable} (Debian: python3-html5lib)")
+        need_html5lib(self)
         if not os.path.isdir(os.path.join(CORPUS, "small")):
             self.skipTest(f"no small/ tree in {CORPUS}")
         files = os.environ.get("QUARVEL_CORPUS_FILES", "400")
@@ -49,9 +59,23 @@ class Expat(unittest.TestCase):
         import compare_expat
         if not shutil.which("dpkg") or not compare_expat.package_files():
             self.skipTest("the XML packages of bench/make_corpus.sh are not installed")
-        if not os.path.exists("/usr/include/expat.h"):
-            self.skipTest("no expat headers (Debian: libexpat1-dev)")
+        need_expat(self)
         status, out = run_script("compare_expat")
+        print(out)
+        self.assertEqual(status, 0, out)
+
+
+class RandomMarkup(unittest.TestCase):
+    def test_html_rules_agree_with_html5lib(self):
+        need_html5lib(self)
+        status, out = run_script("compare_html5lib", "--random", "3000", "--jobs", "4", "--min-pages", "100",
+                                 "--min-tokens", "100")
+        print(out)
+        self.assertEqual(status, 0, out)
+
+    def test_xml_rules_agree_with_expat(self):
+        need_expat(self)
+        status, out = run_script("compare_expat", "--random", "1000", "--min", "100")
         print(out)
         self.assertEqual(status, 0, out)
 

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """listing() and list_file(): the program's listings byte for byte, the data reports as
 warnings, outputs of every kind, threads, and errors."""
+import errno
 import glob
 import io
 import os
@@ -192,6 +193,33 @@ class ListFile(unittest.TestCase):
             self.assertEqual(f.read(), PAGE, "the input was emptied")
         with self.assertRaises(TypeError):
             quarvel.list_file(source, 3)
+
+    def test_an_old_output_is_made_anew_and_its_hard_link_keeps_its_bytes(self):
+        scratch = Scratch(self)
+        out = scratch.path("out.list", b"old bytes\n")
+        other = scratch.path("other.list")
+        os.link(out, other)
+        quarvel.list_file(PAGE, out)
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(), CASES[1][2]["terse"])
+        with open(other, "rb") as f:
+            self.assertEqual(f.read(), b"old bytes\n")
+
+    def test_a_file_object_onto_its_own_path_is_refused_and_the_input_kept(self):
+        scratch = Scratch(self)
+        source = scratch.path("k.html", PAGE)
+        other = scratch.path("same.html")
+        os.link(source, other)
+        for output in (source, other):
+            with open(source, "rb") as f, self.assertRaises(OSError) as caught:
+                quarvel.list_file(f, output)
+            self.assertEqual((caught.exception.errno, caught.exception.filename), (errno.EINVAL, output))
+            with open(source, "rb") as f:
+                self.assertEqual(f.read(), PAGE, "the input was emptied")
+        # A file object without a descriptor, or on another file, lists as before.
+        with open(source, "rb") as f:
+            quarvel.list_file(f, scratch.path("out.list"))
+        quarvel.list_file(io.BytesIO(PAGE), source)
 
     def test_write_failure(self):
         with self.assertRaises(OSError) as caught:

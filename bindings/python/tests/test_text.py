@@ -23,6 +23,7 @@ CASES = [
     ("cells_of_a_row_apart_by_a_tab", b"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>",
      b"a\tb\nc\n"),
     ("other_bytes_pass_as_they_are", b"\xff\xfe<br>\xe9", b"\xff\xfe\n\xe9\n"),
+    ("zero_bytes_dropped", b"a\0b<p>\0</p>", b"ab\n"),
 ]
 
 

@@ -3,8 +3,10 @@
 import io
 import os
 import shutil
+import signal
 import subprocess
 import sys
+import time
 import unittest
 
 import quarvel
@@ -92,6 +94,53 @@ class SourcesAgree(unittest.TestCase):
                 # (A tag's line end is a blank.)
                 self.assertEqual(len(b"".join(t[1] for t in whole)),
                                  len(data.replace(b"\r\n", b"\n").replace(b"\r", b"\n")))
+
+
+def thread_count():
+    with open("/proc/self/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("Threads:"))
+
+
+class Paths(unittest.TestCase):
+    def test_a_large_file_is_read_ahead_by_a_second_thread(self):
+        # 6 MB of "<p id=N>x</p>" lines, four tokens each: the tag, x, the end tag, the line feed.
+        lines = [b"<p id=%d>x</p>\n" % n for n in range(1, 400001)]
+        path = Scratch(self).path("big.html", b"".join(lines))
+        before = thread_count()
+        count = most = 0
+        for token in quarvel.tokens(path):
+            count += 1
+            if count == 5:
+                self.assertEqual(token.data, b"<p id=2>")
+            if count % 100000 == 0:
+                most = max(most, thread_count())
+        self.assertEqual(count, 4 * len(lines))
+        # Counted against the threads after the end, for a sanitizer may start one meanwhile.
+        after = thread_count()
+        self.assertGreaterEqual(after, before)
+        self.assertEqual(most, after + 1, "the read-ahead thread, ended with the input")
+
+    @unittest.skipUnless(hasattr(os, "mkfifo"), "no FIFOs here")
+    def test_ctrl_c_is_heard_while_a_fifo_waits_for_its_writer(self):
+        # text() reads with the GIL released, and must hear it all the same.
+        for call in ("list(quarvel.tokens(sys.argv[1]))", "quarvel.text(sys.argv[1])"):
+            with self.subTest(call=call):
+                fifo = Scratch(self).path("slow.fifo")
+                os.mkfifo(fifo)
+                reader = subprocess.Popen(
+                    [sys.executable, "-c", f"import quarvel, sys, time\ntry:\n    {call}\n"
+                     "except KeyboardInterrupt:\n    print('interrupted', flush=True)\n    sys.exit(3)\n", fifo],
+                    stdout=subprocess.PIPE, env=dict(os.environ))
+                with open(fifo, "wb") as writer:  # waits for the reader to open it
+                    writer.write(b"<p>some text")
+                    writer.flush()
+                    time.sleep(0.5)  # the reader waits in read() for more
+                    sent = time.monotonic()
+                    reader.send_signal(signal.SIGINT)
+                    out, _ = reader.communicate(timeout=10)
+                    waited = time.monotonic() - sent
+                self.assertEqual((reader.returncode, out), (3, b"interrupted\n"))
+                self.assertLess(waited, 1.0)
 
 
 class TokenObject(unittest.TestCase):
