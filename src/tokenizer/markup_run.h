@@ -211,7 +211,7 @@ inline constexpr struct TagClasses {
 
 // A start or end tag from run.pos, read as tag_byte reads it: the index of its closing '>',
 // or 0 when the reader must take it. Keeps the name, where the HTML rules may switch on it,
-// and whether the tag closed itself, in `m`.
+// and whether the tag closed itself, in `m`, once the tag is whole.
 inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds) {
     const unsigned char* const data = run.data;
     const std::uint8_t* const of = tag_classes.of;
@@ -221,17 +221,19 @@ inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds) {
     while (p < limit && of[data[p]] <= tag_eq) ++p;
     if (p >= limit) return 0;
     const std::size_t length = p - name;
-    m.name_length = static_cast<std::uint8_t>(length <= MarkupState::name_room ? length : MarkupState::name_too_long);
-    if (run.html && length <= MarkupState::name_room) {
-        for (std::size_t i = 0; i < length; ++i) m.name[i] = static_cast<char>(ascii_lower(data[name + i]));
-    }
     Inside at = Inside::tag_name;
     for (;;) {
         if (p >= limit) return 0;
         const unsigned k = of[data[p]];
         if (k >= tag_gt) {
             if (k == tag_stop) return 0;
+            // Only a tag taken whole changes `m`: the reader reads a tag left to it afresh.
             m.self_closed = at == Inside::self_closing;
+            m.name_length =
+                static_cast<std::uint8_t>(length <= MarkupState::name_room ? length : MarkupState::name_too_long);
+            if (run.html && length <= MarkupState::name_room) {
+                for (std::size_t i = 0; i < length; ++i) m.name[i] = static_cast<char>(ascii_lower(data[name + i]));
+            }
             return p;
         }
         if (k >= tag_space) {

@@ -198,13 +198,29 @@ TEST_P(RulesCases, SameInBatchesAndPushedAtEveryCut) {
 
 // Tokens lie in runs only where the bytes behind them can be read in whole blocks; with the
 // case twice and text behind, the run takes them, and must cut them as the reader does for a
-// push lexer fed a byte at a time.
+// push lexer fed a byte at a time. Read in short pieces, runs end inside tokens that the
+// reader then takes from their first byte.
 TEST_P(RulesCases, SameInRunsAsFromTheReader) {
     const RulesCase& c = GetParam();
     const std::string input = c.input + "\n" + c.input + std::string(100, 'z');
     const PlacedTokens whole = tokens_by_next(input, c.rules);
     ASSERT_EQ(whole.failure, "");
     EXPECT_EQ(whole.tokens, tokens_by_push(input, {1}, 0, c.rules).tokens);
+    for (std::size_t piece = 2; piece < input.size(); piece += 7) {
+        EXPECT_EQ(whole.tokens, tokens_by_reads(input, piece, c.rules).tokens) << "reads of " << piece;
+    }
+}
+
+// A run may begin a tag and leave it to the reader, where the bytes at hand end inside it;
+// the reader then reads the whole tag, its name too, and switches the content model by it.
+TEST(MarkupRules, TagLeftByARunSwitchesAsAWholeOne) {
+    for (std::size_t prefix = 1; prefix < 200; ++prefix) {
+        const std::string input =
+            std::string(prefix, 'x') + "<script type=\"a\">'<b>'</script><i>" + std::string(100, 'z');
+        const PlacedTokens got = tokens_by_reads(input, 128, QUARVEL_RULES_HTML);
+        ASSERT_EQ(got.tokens.size(), 6u) << "behind " << prefix;
+        EXPECT_EQ(got.tokens[2].bytes, "'<b>'") << "behind " << prefix;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RulesCases, ::testing::ValuesIn(kCases),
