@@ -56,37 +56,22 @@ int take_by_batch(quarvel_lexer* lexer, std::size_t most, PlacedTokens& got) {
 
 }  // namespace
 
-PlacedTokens tokens_by_next(const std::string& input, int rules) {
-    PlacedTokens got;
-    quarvel_lexer* lexer = nullptr;
-    if (quarvel_open_memory(&lexer, input.data(), input.size()) != QUARVEL_OK ||
-        quarvel_set_rules(lexer, rules) != QUARVEL_OK) {
-        quarvel_close(lexer);
-        got.failure = "open failed";
-        return got;
-    }
-    got.end = take_by_next(lexer, got);
-    note_end(lexer, got);
-    quarvel_close(lexer);
-    return got;
-}
-
-PlacedTokens tokens_by_batch(const std::string& input, std::size_t most, int rules) {
-    PlacedTokens got;
-    quarvel_lexer* lexer = nullptr;
-    if (quarvel_open_memory(&lexer, input.data(), input.size()) != QUARVEL_OK ||
-        quarvel_set_rules(lexer, rules) != QUARVEL_OK) {
-        quarvel_close(lexer);
-        got.failure = "open failed";
-        return got;
-    }
-    got.end = take_by_batch(lexer, most, got);
-    note_end(lexer, got);
-    quarvel_close(lexer);
-    return got;
-}
-
 namespace {
+
+// The tokens of a lexer that `opened` says was opened, under `rules`, taken by `take`.
+template <class Take>
+PlacedTokens tokens_of(int opened, quarvel_lexer* lexer, int rules, Take take) {
+    PlacedTokens got;
+    if (opened != QUARVEL_OK || quarvel_set_rules(lexer, rules) != QUARVEL_OK) {
+        quarvel_close(lexer);
+        got.failure = "open failed";
+        return got;
+    }
+    got.end = take(lexer, got);
+    note_end(lexer, got);
+    quarvel_close(lexer);
+    return got;
+}
 
 // Hands out the input at most `most` bytes a read.
 struct ShortReads {
@@ -104,20 +89,24 @@ struct ShortReads {
 
 }  // namespace
 
+PlacedTokens tokens_by_next(const std::string& input, int rules) {
+    quarvel_lexer* lexer = nullptr;
+    const int opened = quarvel_open_memory(&lexer, input.data(), input.size());
+    return tokens_of(opened, lexer, rules, take_by_next);
+}
+
+PlacedTokens tokens_by_batch(const std::string& input, std::size_t most, int rules) {
+    quarvel_lexer* lexer = nullptr;
+    const int opened = quarvel_open_memory(&lexer, input.data(), input.size());
+    return tokens_of(opened, lexer, rules,
+                     [most](quarvel_lexer* l, PlacedTokens& got) { return take_by_batch(l, most, got); });
+}
+
 PlacedTokens tokens_by_reads(const std::string& input, std::size_t most, int rules) {
-    PlacedTokens got;
     ShortReads reads{input, most};
     quarvel_lexer* lexer = nullptr;
-    if (quarvel_open_function(&lexer, ShortReads::read, &reads) != QUARVEL_OK ||
-        quarvel_set_rules(lexer, rules) != QUARVEL_OK) {
-        quarvel_close(lexer);
-        got.failure = "open failed";
-        return got;
-    }
-    got.end = take_by_next(lexer, got);
-    note_end(lexer, got);
-    quarvel_close(lexer);
-    return got;
+    const int opened = quarvel_open_function(&lexer, ShortReads::read, &reads);
+    return tokens_of(opened, lexer, rules, take_by_next);
 }
 
 PlacedTokens tokens_by_push(const std::string& input, const std::vector<std::size_t>& sizes, std::size_t batch,
