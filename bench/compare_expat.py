@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Checks Quarvel's XML rules against expat, file by file.
 
-    bench/compare_expat.py [--expat-spans PATH] [--show N] [--min PERCENT]
+    bench/compare_expat.py [--expat-spans PATH] [--files N] [--show N] [--min PERCENT]
                            [--random N [--seed S] | FILE_OR_FOLDER...]
 
 With no FILE, the XML files that bench/make_corpus.sh reads: the regular .xml and .xsl files
@@ -195,6 +195,7 @@ def compare_file(quarvel, path, expected, differences, notes):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--expat-spans', help='the built bench/refs/expat_spans.c (default: built into build/bench-refs)')
+    parser.add_argument('--files', type=int, help='compare only the first N files')
     parser.add_argument('--show', type=int, default=3, help='examples per kind of difference')
     parser.add_argument('--min', type=float, default=99.9, help='share of well-formed files that must agree')
     parser.add_argument('--random', type=int, metavar='N', help='N random documents')
@@ -206,7 +207,7 @@ def main():
         if args.random:
             files = random_files(folder, args.random, args.seed)
         else:
-            files = expand(args.names) if args.names else package_files()
+            files = (expand(args.names) if args.names else package_files())[:args.files]
         if not files:
             sys.exit('no XML files')
         return compare(quarvel, files, args)

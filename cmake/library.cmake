@@ -23,15 +23,8 @@ endif()
 # without link-time optimisation, whose intermediate code a static library must not carry.
 add_library(quarvel_library_objects OBJECT
   ${quarvel_engine_sources}
-  src/api/lexers.cpp
-  src/api/listing.cpp
-  src/api/record.cpp
-  src/api/version.cpp
-  src/api/batch.cpp
-  src/api/push_lexer.cpp
-  src/api/attributes.cpp
-  src/api/text.cpp
-  src/common/file_access.cpp
+  ${quarvel_api_sources}
+  ${quarvel_shared_sources}
 )
 target_include_directories(quarvel_library_objects PUBLIC src include)
 target_compile_features(quarvel_library_objects PUBLIC cxx_std_17)

@@ -209,7 +209,10 @@ string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" quarvel_source_re "${PROJECT_
 string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" quarvel_binary_re "${PROJECT_BINARY_DIR}")
 set(CPACK_SOURCE_IGNORE_FILES
   "/\\.git/" "/\\.git$" "^${quarvel_source_re}/(build[^/]*|out|corpus)/" "^${quarvel_binary_re}/"
-  "/bench/results/quick" "\\.swp$" "~$" "/__pycache__/")
+  "/bench/results/quick" "\\.swp$" "~$" "/__pycache__/"
+  # What the bindings' own builds leave in a checkout (their .gitignore files).
+  "^${quarvel_source_re}/bindings/node/(build|node_modules|vendor|prebuilds)/" "^${quarvel_source_re}/bindings/node/.*\\.tgz$"
+  "^${quarvel_source_re}/bindings/python/(build|dist|vendor)/" "\\.egg-info/")
 # A SHA-256 file beside every package made, the tarball's included.
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_VERBATIM_VARIABLES ON)

@@ -272,6 +272,15 @@ typedef quarvel_line_number quarvel_offset;
 QUARVEL_API int quarvel_position(const quarvel_lexer* lexer, quarvel_offset* offset,
                                  quarvel_offset* column);
 
+/* quarvel_set_offset_base: makes the offsets of `lexer` count from `base` instead of 0: the
+ * first byte it reads is at offset `base`, as when the input is a file read from that offset
+ * on. Lines still count from 1, and columns from 1 as if that byte began a line. Made before
+ * the first token; without the call offsets count from 0. Returns QUARVEL_OK;
+ * QUARVEL_ERROR_NULL_ARGUMENT for a null lexer; QUARVEL_ERROR_BAD_ARGUMENT, with nothing
+ * changed, for a negative base or once a token has been read (by quarvel_next,
+ * quarvel_next_batch or a listing). */
+QUARVEL_API int quarvel_set_offset_base(quarvel_lexer* lexer, quarvel_offset base);
+
 /* ---- Batches ----------------------------------------------------------------------- */
 
 /* One token of a batch: what quarvel_next tells about it, and where it begins. */

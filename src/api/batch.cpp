@@ -90,7 +90,7 @@ int read_pending_batch(quarvel_lexer& handle) {
     const BatchEnd end = fill(handle, taker);
     handle.pending_end = taker.at;
     const auto count = static_cast<int>(handle.pending_end - handle.pending);
-    if (count > 0 || end != BatchEnd::held) handle.rules_fixed = true;
+    if (count > 0 || end != BatchEnd::held) handle.settings_fixed = true;
     return count > 0 ? count : end_of_tokens(handle, end);
 }
 
@@ -122,7 +122,7 @@ int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most) {
         } else {
             forget_last(*lexer);
             const BatchEnd end = fill(*lexer, taker);
-            if (taker.count > 0 || end != BatchEnd::held) lexer->rules_fixed = true;
+            if (taker.count > 0 || end != BatchEnd::held) lexer->settings_fixed = true;
             if (taker.count == 0) return end_of_tokens(*lexer, end);
         }
         lexer->offset = spans[taker.count - 1].offset;
@@ -143,8 +143,28 @@ int quarvel_set_rules(quarvel_lexer* lexer, int rules) {
     return guarded([&] {
         if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
         // The rules cut every token, so they are chosen before the first one.
-        if (!known_rules(rules) || lexer->rules_fixed) return QUARVEL_ERROR_BAD_ARGUMENT;
+        if (!known_rules(rules) || lexer->settings_fixed) return QUARVEL_ERROR_BAD_ARGUMENT;
         lexer->lexer->rules = rules;
+        return QUARVEL_OK;
+    });
+}
+
+int quarvel_set_offset_base(quarvel_lexer* lexer, quarvel_offset base) {
+    return guarded([&] {
+        if (lexer == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+        if (base < 0 || lexer->settings_fixed) return QUARVEL_ERROR_BAD_ARGUMENT;
+        // No token is handed out yet: every count of input bytes (a push lexer's fed bytes that
+        // its reader took in already too) stands at the base set before, 0 unless this is
+        // called again, and all of them move by the same amount.
+        const std::int64_t shift = base - lexer->offset;
+        XML_FILE& source = lexer->lexer->source;
+        source.input.base += static_cast<std::uint64_t>(shift);
+        source.window_base += shift;
+        TokenState& state = *lexer->lexer->token;
+        state.offset += shift;
+        state.line_start += shift;
+        lexer->offset = base;
+        push_shift_offsets(*lexer, shift);
         return QUARVEL_OK;
     });
 }

@@ -41,8 +41,9 @@ struct quarvel_lexer {
     // from where the lexer leaves it.
     int pending_room = pending_most;
     TokenBuffers buffers;
-    // Once a token was handed out, or the end of the input, the rules stay as they are.
-    bool rules_fixed = false;
+    // Once a token was handed out, or the end of the input, the rules and the offset base
+    // stay as they are.
+    bool settings_fixed = false;
     // Whether the zero byte behind a token goes in place, right behind its bytes: behind one
     // of the input's bytes at hand, the byte there is put back before the lexer reads on
     // (behind one in a token buffer, it is a zero byte already). Not so over a caller's memory

@@ -23,7 +23,7 @@ namespace {
 int list_into(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char* input_name,
                  std::FILE* messages) {
     put_back_zeroed_byte(handle);
-    handle.rules_fixed = true;
+    handle.settings_fixed = true;
     ListingOptions options;
     options.verbose = (layout & QUARVEL_VERBOSE) != 0;
     options.number_lines = (layout & QUARVEL_NUMBERED) != 0;

@@ -24,7 +24,7 @@ struct PushInput {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::size_t capacity = 0;
-    quarvel_offset fed = 0;  // every byte fed so far
+    quarvel_offset fed = 0;  // the offset behind the last byte fed: every byte fed, from the offset base
     bool finished = false;
 };
 
@@ -99,6 +99,10 @@ void push_hand_over(quarvel_lexer& handle) {
 }
 
 bool push_unfinished(const quarvel_lexer& handle) { return handle.push != nullptr && !handle.push->finished; }
+
+void push_shift_offsets(quarvel_lexer& handle, std::int64_t shift) {
+    if (handle.push != nullptr) handle.push->fed += shift;
+}
 
 void push_input_free(PushInput* input) {
     if (input == nullptr) return;

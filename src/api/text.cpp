@@ -26,7 +26,7 @@ int text_into(quarvel_lexer& handle, TextSink sink) {
         const int set = quarvel_set_rules(&handle, QUARVEL_RULES_HTML);
         if (set != QUARVEL_OK) return set;
     }
-    handle.rules_fixed = true;
+    handle.settings_fixed = true;
     auto* text = new (std::nothrow) PageText(sink);
     if (text == nullptr) return QUARVEL_ERROR_NO_MEMORY;
     put_back_zeroed_byte(handle);

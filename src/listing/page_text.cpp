@@ -88,7 +88,12 @@ void PageText::text(const unsigned char* bytes, std::size_t n, unsigned flags) {
 // length is held and decoded with the next one.
 void PageText::decoded(const unsigned char* bytes, std::size_t n, unsigned flags, bool preserve) {
     if (!decoder_.holds_reference()) {
-        // Most text holds no reference: it is written as it is, up to the first '&'.
+        // Most text holds no reference: it is written as it is, up to the first '&'. A third
+        // of a page's texts are a lone line feed between tags.
+        if (!preserve && n == 1 && (bytes[0] == '\n' || bytes[0] == ' ')) {
+            lines_.blank();
+            return;
+        }
         if (!preserve) {
             const std::size_t plain = lines_.collapsed_to_reference(bytes, n);
             if (plain == n) return;
@@ -136,6 +141,7 @@ void PageText::markup(const unsigned char* bytes, std::size_t n, unsigned flags)
     }
     std::size_t length = 0;
     const TextElement element = text_element(bytes + from, n - from, &length);
+    if (element == TextElement::inline_element) return;  // most tags: nothing to do
     if (end) {
         end_tag(element);
     } else {

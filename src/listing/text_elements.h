@@ -50,7 +50,8 @@ struct TextElementTable {
 extern const TextElementTable text_element_table;
 
 constexpr unsigned text_element_slot(const TextElementKey& key) {
-    const std::uint64_t mixed = (key.head ^ (key.tail * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu;
+    // One multiply: the top byte of the product hangs on every bit of the sum.
+    const std::uint64_t mixed = (key.head + key.tail) * 0x9E3779B97F4A7C15u;
     return static_cast<unsigned>(mixed >> (64 - TextElementTable::slot_bits));
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/simd.h"
 #include "listing/text_elements.h"
 
 // Where the text goes: the caller's function, with its context; not 0 means stop.
@@ -39,6 +40,10 @@ public:
     // A br: a line break, or a blank line when a line break is already asked for.
     void forced_break() { breaks_ = breaks_ == 0 ? 1 : 2; }
     void tab() { separator_ = '\t'; }
+    // A lone blank of collapsing text (the line feed between two tags, most often).
+    void blank() {
+        if (separator_ == 0) separator_ = ' ';
+    }
 
     // Text whose whitespace collapses: a run of blanks is one separator between words.
     void collapsed(const unsigned char* bytes, std::size_t n) { collapse<false>(bytes, n); }
@@ -92,6 +97,36 @@ std::size_t TextLines::collapse(const unsigned char* bytes, std::size_t n) {
     unsigned char* at = block_ + used_;
     std::size_t i = 0;
     while (i < n) {
+#if QUARVEL_SSE2
+        // Prose, sixteen bytes at a time: words parted by single blanks are written as they
+        // stand, but for a blank at the end, which waits for the next word. Anything else
+        // (a run of blanks, another blank, a zero byte or control, an '&' that counts, a
+        // blank where none may be written) is left to the bytes' own loop below.
+        while (n - i >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            __m128i up_to_blank = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v);
+            if (stop_at_amp) up_to_blank = _mm_or_si128(up_to_blank, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+            const auto parts = static_cast<unsigned>(_mm_movemask_epi8(up_to_blank));
+            const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+            if (parts != blanks || (blanks & (blanks >> 1)) != 0 || blanks == 0xFFFF) break;
+            if ((blanks & 1) != 0) {
+                if ((breaks_ | separator_) != 0 || line_ends_ != 0) break;
+            } else if ((breaks_ | separator_) != 0) {
+                at = settle_at(at);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+            if ((blanks & 0x8000) != 0) {
+                at += 15;
+                separator_ = ' ';
+            } else {
+                at += 16;
+            }
+            line_ends_ = 0;
+            wrote_any_ = true;
+            i += 16;
+        }
+        if (i >= n) break;
+#endif
         const unsigned char c = bytes[i];
         if (!word[c]) {
             if (stop_at_amp && c == '&') break;

@@ -73,6 +73,12 @@ int main(int argc, char* argv[]) {
     // The input is bytes; the output is lines, which end in CR LF there as quarvel's do.
     _setmode(_fileno(stdin), _O_BINARY);
 #endif
+    // A closed standard output would take the text into /dev/null, which the guard put there,
+    // and look like success.
+    if (standard_stream_was_closed(1)) {
+        report("standard output", std::strerror(EBADF));
+        return kFileError;
+    }
     TextOutput out;
     const bool show_names = options.files.size() > 1;
     int status = kWritten;

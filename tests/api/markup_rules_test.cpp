@@ -84,6 +84,10 @@ const RulesCase kCases[] = {
     {"html_other_rawtext_elements", H, "<xmp><a></xmp><iframe><a></iframe><noembed><a></noembed><noframes><a></noframes>",
      {{'t', "<xmp>"}, {'x', "<a>"}, {'t', "</xmp>"}, {'t', "<iframe>"}, {'x', "<a>"}, {'t', "</iframe>"},
       {'t', "<noembed>"}, {'x', "<a>"}, {'t', "</noembed>"}, {'t', "<noframes>"}, {'x', "<a>"}, {'t', "</noframes>"}}},
+    // A CR or a zero byte in a tag leaves it to the byte-by-byte reader, which must read its
+    // name afresh.
+    {"html_rcdata_after_a_cr_in_the_tag", H, "<title\r><b></title>", {{'t', "<title\n>"}, {'x', "<b>"}, {'t', "</title>"}}},
+    {"html_zero_byte_in_a_tag_name", H, std::string("<title\0a><b>", 12), {{'t', std::string("<title\0a>", 9)}, {'t', "<b>"}}},
     {"html_raw_text_line_by_line", H, "<style>\na{}\n</style>",
      {{'t', "<style>"}, {'x', "\n"}, {'x', "a{}\n"}, {'t', "</style>"}}},
     {"html_script_end_tag_without_delimiter", H, "<script>a</script", {{'t', "<script>"}, {'x', "a</script"}}},
@@ -225,6 +229,17 @@ TEST(MarkupRules, TagLeftByARunSwitchesAsAWholeOne) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RulesCases, ::testing::ValuesIn(kCases),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// A raw-text start tag whose bytes stand where the lexer's run over the bytes at hand must
+// leave off, wherever that falls inside it: its name is read once, so the body is text.
+TEST(MarkupRules, ARawTextStartTagWhereARunLeavesOffStillSwitches) {
+    for (std::size_t pad = 0; pad < 160; ++pad) {
+        const std::string input = "<script a=\"x\">x<b>" + std::string(pad, 'y');
+        const PlacedTokens got = tokens_by_next(input, H);
+        ASSERT_EQ(got.tokens.size(), 2u) << input.size() << " bytes";
+        EXPECT_EQ(got.tokens[1].bytes, "x<b>" + std::string(pad, 'y')) << input.size() << " bytes";
+    }
+}
 
 TEST(MarkupRules, PositionsCountAsUnderTheListingRules) {
     // Offsets count every byte, CR included; each line end starts a line.

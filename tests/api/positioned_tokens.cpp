@@ -54,24 +54,48 @@ int take_by_batch(quarvel_lexer* lexer, std::size_t most, PlacedTokens& got) {
     }
 }
 
+// Sets the rules and the offset base of a lexer just opened; false, with the failure noted
+// and the lexer closed, when either fails.
+bool set_up(quarvel_lexer* lexer, int rules, quarvel_offset base, PlacedTokens& got) {
+    if (quarvel_set_rules(lexer, rules) == QUARVEL_OK && quarvel_set_offset_base(lexer, base) == QUARVEL_OK) return true;
+    got.failure = "setting the rules or the offset base failed";
+    quarvel_close(lexer);
+    return false;
+}
+
+// A lexer over `input`, set up as set_up says; null, with the failure noted, when that fails.
+quarvel_lexer* open_memory(const std::string& input, int rules, quarvel_offset base, PlacedTokens& got) {
+    quarvel_lexer* lexer = nullptr;
+    if (quarvel_open_memory(&lexer, input.data(), input.size()) != QUARVEL_OK) {
+        got.failure = "open failed";
+        return nullptr;
+    }
+    return set_up(lexer, rules, base, got) ? lexer : nullptr;
+}
+
 }  // namespace
 
-namespace {
-
-// The tokens of a lexer that `opened` says was opened, under `rules`, taken by `take`.
-template <class Take>
-PlacedTokens tokens_of(int opened, quarvel_lexer* lexer, int rules, Take take) {
+PlacedTokens tokens_by_next(const std::string& input, int rules, quarvel_offset base) {
     PlacedTokens got;
-    if (opened != QUARVEL_OK || quarvel_set_rules(lexer, rules) != QUARVEL_OK) {
-        quarvel_close(lexer);
-        got.failure = "open failed";
-        return got;
-    }
-    got.end = take(lexer, got);
+    quarvel_lexer* lexer = open_memory(input, rules, base, got);
+    if (lexer == nullptr) return got;
+    got.end = take_by_next(lexer, got);
     note_end(lexer, got);
     quarvel_close(lexer);
     return got;
 }
+
+PlacedTokens tokens_by_batch(const std::string& input, std::size_t most, int rules, quarvel_offset base) {
+    PlacedTokens got;
+    quarvel_lexer* lexer = open_memory(input, rules, base, got);
+    if (lexer == nullptr) return got;
+    got.end = take_by_batch(lexer, most, got);
+    note_end(lexer, got);
+    quarvel_close(lexer);
+    return got;
+}
+
+namespace {
 
 // Hands out the input at most `most` bytes a read.
 struct ShortReads {
@@ -89,35 +113,30 @@ struct ShortReads {
 
 }  // namespace
 
-PlacedTokens tokens_by_next(const std::string& input, int rules) {
-    quarvel_lexer* lexer = nullptr;
-    const int opened = quarvel_open_memory(&lexer, input.data(), input.size());
-    return tokens_of(opened, lexer, rules, take_by_next);
-}
-
-PlacedTokens tokens_by_batch(const std::string& input, std::size_t most, int rules) {
-    quarvel_lexer* lexer = nullptr;
-    const int opened = quarvel_open_memory(&lexer, input.data(), input.size());
-    return tokens_of(opened, lexer, rules,
-                     [most](quarvel_lexer* l, PlacedTokens& got) { return take_by_batch(l, most, got); });
-}
-
 PlacedTokens tokens_by_reads(const std::string& input, std::size_t most, int rules) {
+    PlacedTokens got;
     ShortReads reads{input, most};
     quarvel_lexer* lexer = nullptr;
-    const int opened = quarvel_open_function(&lexer, ShortReads::read, &reads);
-    return tokens_of(opened, lexer, rules, take_by_next);
-}
-
-PlacedTokens tokens_by_push(const std::string& input, const std::vector<std::size_t>& sizes, std::size_t batch,
-                            int rules) {
-    PlacedTokens got;
-    quarvel_lexer* lexer = nullptr;
-    if (quarvel_open_push(&lexer) != QUARVEL_OK || quarvel_set_rules(lexer, rules) != QUARVEL_OK) {
-        quarvel_close(lexer);
+    if (quarvel_open_function(&lexer, ShortReads::read, &reads) != QUARVEL_OK) {
         got.failure = "open failed";
         return got;
     }
+    if (!set_up(lexer, rules, 0, got)) return got;
+    got.end = take_by_next(lexer, got);
+    note_end(lexer, got);
+    quarvel_close(lexer);
+    return got;
+}
+
+PlacedTokens tokens_by_push(const std::string& input, const std::vector<std::size_t>& sizes, std::size_t batch,
+                            int rules, quarvel_offset base) {
+    PlacedTokens got;
+    quarvel_lexer* lexer = nullptr;
+    if (quarvel_open_push(&lexer) != QUARVEL_OK) {
+        got.failure = "open failed";
+        return got;
+    }
+    if (!set_up(lexer, rules, base, got)) return got;
     auto take = [&] { return batch == 0 ? take_by_next(lexer, got) : take_by_batch(lexer, batch, got); };
     std::size_t at = 0, round = 0;
     while (at < input.size() && got.failure.empty()) {
@@ -134,7 +153,7 @@ PlacedTokens tokens_by_push(const std::string& input, const std::vector<std::siz
         // the margin before the end of what was fed.
         quarvel_offset last_start = 0;
         quarvel_position(lexer, &last_start, nullptr);
-        if (static_cast<quarvel_offset>(at) - last_start >= QUARVEL_PUSH_MARGIN) {
+        if (base + static_cast<quarvel_offset>(at) - last_start >= QUARVEL_PUSH_MARGIN) {
             got.failure = "MORE with " + std::to_string(at) + " bytes fed and the last token at " +
                           std::to_string(last_start);
         }

@@ -47,12 +47,14 @@ struct PlacedTokens {
     std::string failure;  // what went wrong on the way, if anything did
 };
 
-// Each way reads under `rules` (QUARVEL_RULES_*), the listing rules unless told.
+// Each way reads under `rules` (QUARVEL_RULES_*), the listing rules unless told, with
+// offsets from `base` (quarvel_set_offset_base), 0 unless told.
 
 // quarvel_next and quarvel_position over a lexer over memory.
-PlacedTokens tokens_by_next(const std::string& input, int rules = QUARVEL_RULES_LISTING);
+PlacedTokens tokens_by_next(const std::string& input, int rules = QUARVEL_RULES_LISTING, quarvel_offset base = 0);
 // quarvel_next_batch over memory, asking for `most` tokens at a time.
-PlacedTokens tokens_by_batch(const std::string& input, std::size_t most, int rules = QUARVEL_RULES_LISTING);
+PlacedTokens tokens_by_batch(const std::string& input, std::size_t most, int rules = QUARVEL_RULES_LISTING,
+                             quarvel_offset base = 0);
 // quarvel_next over a read function that hands out at most `most` bytes a call.
 PlacedTokens tokens_by_reads(const std::string& input, std::size_t most, int rules = QUARVEL_RULES_LISTING);
 // A push lexer fed the chunks of `input` that `sizes` cuts (used round and round; a size of
@@ -60,4 +62,4 @@ PlacedTokens tokens_by_reads(const std::string& input, std::size_t most, int rul
 // with quarvel_next_batch of `batch` tokens when batch is above 0. Checks on the way that
 // QUARVEL_MORE comes only before quarvel_finish.
 PlacedTokens tokens_by_push(const std::string& input, const std::vector<std::size_t>& sizes, std::size_t batch = 0,
-                            int rules = QUARVEL_RULES_LISTING);
+                            int rules = QUARVEL_RULES_LISTING, quarvel_offset base = 0);

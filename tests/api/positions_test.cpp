@@ -64,7 +64,7 @@ const PositionCase kCases[] = {
     {"tag_cut_at_4095_goes_on_at_the_next_byte",
      "<" + x(5000, 'a') + ">",
      {tag("<" + x(4094, 'a'), 1, 0, 1, T), tag(x(906, 'a') + ">", 1, 4095, 4096, C)}, 5002, 5003},
-    {"empty_rest_of_a_cut_text_stands_at_the_byte_after_it",
+    {"cut_text_empty_rest_at_the_byte_after_it",
      x(4095) + "<p>",
      {text(x(4095), 1, 0, 1, T), text("", 1, 4095, 4096, C), tag("<p>", 1, 4095, 4096)}, 4098, 4099},
     {"comment_listed_line_by_line",
@@ -105,8 +105,73 @@ TEST_P(Positions, OffsetsAndColumnsEveryWay) {
     expect_tokens(tokens_by_push(c.input, {1}), c, "pushed byte by byte");
     expect_tokens(tokens_by_push(c.input, {2, 0, 5, 1, 4094, 3}, 2), c, "pushed in chunks, batches of 2");
 }
+// An offset base moves every offset by as much and leaves lines and columns as they are:
+// the same table, its offsets shifted, every way; past 4 GB too.
+TEST_P(Positions, AnOffsetBaseMovesOffsetsOnly) {
+    for (const quarvel_offset base : {quarvel_offset{100}, quarvel_offset{1} << 33}) {
+        PositionCase c = GetParam();
+        for (PlacedTok& t : c.want) t.offset += base;
+        c.end_offset += base;
+        const std::string at = " from " + std::to_string(base);
+        expect_tokens(tokens_by_next(c.input, QUARVEL_RULES_LISTING, base), c, "quarvel_next" + at);
+        expect_tokens(tokens_by_batch(c.input, 3, QUARVEL_RULES_LISTING, base), c, "batches of 3" + at);
+        expect_tokens(tokens_by_push(c.input, {1}, 0, QUARVEL_RULES_LISTING, base), c, "pushed byte by byte" + at);
+        expect_tokens(tokens_by_push(c.input, {2, 0, 5, 1, 4094, 3}, 2, QUARVEL_RULES_LISTING, base), c, "pushed in chunks" + at);
+    }
+}
 INSTANTIATE_TEST_SUITE_P(Table, Positions, ::testing::ValuesIn(kCases),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// The base is set before the first token only: later, or negative, it is refused and nothing
+// changes. Set twice before, the last one holds; a listing counts from it too.
+TEST(Positions, AnOffsetBaseIsSetBeforeTheFirstToken) {
+    EXPECT_EQ(quarvel_set_offset_base(nullptr, 5), QUARVEL_ERROR_NULL_ARGUMENT);
+    quarvel_lexer* lexer = nullptr;
+    ASSERT_EQ(quarvel_open_memory(&lexer, "ab\n<p>", 6), QUARVEL_OK);
+    EXPECT_EQ(quarvel_set_offset_base(lexer, -1), QUARVEL_ERROR_BAD_ARGUMENT);
+    EXPECT_EQ(quarvel_set_offset_base(lexer, 7), QUARVEL_OK);
+    EXPECT_EQ(quarvel_set_offset_base(lexer, 40), QUARVEL_OK);
+    quarvel_offset offset = -1, column = -1;
+    quarvel_position(lexer, &offset, &column);
+    EXPECT_EQ(offset, 40) << "before the first token: the base";
+    EXPECT_EQ(column, 1);
+    quarvel_token token;
+    ASSERT_EQ(quarvel_next(lexer, &token), QUARVEL_TOKEN);
+    EXPECT_EQ(quarvel_set_offset_base(lexer, 0), QUARVEL_ERROR_BAD_ARGUMENT);
+    ASSERT_EQ(quarvel_next(lexer, &token), QUARVEL_TOKEN);
+    quarvel_position(lexer, &offset, &column);
+    EXPECT_EQ(std::string(token.bytes, token.length), "<p>");
+    EXPECT_EQ(offset, 43);
+    EXPECT_EQ(column, 1);
+    quarvel_close(lexer);
+
+    ASSERT_EQ(quarvel_open_memory(&lexer, "ab\n<p>", 6), QUARVEL_OK);
+    ASSERT_EQ(quarvel_set_offset_base(lexer, 1000), QUARVEL_OK);
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(quarvel_list(lexer, out, 0, "in", stderr), QUARVEL_OK);
+    quarvel_position(lexer, &offset, &column);
+    EXPECT_EQ(offset, 1006) << "the end of a listing";
+    EXPECT_EQ(column, 4);
+    EXPECT_EQ(quarvel_set_offset_base(lexer, 0), QUARVEL_ERROR_BAD_ARGUMENT) << "after a listing";
+    std::fclose(out);
+    quarvel_close(lexer);
+
+    // A push lexer that answered "more" has handed out no token yet: its bytes taken in move too.
+    ASSERT_EQ(quarvel_open_push(&lexer), QUARVEL_OK);
+    ASSERT_EQ(quarvel_feed(lexer, "<p", 2), QUARVEL_OK);
+    ASSERT_EQ(quarvel_next(lexer, &token), QUARVEL_MORE);
+    EXPECT_EQ(quarvel_set_offset_base(lexer, 100), QUARVEL_OK);
+    ASSERT_EQ(quarvel_feed(lexer, "a>b", 3), QUARVEL_OK);
+    ASSERT_EQ(quarvel_finish(lexer), QUARVEL_OK);
+    std::vector<quarvel_offset> offsets;
+    while (quarvel_next(lexer, &token) == QUARVEL_TOKEN) {
+        quarvel_position(lexer, &offset, nullptr);
+        offsets.push_back(offset);
+    }
+    EXPECT_EQ(offsets, (std::vector<quarvel_offset>{100, 104}));
+    quarvel_close(lexer);
+}
 
 TEST(Positions, BeforeTheFirstTokenTheStart) {
     quarvel_lexer* lexer = nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -198,6 +199,37 @@ TEST(TextLong, LongWordsAndPreformattedLines) {
     const std::string word(100000, 'w');
     EXPECT_EQ(text_of(" " + word + " " + word + " "), word + " " + word + "\n");
     EXPECT_EQ(text_of("<pre>" + word + "\n" + word + "</pre>"), word + "\n" + word + "\n");
+}
+
+// Text without markup is its words, zero bytes dropped, joined by single blanks: checked on
+// pseudo-random runs of words and whitespace long enough for every way the bytes are taken
+// (sixteen or eight at a time, or one by one), with a control byte, an '&' that begins no
+// reference and U+00A0 among the word bytes.
+TEST(TextLong, CollapsingMatchesTheWordsJoined) {
+    const std::string pieces[] = {"a", "bb", "wordword", "sixteen-bytes-xx", " ", " ", "  ", "\t", "\n",
+                                  "\r\n", "\f", "&b", std::string(1, '\0'), "\x01", "\xC2\xA0"};
+    std::uint64_t state = 12345;
+    for (int round = 0; round < 200; ++round) {
+        std::string page;
+        const int count = 1 + round % 60;
+        for (int i = 0; i < count; ++i) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            const size_t which = static_cast<size_t>(state >> 33) % (sizeof pieces / sizeof pieces[0]);
+            page += pieces[which];
+        }
+        std::string want;
+        std::string word;
+        for (char c : page + " ") {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+                if (!word.empty()) want += (want.empty() ? "" : " ") + word;
+                word.clear();
+            } else if (c != 0) {
+                word += c;
+            }
+        }
+        if (!want.empty()) want += "\n";
+        EXPECT_EQ(text_of(page), want) << "round " << round;
+    }
 }
 
 TEST(TextLong, TablesNestedPastTheStackKeepTheirCells) {

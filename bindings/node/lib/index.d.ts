@@ -31,7 +31,7 @@ export interface Token {
   readonly data: Buffer;
   /** The input line the token began on, from 1. */
   readonly line: number;
-  /** The byte offset in the input of its first byte, from 0. */
+  /** The byte offset in the input of its first byte, from 0, or from where a seekable descriptor stood. */
   readonly offset: number;
   /** The byte column of its first byte within its line, from 1. */
   readonly column: number;

@@ -3,7 +3,8 @@
 // native addon in src/.
 const { Transform } = require('stream');
 const { fileURLToPath } = require('url');
-const binding = require('../build/Release/quarvel.node');
+// The addon built here (build/Release), else the prebuilt one for this platform (prebuilds/).
+const binding = require('node-gyp-build')(require('path').join(__dirname, '..'));
 const { makeError, argumentError, argumentValueError } = require('./errors');
 const { Batch, Token } = require('./token');
 

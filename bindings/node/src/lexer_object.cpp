@@ -12,6 +12,8 @@
 // token's bytes stay valid and unchanged while later batches are read.
 #include "lexer_object.h"
 
+#include <unistd.h>
+
 #include <quarvel/quarvel.h>
 
 #include <algorithm>
@@ -157,6 +159,15 @@ napi_value open_path(napi_env env, napi_callback_info info) {
     return wrap_opened(env, box, status);
 }
 
+// A lexer over `fd` whose offsets count from where the descriptor stands when it can tell (a
+// file read some way in already); from 0 when it cannot (a pipe, a terminal).
+int open_fd_from_its_position(quarvel_lexer** lexer, int fd) {
+    const int opened = quarvel_open_fd(lexer, fd);
+    const off_t position = lseek(fd, 0, SEEK_CUR);
+    if (opened != QUARVEL_OK || position <= 0) return opened;
+    return quarvel_set_offset_base(*lexer, position);
+}
+
 // openFd(fd): a lexer over the caller's open descriptor, read from where it stands and left
 // open.
 napi_value open_descriptor(napi_env env, napi_callback_info info) {
@@ -167,7 +178,7 @@ napi_value open_descriptor(napi_env env, napi_callback_info info) {
     const int failure = check_input_descriptor(fd);
     if (failure != 0) return throw_error(env, system_error(env, failure, "read", ""));
     auto* box = new LexerBox;
-    return wrap_opened(env, box, quarvel_open_fd(&box->lexer, fd));
+    return wrap_opened(env, box, open_fd_from_its_position(&box->lexer, fd));
 }
 
 napi_value open_bytes(napi_env env, napi_callback_info info) {

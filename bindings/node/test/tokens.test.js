@@ -1,6 +1,7 @@
 'use strict';
 // tokens(): the tokens, their fields and positions, from each kind of source.
 const assert = require('assert/strict');
+const { spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const { pathToFileURL } = require('url');
@@ -69,15 +70,26 @@ describe('each kind of source gives the same tokens', () => {
 });
 
 describe('a file descriptor as the source', () => {
-  it('is read from where it stands and left open', (t) => {
+  it('is read from where it stands, with offsets in the file, and left open', (t) => {
     const file = path.join(scratch(t), 'page.html');
-    fs.writeFileSync(file, 'skip<a>b\n');
+    fs.writeFileSync(file, `${'x'.repeat(99)}\n<a>b\n`);
     const fd = fs.openSync(file, 'r');
     t.after(() => fs.closeSync(fd));
-    fs.readSync(fd, Buffer.alloc(4), 0, 4, null);
-    // Offsets and lines count from where the reading began.
-    assert.deepEqual([...quarvel.tokens(fd)].map(plain), [tok('tag', '<a>', 1, 0, 1), tok('text', 'b\n', 1, 3, 4, 'lineFeed')]);
-    assert.equal(fs.fstatSync(fd).size, 9);
+    fs.readSync(fd, Buffer.alloc(100), 0, 100, null);
+    // Lines and columns count from where the reading began, as from a first line.
+    assert.deepEqual([...quarvel.tokens(fd)].map(plain),
+      [tok('tag', '<a>', 1, 100, 1), tok('text', 'b\n', 1, 103, 4, 'lineFeed')]);
+    assert.equal(fs.fstatSync(fd).size, 105);
+  });
+  it('counts offsets from 0 on a pipe, which cannot tell where it stands', () => {
+    const script = `const q = require(${JSON.stringify(require.resolve('./package'))});
+      for (const t of q.tokens(0)) console.log(t.offset, t.column);`;
+    // QUARVEL_TEST_NODE runs Node where this process's own binary cannot be run as it is
+    // (Node for ARM64 under qemu-user).
+    const node = process.env.QUARVEL_TEST_NODE || process.execPath;
+    const run = spawnSync(node, ['-e', script], { input: 'ab<p>', encoding: 'latin1' });
+    assert.equal(run.stderr, '');
+    assert.equal(run.stdout, '0 1\n2 3\n');
   });
   it('lists as the file does, and stays open', async (t) => {
     const file = path.join(scratch(t), 'page.html');

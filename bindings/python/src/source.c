@@ -211,6 +211,35 @@ int source_open(source* src, PyObject* object) {
     return -1;
 }
 
+/* Where a file object stands, at *position: tell() when seekable() says it can tell, else 0.
+ * 0, or -1 with the exception that seekable() or tell() raised. */
+static int file_position(source* src, long long* position) {
+    *position = 0;
+    PyObject* seekable = PyObject_CallMethod(src->file, "seekable", NULL);
+    if (seekable == NULL) {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+        PyErr_Clear();
+        return 0;
+    }
+    const int can_tell = PyObject_IsTrue(seekable);
+    Py_DECREF(seekable);
+    if (can_tell <= 0) return can_tell;
+    PyObject* told = PyObject_CallMethod(src->file, "tell", NULL);
+    if (told == NULL) return -1;
+    *position = PyLong_AsLongLong(told);
+    Py_DECREF(told);
+    return *position == -1 && PyErr_Occurred() ? -1 : 0;
+}
+
+/* A file object read from where it stands: the lexer's offsets count from there. */
+static int count_from_position(source* src, quarvel_lexer* lexer) {
+    long long position;
+    if (file_position(src, &position) < 0) return -1;
+    if (position <= 0) return 0;
+    const int status = quarvel_set_offset_base(lexer, position);
+    return status == QUARVEL_OK ? 0 : raise_library_error(status);
+}
+
 int source_lexer(source* src, int rules, quarvel_lexer** lexer) {
     int status = QUARVEL_ERROR_INTERNAL;
     switch (src->kind) {
@@ -233,14 +262,18 @@ int source_lexer(source* src, int rules, quarvel_lexer** lexer) {
     case SOURCE_NONE:
         break;
     }
-    if (status == QUARVEL_OK) {
-        status = quarvel_set_rules(*lexer, rules);
-        if (status != QUARVEL_OK) {
-            quarvel_close(*lexer);
-            *lexer = NULL;
-        }
+    if (status == QUARVEL_OK) status = quarvel_set_rules(*lexer, rules);
+    if (status != QUARVEL_OK) {
+        quarvel_close(*lexer);
+        *lexer = NULL;
+        return raise_library_error(status);
     }
-    return status == QUARVEL_OK ? 0 : raise_library_error(status);
+    if (src->kind == SOURCE_FILE && count_from_position(src, *lexer) < 0) {
+        quarvel_close(*lexer);
+        *lexer = NULL;
+        return -1;
+    }
+    return 0;
 }
 
 int source_needs_gil(const source* src) { return src->kind == SOURCE_FILE; }

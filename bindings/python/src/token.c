@@ -90,7 +90,8 @@ static PyGetSetDef token_getset[] = {
      NULL},
     {"line", (getter)token_line, NULL, "The input line the token begins on, from 1.", NULL},
     {"offset", (getter)token_offset, NULL,
-     "The byte offset of the token's first input byte, from 0 (every byte counted, a CR too).", NULL},
+     "The byte offset of the token's first input byte, from 0, or from where a seekable file\n"
+     "object stood (every byte counted, a CR too).", NULL},
     {"column", (getter)token_column, NULL, "The byte column of that byte within its line, from 1.", NULL},
     {"truncated", (getter)token_flag, NULL, "Whether the token was cut and goes on in the next token.",
      (void*)(size_t)QUARVEL_TRUNCATED},

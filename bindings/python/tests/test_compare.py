@@ -3,7 +3,7 @@
 pages, the XML rules against expat over the XML files the corpus is made of, and both over
 random markup. Each is skipped, saying why, when its peer is missing, and the corpus ones
 when $QUARVEL_CORPUS is not set; $QUARVEL_CORPUS_FILES (default 400) pages are compared, as
-in test_corpus (0: all of them)."""
+in test_corpus (0: all of them), and under the sanitizers the first 400 XML files."""
 import contextlib
 import importlib.util
 import io
@@ -60,7 +60,8 @@ class Expat(unittest.TestCase):
         if not shutil.which("dpkg") or not compare_expat.package_files():
             self.skipTest("the XML packages of bench/make_corpus.sh are not installed")
         need_expat(self)
-        status, out = run_script("compare_expat")
+        # Under the sanitizers the module is some ten times slower: the first files only.
+        status, out = run_script("compare_expat", *(["--files", "400"] if os.environ.get("QUARVEL_SANITIZED") else []))
         print(out)
         self.assertEqual(status, 0, out)
 

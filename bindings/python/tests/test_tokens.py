@@ -74,6 +74,20 @@ class TokenTable(unittest.TestCase):
         f.read(4)
         self.assertEqual([t.data for t in quarvel.tokens(f)], [b"<p>"])
 
+    def test_offsets_count_from_where_a_seekable_file_stands(self):
+        # Lines and columns count from there as from a first line; a pipe, which cannot tell,
+        # counts from 0 (test_stdin_buffer_from_a_pipe).
+        data = b"x" * 99 + b"\n<p>a\nb"
+        want = [("tag", b"<p>", 1, 100, 1, ""), ("text", b"a\n", 1, 103, 4, "L"), ("text", b"b", 2, 105, 1, "")]
+        path = Scratch(self).path("input", data)
+        for buffering in (-1, 0):
+            with self.subTest(buffering=buffering), open(path, "rb", buffering=buffering) as f:
+                f.read(100)
+                self.assertEqual([plain(t) for t in quarvel.tokens(f)], want)
+        f = io.BytesIO(data)
+        f.seek(100)
+        self.assertEqual([plain(t) for t in quarvel.tokens(f)], want)
+
 
 class SourcesAgree(unittest.TestCase):
     def test_random_markup_gives_the_same_tokens_from_every_source(self):

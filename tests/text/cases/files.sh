@@ -78,3 +78,12 @@ quarvel-text: self.html: input file is output file
 TEXT
     expect_bytes "the page" self.html <(printf '<p>one</p><p>two</p>one.html\tone\none.html\t\none.html\ttwo\n')
 fi
+
+# A closed standard output is no place for the text: said so, and nothing read.
+if ! skip_on_windows "the guard of closed standard descriptors is POSIX only"; then
+    launched one.html >&- 2>err
+    expect_status 2
+    expect_err <<'TEXT'
+quarvel-text: standard output: Bad file descriptor
+TEXT
+fi
