@@ -29,7 +29,7 @@ struct TextTaker {
 
 }  // namespace
 
-void PageText::take(const TokenSpan& token) {
+void PageText::take_any(const TokenSpan& token) {
     if (token.length == 0) return;  // the empty rest of a cut text
     const auto* bytes = reinterpret_cast<const unsigned char*>(token.bytes);
     std::size_t n = token.length;
@@ -104,6 +104,10 @@ void PageText::decoded(const unsigned char* bytes, std::size_t n, unsigned flags
             return;
         }
     }
+    decode(bytes, n, flags, preserve);
+}
+
+void PageText::decode(const unsigned char* bytes, std::size_t n, unsigned flags, bool preserve) {
     std::size_t written = 0;
     decoder_.decode(bytes, n, (flags & token_truncated) == 0, reinterpret_cast<char*>(decoded_), sizeof decoded_,
                     &written);

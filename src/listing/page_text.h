@@ -18,8 +18,33 @@ class PageText {
 public:
     explicit PageText(TextSink sink) : lines_(sink) {}
 
-    // One token of the page, in order, as the lexer cut it under the HTML rules.
-    void take(const TokenSpan& token);
+    // One token of the page, in order, as the lexer cut it under the HTML rules. Inline for
+    // the tokens most pages are made of: text outside any raw, hidden or preformatted
+    // element, and whole tags there.
+    void take(const TokenSpan& token) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(token.bytes);
+        const std::size_t n = token.length;
+        const bool plain = raw_ == Raw::none && template_depth_ == 0 && !drop_line_feed_ &&
+                           !continued_text_ && !decoder_.holds_reference();
+        if (plain && n > 0) {
+            if (token.kind == token_text && pre_depth_ == 0) {
+                // A third of a page's texts are a lone line feed between tags.
+                if (n == 1 && (bytes[0] == '\n' || bytes[0] == ' ')) {
+                    lines_.blank();
+                    return;
+                }
+                // Most text holds no reference: it is written as it is, up to the first '&'.
+                const std::size_t taken = lines_.collapsed_to_reference(bytes, n);
+                if (taken < n) decode(bytes + taken, n - taken, token.flags, false);
+                return;
+            }
+            if (token.kind == token_tag && (token.flags & token_continued) == 0) {
+                markup(bytes, n, token.flags);
+                return;
+            }
+        }
+        take_any(token);
+    }
     // After the last token: ends the text and hands over what is held. False when the
     // caller's write function refused some bytes (then or before).
     bool finish();
@@ -35,8 +60,11 @@ private:
     };
     static constexpr int table_depth_most = 32;
 
+    void take_any(const TokenSpan& token);
     void text(const unsigned char* bytes, std::size_t n, unsigned flags);
     void decoded(const unsigned char* bytes, std::size_t n, unsigned flags, bool preserve);
+    // The same from an '&' on, or with a reference held: through the decoder.
+    void decode(const unsigned char* bytes, std::size_t n, unsigned flags, bool preserve);
     void end_reference();
     void emit(const unsigned char* bytes, std::size_t n, bool preserve);
     void markup(const unsigned char* bytes, std::size_t n, unsigned flags);
