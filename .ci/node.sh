@@ -115,10 +115,11 @@ grep -qx 'package/prebuilds/linux-arm64/quarvel[.a-z]*\.node' "$work/contents.tx
 printf '#!/bin/sh\nexec qemu-aarch64 %s "$@"\n' "$work/arm64-node/bin/node" > "$work/arm64-node/run" && chmod +x "$work/arm64-node/run"
 export QEMU_LD_PREFIX=/usr/aarch64-linux-gnu
 "$work/arm64-node/run" -e 'if (process.arch !== "arm64") process.exit(1)' || fail "Node for ARM64 does not run under qemu-user"
-# The listing of the corpus was compared on x86-64 already; the stream tests, which take a
-# minute under emulation, run there too (the push lexer under them runs its C tests under
-# qemu-user in .ci/arm64.sh).
-arm64_tests=$(ls bindings/node/test/*.test.js | grep -v '/stream\.test\.js$')
+# The listing of the corpus was compared on x86-64 already. Left to x86-64 too: the stream
+# tests, which take a minute under emulation (the push lexer under them runs its C tests
+# under qemu-user in .ci/arm64.sh), and the memory tests, which start Node again to measure
+# it (the emulated Node can only be started through qemu).
+arm64_tests=$(ls bindings/node/test/*.test.js | grep -Ev '/(stream|memory)\.test\.js$')
 for test in $arm64_tests; do
     QUARVEL_NODE_PACKAGE=$installed QUARVEL_PROGRAM=$work/program/quarvel QUARVEL_TEST_NODE=$work/arm64-node/run \
         "$work/arm64-node/run" "$test" > "$work/test.log" 2>&1 || { cat "$work/test.log"; fail "arm64: $test"; }

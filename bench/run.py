@@ -217,6 +217,11 @@ def speed_targets(timed, adversarial, per_file, rss_cmds):
             at_most(f'{name}: library quarvel_next over memory / quarvel >/dev/null (s)',
                     median(section, 'library: quarvel_next over memory') / own, 1 / 0.9)
     for section, name in corpora:
+        rules_row = f'library: quarvel_next_batch, {name} rules'
+        if (section, rules_row) in timed:
+            at_least(f'{name}: library batches under the {name} rules / under the listing rules (MB/s)',
+                     rate(section, rules_row) / rate(section, 'library: quarvel_next_batch over a descriptor'), 0.8)
+    for section, name in corpora:
         for sink in ('to a file', '| cat'):
             for layout, short in layouts:
                 floor = max(median(section, f'quarvel {layout} >/dev/null'),
@@ -300,12 +305,12 @@ def python_module_targets(cmds):
 def attribute_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, rows, log):
     """quarvel-attrs over the HTML corpus, beside quarvel itself and a Python html.parser script
     doing the same job (bench/refs/py_attrs.py, on the first py_bytes); then its peak RSS on
-    the adversarial long tags beside a 1 MB page of real HTML. Left out when the build has no
-    quarvel-attrs beside quarvel."""
+    the adversarial long tags beside a 1 MB page of real HTML. Returns its target rows; none
+    when the build has no quarvel-attrs beside quarvel."""
     attrs = os.path.join(os.path.dirname(quarvel), 'quarvel-attrs')
     if not os.path.exists(attrs):
         log(f'  no {attrs}: attribute rows left out')
-        return
+        return []
     path = os.path.join(corpus, 'html.html')
     size = os.path.getsize(path)
     sl = slice_of(path, py_bytes, os.path.join(scratch, 'html-slice.html'))
@@ -314,6 +319,8 @@ def attribute_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, r
             Cmd('quarvel-attrs >/dev/null', [attrs, path], size),
             Cmd('quarvel-attrs --decode >/dev/null', [attrs, '--decode', path], size),
             Cmd('quarvel-attrs -e a -a href | cat', [attrs, '-e', 'a', '-a', 'href', path], size, 'pipe'),
+            Cmd('quarvel-attrs -e a -a href --decode >/dev/null', [attrs, '-e', 'a', '-a', 'href', '--decode', path],
+                size),
             Cmd('python html.parser attributes' + ('' if sl == path else f' (first {sl_size / MB:.0f} MB)'),
                 [sys.executable, os.path.join(HERE, 'refs', 'py_attrs.py'), sl], sl_size)]
     runner.measure(cmds, reps, 'attributes', log)
@@ -337,6 +344,11 @@ def attribute_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, r
                      f'{statistics.median(c.rss_kb) / 1024 - base_rss:18.2f}' + (f'   [{c.note}]' if c.note else ''))
         rows.append(csv_row('attributes-rss', c))
     print('\n'.join(lines[-len(mem) - 2:]), flush=True)
+    own, every, links = (stats(c)[3] for c in (cmds[0], cmds[1], cmds[4]))
+    return [('HTML: quarvel-attrs / quarvel terse >/dev/null (MB/s)', f'{every / own:.2f}', '>= 0.50',
+             every / own >= 0.5),
+            ('HTML: quarvel-attrs -e a -a href --decode / quarvel-attrs (MB/s)', f'{links / every:.2f}', '>= 1.00',
+             links >= every)]
 
 
 def text_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, rows, log):
@@ -629,6 +641,10 @@ def main():
             for mode, name in (('fd', 'quarvel_next over a descriptor'), ('memory', 'quarvel_next over memory'),
                                ('batch', 'quarvel_next_batch over a descriptor')):
                 cmds.append(Cmd(f'library: {name}', [refs['next_loop'], mode, path], size))
+            # The same batches under the markup rules of the corpus's own language.
+            rules = 'html' if path.endswith('.html') else 'xml'
+            cmds.append(Cmd(f'library: quarvel_next_batch, {rules.upper()} rules', [refs['next_loop'], 'batch', path, rules],
+                            size))
         return cmds
 
     def ref_set(path, size):
@@ -751,7 +767,7 @@ def main():
         rows.append(csv_row('small-files', c))
     print('\n'.join(lines[-len(per_file) - 3:]), flush=True)
 
-    attribute_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, rows, log)
+    attribute_goals = attribute_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, rows, log)
     text_goals = text_section(runner, corpus, scratch, quarvel, reps, py_bytes, lines, rows, log)
 
     # Peak RSS against the input size: the same real HTML chunk piped in 1 time and ~2 GB worth.
@@ -790,7 +806,7 @@ def main():
         print('\n'.join(lines[-len(py_cmds) - 3:]), flush=True)
 
     goals = speed_targets(timed, pairs, per_file, rss_cmds)
-    goals += text_goals
+    goals += attribute_goals + text_goals
     if py_cmds:
         goals += python_module_targets(py_cmds)
     lines.append('')

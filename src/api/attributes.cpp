@@ -95,6 +95,15 @@ int quarvel_attributes_decode(quarvel_attributes* reader, const quarvel_attribut
     *written = 0;
     const bool last = (attribute->flags & QUARVEL_TRUNCATED) == 0;
     if (attribute->value == nullptr && !last) return QUARVEL_OK;
+    // A value part with no '&', and no reference held from the part before, decodes to
+    // itself: one copy, with no decoder to try.
+    if (!reader->decoder.holds_reference() &&
+        (attribute->value_length == 0 || std::memchr(attribute->value, '&', attribute->value_length) == nullptr)) {
+        if (attribute->value_length > size) return QUARVEL_ERROR_BUFFER_TOO_SMALL;
+        if (attribute->value_length > 0) std::memcpy(out, attribute->value, attribute->value_length);
+        *written = attribute->value_length;
+        return QUARVEL_OK;
+    }
     // Tried on a copy, so that a buffer too small leaves the held reference as it was.
     CharRefDecoder trial = reader->decoder;
     if (!trial.decode(reinterpret_cast<const unsigned char*>(attribute->value), attribute->value_length, last,

@@ -187,7 +187,9 @@ ListingResult list_attributes(std::FILE* in, const char* name, const char* shown
                               const AttrsOptions& options, FieldWriter& out) {
     quarvel_lexer* lexer = nullptr;
     quarvel_attributes* reader = nullptr;
-    if (quarvel_open_stream(&lexer, in) != QUARVEL_OK || quarvel_attributes_open(&reader) != QUARVEL_OK ||
+    // The descriptor, not the stream: its reads fill the lexer's whole read-ahead, where the
+    // tokens are lexed in runs; the stream is read by nobody else.
+    if (quarvel_open_fd(&lexer, fileno(in)) != QUARVEL_OK || quarvel_attributes_open(&reader) != QUARVEL_OK ||
         quarvel_set_rules(lexer, options.rules) != QUARVEL_OK ||
         quarvel_attributes_set_rules(reader, options.rules) != QUARVEL_OK) {
         quarvel_attributes_close(reader);
@@ -205,7 +207,7 @@ ListingResult list_attributes(std::FILE* in, const char* name, const char* shown
         }
         if (out.failed()) break;
     }
-    const int read_error = std::ferror(in) ? errno : 0;
+    const int read_error = quarvel_errno(lexer);
     quarvel_attributes_close(reader);
     quarvel_close(lexer);
     if (out.failed()) return ListingResult::write_failed;

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "tokenizer/block_masks.h"
 #include "tokenizer/byte_scans.h"
@@ -64,10 +65,17 @@ inline bool markup_at(MarkupRun& run, MarkupState& m, std::size_t at, Markup& op
     const unsigned char* ahead = run.data + at + 1;
     if (at + 1 + MarkupRun::look_ahead > run.end) return false;
     // The common cases without a copy: a name's first letter, or "</" and one.
-    if (m.content == Content::data && is_ascii_letter(ahead[0])) {
-        begin_markup(m, Markup::start_tag, 1);
-        open = Markup::start_tag;
-        return true;
+    if (m.content == Content::data) {
+        const bool end_tag = ahead[0] == '/';
+        if (is_ascii_letter(ahead[end_tag ? 1 : 0])) {
+            open = end_tag ? Markup::end_tag : Markup::start_tag;
+            m.open = open;
+            m.opening = end_tag ? 2 : 1;
+            m.self_closed = false;
+            m.name_length = 0;
+            m.inside = Inside::tag_name;
+            return true;
+        }
     }
     unsigned char bytes[MarkupRun::look_ahead];
     for (int i = 0; i < MarkupRun::look_ahead; ++i) {
@@ -181,81 +189,105 @@ inline std::size_t after_quoted(const unsigned char* data, std::size_t at, std::
     }
 }
 
+// The bytes of a tag as its states tell them apart, in an order that lets a run of bytes
+// that change no state be skipped with one compare a byte: a tag's name goes on over
+// everything up to tag_eq, an attribute's name up to tag_single, an unquoted value up to
+// tag_slash.
+enum TagClass : std::uint8_t { tag_other, tag_double, tag_single, tag_eq, tag_slash, tag_space, tag_lf, tag_gt, tag_stop };
+inline constexpr struct TagClasses {
+    std::uint8_t of[256];
+    constexpr TagClasses() : of() {
+        of[static_cast<unsigned char>('"')] = tag_double;
+        of[static_cast<unsigned char>('\'')] = tag_single;
+        of[static_cast<unsigned char>('=')] = tag_eq;
+        of[static_cast<unsigned char>('/')] = tag_slash;
+        of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] = tag_space;
+        of[static_cast<unsigned char>('\f')] = tag_space;
+        of[static_cast<unsigned char>('\n')] = tag_lf;
+        of[static_cast<unsigned char>('>')] = tag_gt;
+        of[static_cast<unsigned char>('\r')] = of[0] = tag_stop;  // the reader's
+    }
+} tag_classes;
+
 // A start or end tag from run.pos, read as tag_byte reads it: the index of its closing '>',
-// or 0 when the reader must take it. Keeps the name and whether the tag closed itself in `m`
-// only when it closes: a tag left to the reader is read by it from its start, name and all.
+// or 0 when the reader must take it. Keeps the name, where the HTML rules may switch on it,
+// and whether the tag closed itself, in `m`, once the tag is whole.
 inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds) {
     const unsigned char* const data = run.data;
+    const std::uint8_t* const of = tag_classes.of;
     const std::size_t limit = run.pos + run.uncut_most < run.stop_end ? run.pos + run.uncut_most : run.stop_end;
     std::size_t p = run.pos + m.opening;
-    // The name, to its first blank, '/' or '>'.
     const std::size_t name = p;
-    int length = 0;
-    for (;; ++p) {
+    while (p < limit && of[data[p]] <= tag_eq) ++p;
+    if (p >= limit) return 0;
+    const std::size_t length = p - name;
+    Inside at = Inside::tag_name;
+    for (;;) {
         if (p >= limit) return 0;
-        const unsigned char c = data[p];
-        if (is_markup_space(c) || c == '/' || c == '>' || c == '\r' || c == 0) break;
-        ++length;
-    }
-    Inside at = Inside::before_attribute_name;
-    for (;; ++p) {
-        if (p >= limit) return 0;
-        const unsigned char c = data[p];
-        if (c == '>') {
+        const unsigned k = of[data[p]];
+        if (k >= tag_gt) {
+            if (k == tag_stop) return 0;
+            // Only a tag taken whole changes `m`: the reader reads a tag left to it afresh.
             m.self_closed = at == Inside::self_closing;
-            for (int i = 0; i < length && i < MarkupState::name_room; ++i) {
-                m.name[i] = static_cast<char>(ascii_lower(data[name + static_cast<std::size_t>(i)]));
-            }
             m.name_length =
                 static_cast<std::uint8_t>(length <= MarkupState::name_room ? length : MarkupState::name_too_long);
+            if (run.html && length <= MarkupState::name_room) {
+                for (std::size_t i = 0; i < length; ++i) m.name[i] = static_cast<char>(ascii_lower(data[name + i]));
+            }
             return p;
         }
-        if (c == '\r' || c == 0) return 0;
-        if (c == '\n') feeds.take(p);
-        const bool space = is_markup_space(c);
-        switch (at) {
-            case Inside::before_value:
-                if (c == '"' || c == '\'') {
-                    p = after_quoted(data, p, limit, c, feeds);
-                    if (p == 0) return 0;
-                    --p;  // the loop steps onto the byte behind the quote
-                    at = Inside::after_quoted;
-                } else if (!space) {
-                    at = Inside::unquoted;
-                }
-                break;
-            case Inside::unquoted:
-                if (space) at = Inside::before_attribute_name;
-                break;
-            case Inside::attribute_name:
-                if (space) {
-                    at = Inside::after_attribute_name;
-                } else if (c == '/') {
-                    at = Inside::self_closing;
-                } else if (c == '=') {
-                    at = Inside::before_value;
-                }
-                break;
-            case Inside::after_attribute_name:
-                if (c == '/') {
-                    at = Inside::self_closing;
-                } else if (c == '=') {
-                    at = Inside::before_value;
-                } else if (!space) {
-                    at = Inside::attribute_name;
-                }
-                break;
-            default:  // before an attribute's name, behind a quoted value, behind a '/'
-                // A '=' here starts a name; it ends one only behind a name.
-                at = space ? Inside::before_attribute_name : c == '/' ? Inside::self_closing : Inside::attribute_name;
-                break;
+        if (k >= tag_space) {
+            if (k == tag_lf) feeds.take(p);
+            const bool behind_name = at == Inside::attribute_name || at == Inside::after_attribute_name;
+            at = behind_name ? Inside::after_attribute_name
+                             : at == Inside::before_value ? Inside::before_value : Inside::before_attribute_name;
+            ++p;
+        } else if (k == tag_slash && at != Inside::before_value && at != Inside::unquoted) {
+            at = Inside::self_closing;
+            ++p;
+        } else if (k == tag_eq && (at == Inside::attribute_name || at == Inside::after_attribute_name)) {
+            at = Inside::before_value;
+            ++p;
+        } else if (k <= tag_single && k != tag_other && at == Inside::before_value) {
+            p = after_quoted(data, p, limit, data[p], feeds);
+            if (p == 0) return 0;
+            at = Inside::after_quoted;
+        } else if (at == Inside::before_value || at == Inside::unquoted) {
+            at = Inside::unquoted;
+            ++p;
+            while (p < limit && of[data[p]] <= tag_slash) ++p;
+        } else {
+            // A '=' where no name stands before it starts one, as a quote there does.
+            at = Inside::attribute_name;
+            ++p;
+            while (p < limit && of[data[p]] <= tag_single) ++p;
         }
+    }
+}
+
+// Whether a start or end tag of this name may switch the content model or foreign content
+// (html_markup_closed); most names cannot, and are told apart here by length and bytes.
+inline bool name_may_switch(const MarkupState& m) {
+    const char* n = m.name;
+    auto is = [n](const char* word, std::size_t length) { return std::memcmp(n, word, length) == 0; };
+    switch (m.name_length) {
+        case 3: return is("svg", 3) || is("xmp", 3);
+        case 4: return is("math", 4);
+        case 5: return is("style", 5) || is("title", 5);
+        case 6: return is("script", 6) || is("iframe", 6);
+        case 7: return is("noembed", 7);
+        case 8: return is("noframes", 8) || is("textarea", 8);
+        case 9: return is("plaintext", 9);
+        default: return false;
     }
 }
 
 }  // namespace markup_run_detail
 
 // Lexes the run's next token into `token`; false where the markup reader must take it.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, TokenSpan& token) {
     using namespace markup_run_detail;
     const std::size_t pos = run.pos;
@@ -284,7 +316,7 @@ inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, 
         if (gt == 0) return false;
         length = gt + 1 - pos;
         kind = token_tag;
-        if (run.html && m.name_length >= 3 && m.name_length <= 9) html_markup_closed(m);
+        if (run.html && name_may_switch(m)) html_markup_closed(m);
         m.open = Markup::none;
     } else {
         if (open == Markup::xml_doctype) return false;  // its internal subset is the reader's
@@ -319,6 +351,9 @@ inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, 
 // each to `taker`; leaves the lexer's state as the markup reader would have left it behind
 // the last of them. Returns whether it handed out any.
 template <class Taker>
+#if defined(__GNUC__)
+__attribute__((always_inline)) inline
+#endif
 bool lex_markup_run(Lexer& lexer, Taker& taker) {
     ByteInput& input = lexer.source.input;
     TokenState& tok = *lexer.token;

@@ -31,25 +31,25 @@ inline constexpr std::size_t token_input_most = 2 * token_buffer_bytes + 2 * xml
 // What fill_token_batch met besides tokens.
 enum class BatchEnd { room_out, end_of_input, held };
 
-// Hands `taker` tokens of `lexer` (those of the general reader through take_buffered: their
-// bytes lie in `buffers`, with a zero byte behind them) until it is full (room_out), the
-// input ends (end_of_input; the lexer's state then holds the end), the token buffers are used
-// up, or `may_read_on` says no before a token of the general reader (held). `may_read_on(context, offset)` is
-// asked with the input offset where that token would begin; null means always yes.
-// A refill of the input would move the bytes under the tokens taken from it, so a token of
-// the general reader is read only when it cannot reach past the bytes at hand, or before any
-// such token.
-template <class Taker>
-BatchEnd fill_token_batch(Lexer& lexer, Taker& taker, TokenBuffers& buffers,
-                          bool (*may_read_on)(void* context, std::int64_t offset) = nullptr,
-                          void* context = nullptr) {
+// fill_token_batch's loop, with the runs of the markup rules (markup) or of the listing rules.
+template <bool markup, class Taker>
+#if defined(__GNUC__)
+__attribute__((always_inline)) inline
+#endif
+BatchEnd fill_token_batch_by(Lexer& lexer, Taker& taker, TokenBuffers& buffers,
+                             bool (*may_read_on)(void* context, std::int64_t offset), void* context) {
     buffers.used = 0;
     bool holds_input_bytes = false;  // some tokens handed out lie in the input's bytes at hand
     ByteInput& input = lexer.source.input;
     for (;;) {
         if (!taker.has_room()) return BatchEnd::room_out;
-        if ((simple_run_ready(lexer) && lex_simple_run(lexer, taker)) ||
-            (markup_run_ready(lexer) && lex_markup_run(lexer, taker))) {
+        bool ran;
+        if constexpr (markup) {
+            ran = markup_run_ready(lexer) && lex_markup_run(lexer, taker);
+        } else {
+            ran = simple_run_ready(lexer) && lex_simple_run(lexer, taker);
+        }
+        if (ran) {
             holds_input_bytes = true;
             if (!taker.has_room()) return BatchEnd::room_out;
         }
@@ -63,4 +63,32 @@ BatchEnd fill_token_batch(Lexer& lexer, Taker& taker, TokenBuffers& buffers,
         ++buffers.used;
         taker.take_buffered(token_of_state(state, bytes, length));
     }
+}
+
+// The markup rules' loop, in a function of its own, so that the listing rules' loop is
+// compiled as it was.
+template <class Taker>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+BatchEnd fill_markup_batch(Lexer& lexer, Taker& taker, TokenBuffers& buffers,
+                           bool (*may_read_on)(void* context, std::int64_t offset), void* context) {
+    return fill_token_batch_by<true>(lexer, taker, buffers, may_read_on, context);
+}
+
+// Hands `taker` tokens of `lexer` (those of the general reader through take_buffered: their
+// bytes lie in `buffers`, with a zero byte behind them) until it is full (room_out), the
+// input ends (end_of_input; the lexer's state then holds the end), the token buffers are used
+// up, or `may_read_on` says no before a token of the general reader (held).
+// `may_read_on(context, offset)` is asked with the input offset where that token would begin;
+// null means always yes.
+// A refill of the input would move the bytes under the tokens taken from it, so a token of
+// the general reader is read only when it cannot reach past the bytes at hand, or before any
+// such token.
+template <class Taker>
+BatchEnd fill_token_batch(Lexer& lexer, Taker& taker, TokenBuffers& buffers,
+                          bool (*may_read_on)(void* context, std::int64_t offset) = nullptr,
+                          void* context = nullptr) {
+    if (lexer.rules != rules_listing) return fill_markup_batch(lexer, taker, buffers, may_read_on, context);
+    return fill_token_batch_by<false>(lexer, taker, buffers, may_read_on, context);
 }

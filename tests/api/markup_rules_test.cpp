@@ -58,6 +58,7 @@ const RulesCase kCases[] = {
     // Comments.
     {"html_empty_comments", H, "<!-->a<!--->b<!---->c",
      {{'c', "<!-->"}, {'x', "a"}, {'c', "<!--->"}, {'x', "b"}, {'c', "<!---->"}, {'x', "c"}}},
+    {"html_comment_gt_behind_one_byte", H, "<!--a>b-->c", {{'c', "<!--a>b-->"}, {'x', "c"}}},
     {"html_comment_blank_before_gt_stays_open", H, "<!-- a -- > b -->c",
      {{'c', "<!-- a -- > b -->"}, {'x', "c"}}},
     {"html_comment_bang_closes", H, "<!--x--!>d<!--y--!z-->e",
@@ -196,6 +197,33 @@ TEST_P(RulesCases, SameInBatchesAndPushedAtEveryCut) {
         const PlacedTokens got = tokens_by_push(c.input, {cut, c.input.size()}, 0, c.rules);
         EXPECT_EQ(got.failure, "") << "cut at " << cut;
         EXPECT_EQ(got.tokens, want.tokens) << "cut at " << cut;
+    }
+}
+
+// Tokens lie in runs only where the bytes behind them can be read in whole blocks; with the
+// case twice and text behind, the run takes them, and must cut them as the reader does for a
+// push lexer fed a byte at a time. Read in short pieces, runs end inside tokens that the
+// reader then takes from their first byte.
+TEST_P(RulesCases, SameInRunsAsFromTheReader) {
+    const RulesCase& c = GetParam();
+    const std::string input = c.input + "\n" + c.input + std::string(100, 'z');
+    const PlacedTokens whole = tokens_by_next(input, c.rules);
+    ASSERT_EQ(whole.failure, "");
+    EXPECT_EQ(whole.tokens, tokens_by_push(input, {1}, 0, c.rules).tokens);
+    for (std::size_t piece = 2; piece < input.size(); piece += 7) {
+        EXPECT_EQ(whole.tokens, tokens_by_reads(input, piece, c.rules).tokens) << "reads of " << piece;
+    }
+}
+
+// A run may begin a tag and leave it to the reader, where the bytes at hand end inside it;
+// the reader then reads the whole tag, its name too, and switches the content model by it.
+TEST(MarkupRules, TagLeftByARunSwitchesAsAWholeOne) {
+    for (std::size_t prefix = 1; prefix < 200; ++prefix) {
+        const std::string input =
+            std::string(prefix, 'x') + "<script type=\"a\">'<b>'</script><i>" + std::string(100, 'z');
+        const PlacedTokens got = tokens_by_reads(input, 128, QUARVEL_RULES_HTML);
+        ASSERT_EQ(got.tokens.size(), 6u) << "behind " << prefix;
+        EXPECT_EQ(got.tokens[2].bytes, "'<b>'") << "behind " << prefix;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "api/positioned_tokens.h"
 
 #include <algorithm>
+#include <cstring>
 
 std::ostream& operator<<(std::ostream& os, const PlacedTok& t) {
     os << "{kind " << t.kind << ", flags " << t.flags << ", line " << t.line << ", offset " << t.offset
@@ -89,6 +90,39 @@ PlacedTokens tokens_by_batch(const std::string& input, std::size_t most, int rul
     quarvel_lexer* lexer = open_memory(input, rules, base, got);
     if (lexer == nullptr) return got;
     got.end = take_by_batch(lexer, most, got);
+    note_end(lexer, got);
+    quarvel_close(lexer);
+    return got;
+}
+
+namespace {
+
+// Hands out the input at most `most` bytes a read.
+struct ShortReads {
+    const std::string& input;
+    std::size_t most;
+    std::size_t at = 0;
+    static std::ptrdiff_t read(void* context, unsigned char* into, std::size_t room) {
+        auto* r = static_cast<ShortReads*>(context);
+        const std::size_t n = std::min({room, r->most, r->input.size() - r->at});
+        std::memcpy(into, r->input.data() + r->at, n);
+        r->at += n;
+        return static_cast<std::ptrdiff_t>(n);
+    }
+};
+
+}  // namespace
+
+PlacedTokens tokens_by_reads(const std::string& input, std::size_t most, int rules) {
+    PlacedTokens got;
+    ShortReads reads{input, most};
+    quarvel_lexer* lexer = nullptr;
+    if (quarvel_open_function(&lexer, ShortReads::read, &reads) != QUARVEL_OK) {
+        got.failure = "open failed";
+        return got;
+    }
+    if (!set_up(lexer, rules, 0, got)) return got;
+    got.end = take_by_next(lexer, got);
     note_end(lexer, got);
     quarvel_close(lexer);
     return got;

@@ -55,6 +55,8 @@ PlacedTokens tokens_by_next(const std::string& input, int rules = QUARVEL_RULES_
 // quarvel_next_batch over memory, asking for `most` tokens at a time.
 PlacedTokens tokens_by_batch(const std::string& input, std::size_t most, int rules = QUARVEL_RULES_LISTING,
                              quarvel_offset base = 0);
+// quarvel_next over a read function that hands out at most `most` bytes a call.
+PlacedTokens tokens_by_reads(const std::string& input, std::size_t most, int rules = QUARVEL_RULES_LISTING);
 // A push lexer fed the chunks of `input` that `sizes` cuts (used round and round; a size of
 // 0 feeds nothing), taking every token it can tell after each chunk, with quarvel_next, or
 // with quarvel_next_batch of `batch` tokens when batch is above 0. Checks on the way that
