@@ -65,16 +65,6 @@ inline std::uint64_t text_name_ends(std::uint64_t x) {
 // The same for one byte.
 constexpr bool text_ends_name(unsigned char c) { return c <= ' ' || c == '/' || c == '>'; }
 
-// The eight bytes with 'A' to 'Z' made lower case.
-inline std::uint64_t text_name_lower(std::uint64_t x) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    const std::uint64_t low7 = x & ~highs;
-    const std::uint64_t from_a = low7 + ones * (0x80 - 'A');
-    const std::uint64_t past_z = low7 + ones * (0x80 - 'Z' - 1);
-    return x | (((from_a ^ past_z) & ~x & highs) >> 2);
-}
-
 // Eight bytes, or four (Word), as a number whose lowest byte is the first in memory.
 template <class Word>
 inline std::uint64_t text_load(const unsigned char* bytes) {
@@ -110,7 +100,9 @@ inline TextElement text_element(const unsigned char* name, std::size_t n, std::s
     // Eight bytes of name, zero bytes behind a short tag's, which end the name.
     const std::uint64_t first = n >= 8 ? text_word_at(name) : text_short_word_at(name, n);
     const std::uint64_t ends = text_name_ends(first);
-    std::uint64_t key = text_name_lower(first);
+    // The names of the table are letters and digits, which the 0x20 bit makes lower case
+    // or leaves; no other byte that a name may hold becomes one of them with it.
+    std::uint64_t key = first | 0x2020202020202020u;
     if (ends != 0) {
         const auto end = static_cast<unsigned>(__builtin_ctzll(ends)) / 8;  // 0 to 7
         key &= (std::uint64_t{1} << (8 * end)) - 1;

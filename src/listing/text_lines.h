@@ -24,6 +24,8 @@ struct TextByteClasses {
     // the '&' that may begin a reference is none either.
     bool word[256] = {};
     bool word_no_amp[256] = {};
+    // The page's whitespace alone.
+    bool blank[256] = {};
 };
 extern const TextByteClasses text_byte_classes;
 
@@ -131,7 +133,12 @@ std::size_t TextLines::collapse(const unsigned char* bytes, std::size_t n) {
         if (!word[c]) {
             if (stop_at_amp && c == '&') break;
             if (c != 0 && separator_ == 0) separator_ = ' ';
+            // The rest of a run of blanks (an indent, most often) in a loop of its own.
             ++i;
+            while (i < n && text_byte_classes.blank[bytes[i]]) {
+                if (separator_ == 0) separator_ = ' ';
+                ++i;
+            }
             continue;
         }
         if ((breaks_ | separator_) != 0) at = settle_at(at);
