@@ -80,6 +80,15 @@ inline std::uint64_t text_load(const unsigned char* bytes) {
 }
 inline std::uint64_t text_word_at(const unsigned char* bytes) { return text_load<std::uint64_t>(bytes); }
 
+// Such a number stored as the eight bytes it was loaded from.
+inline void text_store_word(unsigned char* at, std::uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    for (std::size_t i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(word >> (8 * i));
+#else
+    std::memcpy(at, &word, sizeof word);
+#endif
+}
+
 // The first of the `n` (fewer than eight) bytes at `bytes` as such a number, zero bytes
 // past the n, read without a byte past them: in two loads that overlap, as a small copy does.
 inline std::uint64_t text_short_word_at(const unsigned char* bytes, std::size_t n) {

@@ -79,7 +79,8 @@ private:
     char separator_ = 0;  // 0, ' ' or '\t': between this line's last word and the next
     int line_ends_ = 1;   // line feeds at the end of what is written, up to 2 (0: the line has text)
     std::size_t used_ = 0;
-    unsigned char block_[block_bytes];
+    // Behind the block, room for the eight bytes stored whole at its end.
+    unsigned char block_[block_bytes + 8];
 };
 
 template <bool stop_at_amp>
@@ -144,7 +145,8 @@ std::size_t TextLines::collapse(const unsigned char* bytes, std::size_t n) {
         if ((breaks_ | separator_) != 0) at = settle_at(at);
         // Eight bytes at a time while none of them may end the word (no byte up to the
         // blank, no '&' where it counts). The eight are stored whole: those past the word's
-        // end are written over by what follows, and lie within the room of the n + 2 bytes.
+        // end are written over by what follows, and lie within the room of the n + 2 bytes
+        // or the block's eight behind it.
         while (n - i >= 8) {
             const std::uint64_t eight = text_word_at(bytes + i);
             std::uint64_t ends = (eight - ones * 0x21) & ~eight;
@@ -163,6 +165,23 @@ std::size_t TextLines::collapse(const unsigned char* bytes, std::size_t n) {
             at += 8;
             i += 8;
         }
+        if (i < n && n - i < 8 && n >= 8) {
+            // The word's last bytes the same way, from a load that ends with the text's
+            // last byte; zero bytes come in past it, which end the word.
+            const std::size_t rest = n - i;
+            const std::uint64_t eight = text_word_at(bytes + n - 8) >> (8 * (8 - rest));
+            std::uint64_t ends = (eight - ones * 0x21) & ~eight;
+            if (stop_at_amp) {
+                const std::uint64_t amp = eight ^ (ones * '&');
+                ends |= (amp - ones) & ~amp;
+            }
+            ends &= highs;
+            text_store_word(at, eight);
+            const auto taken = static_cast<std::size_t>(__builtin_ctzll(ends)) / 8;
+            at += taken;
+            i += taken;
+        }
+        // Up to the word's end, past any control byte the eight at a time stopped at.
         while (i < n && word[bytes[i]]) *at++ = bytes[i++];
         line_ends_ = 0;
         wrote_any_ = true;
