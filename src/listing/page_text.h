@@ -11,6 +11,7 @@
 #include "listing/text_lines.h"
 #include "attributes/char_refs.h"
 #include "tokenizer/lexer.h"
+#include "tokenizer/markup_tags.h"
 #include "tokenizer/token.h"
 #include "tokenizer/token_batch.h"
 
@@ -68,6 +69,7 @@ private:
     void end_reference();
     void emit(const unsigned char* bytes, std::size_t n, bool preserve);
     void markup(const unsigned char* bytes, std::size_t n, unsigned flags);
+    void odd_markup(const unsigned char* bytes, std::size_t n, unsigned flags);
     void raw_markup(const TokenSpan& token);
     void start_tag(TextElement element, const unsigned char* name, std::size_t length);
     void end_tag(TextElement element);
@@ -96,6 +98,28 @@ private:
     Row tables_[table_depth_most];  // the rows of the tables around, innermost last
     unsigned char decoded_[token_buffer_bytes + token_buffer_bytes / 4 + 64];
 };
+
+// A tag outside raw content. '<' followed by a letter begins a start tag, "</" and a letter
+// an end tag; "<!" and "<?" (DOCTYPEs, bogus comments) and "</" with anything else are
+// hidden; a '<' followed by anything else is no tag at all but text.
+inline void PageText::markup(const unsigned char* bytes, std::size_t n, unsigned flags) {
+    const bool end = n > 1 && bytes[1] == '/';
+    const std::size_t from = end ? 2 : 1;
+    if (from >= n || !is_ascii_letter(bytes[from])) {
+        if (!end && (n < 2 || (bytes[1] != '!' && bytes[1] != '?'))) {
+            odd_markup(bytes, n, flags);
+        }
+        return;
+    }
+    std::size_t length = 0;
+    const TextElement element = text_element(bytes + from, n - from, &length);
+    if (element == TextElement::inline_element) return;  // most tags: nothing to do
+    if (end) {
+        end_tag(element);
+    } else {
+        start_tag(element, bytes + from, length);
+    }
+}
 
 // Hands every token of `lexer`, from where it stands to its end, to `text` (first the
 // `pending_count` tokens at `pending`, read from it before), then finishes the text. False when a
