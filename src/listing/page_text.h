@@ -25,10 +25,14 @@ public:
     void take(const TokenSpan& token) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(token.bytes);
         const std::size_t n = token.length;
+        // Each read once, on its own: the lexer stores them one by one, and a read of both
+        // at once would wait for those stores to reach the cache.
+        const int kind = token.kind;
+        const unsigned flags = token.flags;
         const bool plain = raw_ == Raw::none && template_depth_ == 0 && !drop_line_feed_ &&
                            !continued_text_ && !decoder_.holds_reference();
         if (plain && n > 0) {
-            if (token.kind == token_text && pre_depth_ == 0) {
+            if (kind == token_text && pre_depth_ == 0) {
                 // A third of a page's texts are a lone line feed between tags.
                 if (n == 1 && (bytes[0] == '\n' || bytes[0] == ' ')) {
                     lines_.blank();
@@ -36,11 +40,11 @@ public:
                 }
                 // Most text holds no reference: it is written as it is, up to the first '&'.
                 const std::size_t taken = lines_.collapsed_to_reference(bytes, n);
-                if (taken < n) decode(bytes + taken, n - taken, token.flags, false);
+                if (taken < n) decode(bytes + taken, n - taken, flags, false);
                 return;
             }
-            if (token.kind == token_tag && (token.flags & token_continued) == 0) {
-                markup(bytes, n, token.flags);
+            if (kind == token_tag && (flags & token_continued) == 0) {
+                markup(bytes, n, flags);
                 return;
             }
         }

@@ -102,22 +102,27 @@ std::size_t TextLines::collapse(const unsigned char* bytes, std::size_t n) {
     while (i < n) {
 #if QUARVEL_SSE2
         // Prose, sixteen bytes at a time: words parted by single blanks are written as they
-        // stand, but for a blank at the end, which waits for the next word. Anything else
-        // (a run of blanks, another blank, a zero byte or control, an '&' that counts, a
-        // blank where none may be written) is left to the bytes' own loop below.
+        // stand, each blank as a space, but for a blank at the end, which waits for the next
+        // word. Anything else (a run of blanks, a zero byte or control, an '&' that counts,
+        // a blank where none may be written) is left to the bytes' own loop below.
         while (n - i >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-            __m128i up_to_blank = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v);
+            const __m128i space = _mm_set1_epi8(' ');
+            __m128i up_to_blank = _mm_cmpeq_epi8(_mm_min_epu8(v, space), v);
             if (stop_at_amp) up_to_blank = _mm_or_si128(up_to_blank, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+            const __m128i blank = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\f')))));
             const auto parts = static_cast<unsigned>(_mm_movemask_epi8(up_to_blank));
-            const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+            const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
             if (parts != blanks || (blanks & (blanks >> 1)) != 0 || blanks == 0xFFFF) break;
             if ((blanks & 1) != 0) {
                 if ((breaks_ | separator_) != 0 || line_ends_ != 0) break;
             } else if ((breaks_ | separator_) != 0) {
                 at = settle_at(at);
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_andnot_si128(blank, v), _mm_and_si128(blank, space)));
             if ((blanks & 0x8000) != 0) {
                 at += 15;
                 separator_ = ' ';
