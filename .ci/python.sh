@@ -8,7 +8,7 @@
 # clone: installed with pip, an sdist and a wheel made, each in a venv of its own, offline.
 . "$(dirname "$0")/lib.sh"
 need_packages cmake g++ clang ninja-build python3 python3-dev python3-mypy \
-    python3-venv python3-pip python3-setuptools python3-wheel python3-build git
+    python3-venv python3-pip python3-setuptools python3-wheel python3-build git python3-html5lib libexpat1-dev
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -120,8 +120,12 @@ def spans_program(given):
     source = os.path.join(HERE, 'refs', 'expat_spans.c')
     if not os.path.exists(program) or os.path.getmtime(program) < os.path.getmtime(source):
         os.makedirs(os.path.dirname(program), exist_ok=True)
-        subprocess.run([os.environ.get('CC', 'cc'), '-O2', '-Wall', '-Wextra', source, '-lexpat', '-o', program],
+        # Built under a name of its own and renamed, so that runs side by side never start a
+        # half-written program.
+        building = f'{program}.{os.getpid()}'
+        subprocess.run([os.environ.get('CC', 'cc'), '-O2', '-Wall', '-Wextra', source, '-lexpat', '-o', building],
                        check=True)
+        os.replace(building, program)
     return program
 
 

@@ -188,8 +188,10 @@ ListingResult list_attributes(std::FILE* in, const char* name, const char* shown
     quarvel_lexer* lexer = nullptr;
     quarvel_attributes* reader = nullptr;
     // The descriptor, not the stream: its reads fill the lexer's whole read-ahead, where the
-    // tokens are lexed in runs; the stream is read by nobody else.
-    if (quarvel_open_fd(&lexer, fileno(in)) != QUARVEL_OK || quarvel_attributes_open(&reader) != QUARVEL_OK ||
+    // tokens are lexed in runs; the stream is read by nobody else. No read-ahead thread: its
+    // blocks would be most of the memory a listing of attributes takes.
+    if (quarvel_open_fd(&lexer, fileno(in)) != QUARVEL_OK || quarvel_set_threads(lexer, 0) != QUARVEL_OK ||
+        quarvel_attributes_open(&reader) != QUARVEL_OK ||
         quarvel_set_rules(lexer, options.rules) != QUARVEL_OK ||
         quarvel_attributes_set_rules(reader, options.rules) != QUARVEL_OK) {
         quarvel_attributes_close(reader);

@@ -51,9 +51,6 @@ struct MarkupRun {
     std::size_t pos;
     std::int64_t next_line;
     std::int64_t line_start;
-    bool html;
-    bool any = false;
-    TokenSpan last{};
 };
 
 namespace markup_run_detail {
@@ -61,6 +58,7 @@ namespace markup_run_detail {
 // The markup that the '<' at data[at] begins, begun in `m` (html_markup_at, xml_markup_at);
 // none when it is text. False when its bytes behind cannot all be seen here: the reader
 // decides.
+template <bool html>
 inline bool markup_at(MarkupRun& run, MarkupState& m, std::size_t at, Markup& open) {
     const unsigned char* ahead = run.data + at + 1;
     if (at + 1 + MarkupRun::look_ahead > run.end) return false;
@@ -82,13 +80,14 @@ inline bool markup_at(MarkupRun& run, MarkupState& m, std::size_t at, Markup& op
         if (ahead[i] == '\r') return false;
         bytes[i] = ahead[i];
     }
-    open = run.html ? html_markup_at(m, bytes, html_look_ahead) : xml_markup_at(m, bytes, xml_look_ahead);
+    open = html ? html_markup_at(m, bytes, html_look_ahead) : xml_markup_at(m, bytes, xml_look_ahead);
     return true;
 }
 
 // A text from run.pos, whose first byte may be a '<' that begins nothing: to a line feed
 // (its last byte) or to the '<' that begins markup, which is then begun in `m`. Zero when the
 // reader must take it; else the text's length.
+template <bool html>
 inline std::size_t text_length(MarkupRun& run, BlockMasks& blocks, MarkupState& m) {
     const std::size_t pos = run.pos;
     std::size_t from = pos;
@@ -102,10 +101,10 @@ inline std::size_t text_length(MarkupRun& run, BlockMasks& blocks, MarkupState& 
         if (c == '\n') return stop + 1 - pos;
         if (c != '<') return 0;  // a CR or a zero byte
         // Script data's "<!" may begin its escapes, which the reader follows.
-        if (m.content == Content::script && run.data[stop + 1] == '!') return 0;
+        if (html && m.content == Content::script && run.data[stop + 1] == '!') return 0;
         if (stop > pos) {
             Markup open;
-            if (!markup_at(run, m, stop, open)) return 0;
+            if (!markup_at<html>(run, m, stop, open)) return 0;
             if (open != Markup::none) return stop - pos;
         }
         from = stop + 1;
@@ -212,6 +211,7 @@ inline constexpr struct TagClasses {
 // A start or end tag from run.pos, read as tag_byte reads it: the index of its closing '>',
 // or 0 when the reader must take it. Keeps the name, where the HTML rules may switch on it,
 // and whether the tag closed itself, in `m`, once the tag is whole.
+template <bool html>
 inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds) {
     const unsigned char* const data = run.data;
     const std::uint8_t* const of = tag_classes.of;
@@ -231,7 +231,7 @@ inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds) {
             m.self_closed = at == Inside::self_closing;
             m.name_length =
                 static_cast<std::uint8_t>(length <= MarkupState::name_room ? length : MarkupState::name_too_long);
-            if (run.html && length <= MarkupState::name_room) {
+            if (html && length <= MarkupState::name_room) {
                 for (std::size_t i = 0; i < length; ++i) m.name[i] = static_cast<char>(ascii_lower(data[name + i]));
             }
             return p;
@@ -285,6 +285,7 @@ inline bool name_may_switch(const MarkupState& m) {
 }  // namespace markup_run_detail
 
 // Lexes the run's next token into `token`; false where the markup reader must take it.
+template <bool html>
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
@@ -294,13 +295,14 @@ inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, 
     if (pos >= run.stop_end) return false;
     if (m.open == Markup::none) {
         // Plain text ends only with the input, and script data's escapes are the reader's.
-        if (m.content == Content::plaintext || (m.content == Content::script && m.script != ScriptState::data)) {
+        if (html && (m.content == Content::plaintext ||
+                     (m.content == Content::script && m.script != ScriptState::data))) {
             return false;
         }
         if (run.data[pos] == '<') {
             Markup open;
-            if (m.content == Content::script && run.data[pos + 1] == '!') return false;
-            if (!markup_at(run, m, pos, open)) return false;
+            if (html && m.content == Content::script && run.data[pos + 1] == '!') return false;
+            if (!markup_at<html>(run, m, pos, open)) return false;
         }
     }
     const Markup open = m.open;
@@ -308,15 +310,15 @@ inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, 
     int kind;
     LineFeeds feeds;
     if (open == Markup::none) {
-        length = text_length(run, blocks, m);
+        length = text_length<html>(run, blocks, m);
         if (length == 0) return false;
         kind = token_text;
     } else if (open == Markup::start_tag || open == Markup::end_tag) {
-        const std::size_t gt = tag_end(run, m, feeds);
+        const std::size_t gt = tag_end<html>(run, m, feeds);
         if (gt == 0) return false;
         length = gt + 1 - pos;
         kind = token_tag;
-        if (run.html && name_may_switch(m)) html_markup_closed(m);
+        if (html && name_may_switch(m)) html_markup_closed(m);
         m.open = Markup::none;
     } else {
         if (open == Markup::xml_doctype) return false;  // its internal subset is the reader's
@@ -342,8 +344,6 @@ inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, 
         run.line_start = offset + static_cast<std::int64_t>(length);
     }
     run.pos = pos + length;
-    run.any = true;
-    run.last = token;
     return true;
 }
 
@@ -370,24 +370,30 @@ bool lex_markup_run(Lexer& lexer, Taker& taker) {
     run.pos = input.next;
     run.next_line = tok.next_line;
     run.line_start = tok.line_start;
-    run.html = lexer.rules == rules_html;
     BlockMasks blocks(input.data, input.readable);
-    TokenSpan token;
-    while (taker.has_room() && markup_run_step(run, blocks, m, token)) taker.take(token);
+    // The last token taken stays in `token`: a step writes it only when it takes one.
+    TokenSpan token{};
+    const std::size_t first = run.pos;
+    if (lexer.rules == rules_html) {
+        while (taker.has_room() && markup_run_step<true>(run, blocks, m, token)) taker.take(token);
+    } else {
+        while (taker.has_room() && markup_run_step<false>(run, blocks, m, token)) taker.take(token);
+    }
+    const bool any = run.pos != first;
     // Markup begun and not taken (by the text before it, or left to the reader) is the
     // reader's next token, its '<' not yet taken.
     input.next = run.pos;
     xml_file_follow_input(&lexer.source);
     tok.next_line = run.next_line;
     tok.line_start = run.line_start;
-    if (run.any) {
-        tok.is_tag = run.last.kind == token_tag;
-        tok.in_comment = run.last.kind == token_comment;
+    if (any) {
+        tok.is_tag = token.kind == token_tag;
+        tok.in_comment = token.kind == token_comment;
         tok.truncated = tok.continued = tok.at_eof = 0;
-        tok.line = run.last.line;
-        tok.offset = run.last.offset;
-        tok.column = run.last.column;
+        tok.line = token.line;
+        tok.offset = token.offset;
+        tok.column = token.column;
     }
     tok.tag_open = m.open != Markup::none;
-    return run.any;
+    return any;
 }

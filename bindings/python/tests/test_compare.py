@@ -31,7 +31,14 @@ def run_script(name, *args):
     return status, out.getvalue()
 
 
+# Debian's python3-html5lib is pure Python: a Python of its own (a venv, pyenv) can take it
+# from there when it has no html5lib of its own.
+SYSTEM_PACKAGES = "/usr/lib/python3/dist-packages"
+
+
 def need_html5lib(test):
+    if importlib.util.find_spec("html5lib") is None and os.path.isdir(os.path.join(SYSTEM_PACKAGES, "html5lib")):
+        sys.path.append(SYSTEM_PACKAGES)
     if importlib.util.find_spec("html5lib") is None:
         test.skipTest(f"html5lib is not installed for {sys.executable} (Debian: python3-html5lib)")
 
