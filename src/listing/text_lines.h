@@ -101,10 +101,11 @@ std::size_t TextLines::collapse(const unsigned char* bytes, std::size_t n) {
     std::size_t i = 0;
     while (i < n) {
 #if QUARVEL_SSE2
-        // Prose, sixteen bytes at a time: words parted by single blanks are written as they
-        // stand, each blank as a space, but for a blank at the end, which waits for the next
-        // word. Anything else (a run of blanks, a zero byte or control, an '&' that counts,
-        // a blank where none may be written) is left to the bytes' own loop below.
+        // Prose, sixteen bytes at a time: the words parted by single blanks up to the first
+        // run of blanks are written as they stand, each blank as a space, but for a blank at
+        // the end, which waits for the next word; a run of blanks first is one separator.
+        // Anything else (a zero byte or control, an '&' that counts, a blank first where
+        // none may be written) is left to the bytes' own loop below.
         while (n - i >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
             const __m128i space = _mm_set1_epi8(' ');
@@ -114,24 +115,33 @@ std::size_t TextLines::collapse(const unsigned char* bytes, std::size_t n) {
                 _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
                              _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\f')))));
-            const auto parts = static_cast<unsigned>(_mm_movemask_epi8(up_to_blank));
             const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
-            if (parts != blanks || (blanks & (blanks >> 1)) != 0 || blanks == 0xFFFF) break;
+            const unsigned others = static_cast<unsigned>(_mm_movemask_epi8(up_to_blank)) & ~blanks;
+            const unsigned stops = others | (blanks & (blanks >> 1));  // and each blank a blank follows
+            if ((stops & 1) != 0) {
+                if ((others & 1) != 0) break;
+                if (separator_ == 0) separator_ = ' ';
+                i += static_cast<std::size_t>(__builtin_ctz(~blanks));  // the run, up to 16
+                continue;
+            }
             if ((blanks & 1) != 0) {
                 if ((breaks_ | separator_) != 0 || line_ends_ != 0) break;
             } else if ((breaks_ | separator_) != 0) {
                 at = settle_at(at);
             }
+            // All sixteen are stored: those past the words are written over by what follows,
+            // and lie within the room of the n + 2 bytes.
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_andnot_si128(blank, v), _mm_and_si128(blank, space)));
-            if ((blanks & 0x8000) != 0) {
-                at += 15;
+            const auto length = static_cast<unsigned>(__builtin_ctz(stops | 0x10000u));
+            if (((blanks >> (length - 1)) & 1) != 0) {
+                at += length - 1;
                 separator_ = ' ';
             } else {
-                at += 16;
+                at += length;
             }
             line_ends_ = 0;
             wrote_any_ = true;
-            i += 16;
+            i += length;
         }
         if (i >= n) break;
 #endif
