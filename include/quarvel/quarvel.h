@@ -195,9 +195,10 @@ QUARVEL_API int quarvel_open_memory(quarvel_lexer** lexer, const void* bytes, si
  * caller's (stream, descriptor, context, memory). A null lexer is ignored. */
 QUARVEL_API void quarvel_close(quarvel_lexer* lexer);
 
-/* quarvel_errno: why the lexer's input or output failed, as the system said it: after
+/* quarvel_errno: why the lexer's input or output failed last, as the system said it: after
  * QUARVEL_ERROR_WRITE (or QUARVEL_ERROR_OPEN) from a listing, the errno of that write (or of
- * making the file); else, once a read failed (QUARVEL_ERROR_READ), the errno of that read: of
+ * making the file), until a read fails after it; once a read failed (QUARVEL_ERROR_READ), the
+ * errno of that read: of
  * read() or fread(), or what the caller's read function left in errno (the lexer sets errno
  * to 0 before each call of it, and a count above `most` leaves 0). 0 when nothing failed, or
  * for a null lexer. Only reads that quarvel_next, quarvel_next_batch and the listings made

@@ -26,8 +26,10 @@ struct quarvel_lexer {
     // The caller's stream of a lexer over one, so that a listing can tell it from its output.
     std::FILE* stream = nullptr;
     // The errno of a listing's failed write (or of making its file); 0 after a listing that
-    // failed no write. quarvel_errno gives it before the errno of a failed read.
+    // failed no write. quarvel_errno gives the later of it and a failed read's: the write's
+    // when the input had failed already as it was noted, or has not failed since.
     int write_errno = 0;
+    bool input_failed_at_write = false;
     // Asked before the general reader takes a token (fill_token_batch): a push lexer says
     // no while the bytes fed may not hold all of it. Null: always yes.
     bool (*may_read_on)(void* context, std::int64_t offset) = nullptr;
@@ -65,6 +67,12 @@ struct quarvel_lexer {
     // in whole 64-byte blocks. Also the empty token at the end.
     char token[token_buffer_bytes + 64];
 };
+
+// Notes a listing's failed write (or the failure to make its file) with its errno.
+inline void note_write_failure(quarvel_lexer& handle, int error) {
+    handle.write_errno = error;
+    handle.input_failed_at_write = handle.lexer->source.input.failed;
+}
 
 // Puts back the input byte that quarvel_next made the zero byte behind its last token. Every
 // call that reads the lexer on, or hands out its tokens, comes here first.

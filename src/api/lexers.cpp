@@ -239,7 +239,7 @@ int quarvel_mend(quarvel_lexer* lexer) {
 
 int quarvel_errno(const quarvel_lexer* lexer) {
     if (lexer == nullptr) return 0;
-    if (lexer->write_errno != 0) return lexer->write_errno;
     const ByteInput& input = lexer->lexer->source.input;
+    if (lexer->write_errno != 0 && (lexer->input_failed_at_write || !input.failed)) return lexer->write_errno;
     return input.failed ? input.read_errno : 0;
 }

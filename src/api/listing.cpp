@@ -47,7 +47,7 @@ int list_into(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char
     const bool flushed = std::fflush(out) == 0;
     if (!flushed && end != ListingEnd::write_failed) write_errno = errno;
     if (end == ListingEnd::write_failed || !flushed) {
-        handle.write_errno = write_errno;
+        note_write_failure(handle, write_errno);
         return QUARVEL_ERROR_WRITE;
     }
     if (end != ListingEnd::complete) return QUARVEL_ERROR_INTERNAL;
@@ -69,7 +69,7 @@ int list_and_close(quarvel_lexer& handle, std::FILE* out, unsigned layout, const
                    std::FILE* messages) {
     int status = list_into(handle, out, layout, input_name, messages);
     if (std::fclose(out) != 0 && status == QUARVEL_OK) {
-        handle.write_errno = errno;
+        note_write_failure(handle, errno);
         status = QUARVEL_ERROR_WRITE;
     }
     return status;
@@ -119,7 +119,7 @@ int quarvel_list_path(quarvel_lexer* lexer, const char* path, unsigned layout, c
         // In text mode, as the program writes its output (on Windows, CR LF line ends).
         std::FILE* out = create_output_file(path, "w", nullptr);
         if (out == nullptr) {
-            lexer->write_errno = errno;
+            note_write_failure(*lexer, errno);
             return QUARVEL_ERROR_OPEN;
         }
         std::setvbuf(out, nullptr, _IONBF, 0);  // as for quarvel_list_fd

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // char_refs.cpp - the reference decoder: one small state per stage of a reference, the named
-// table searched by halves, numbers mended as the standard says.
+// table searched by halves among the names of the same first byte, numbers mended as the
+// standard says.
 #include "attributes/char_refs.h"
 
 #include <cstring>
@@ -14,9 +15,28 @@ struct NamedRef {
     int utf8_length;
 };
 
-const NamedRef kNamedRefs[] = {
+constexpr NamedRef kNamedRefs[] = {
 #include "attributes/char_ref_table.inc"
 };
+constexpr std::size_t kNamedRefCount = sizeof kNamedRefs / sizeof kNamedRefs[0];
+
+// Where the names of each first byte begin in the table, which is in byte order: a search
+// looks only among the names that begin as the one sought.
+struct FirstByteIndex {
+    std::uint16_t begin[257] = {};
+};
+constexpr FirstByteIndex make_first_byte_index() {
+    FirstByteIndex index;
+    std::size_t at = 0;
+    for (int c = 0; c < 256; ++c) {
+        index.begin[c] = static_cast<std::uint16_t>(at);
+        while (at < kNamedRefCount && static_cast<unsigned char>(kNamedRefs[at].name[0]) == c) ++at;
+    }
+    index.begin[256] = static_cast<std::uint16_t>(at);
+    return index;
+}
+constexpr FirstByteIndex kFirstByteIndex = make_first_byte_index();
+static_assert(kFirstByteIndex.begin[256] == kNamedRefCount, "the table is in byte order");
 
 constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_alpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
@@ -84,8 +104,10 @@ struct CharRefDecoder::Sink {
 };
 
 int char_ref_lookup(const char* name, std::size_t length, const char** utf8) {
-    std::size_t low = 0;
-    std::size_t high = sizeof kNamedRefs / sizeof kNamedRefs[0];
+    if (length == 0) return 0;
+    const auto first = static_cast<unsigned char>(name[0]);
+    std::size_t low = kFirstByteIndex.begin[first];
+    std::size_t high = kFirstByteIndex.begin[first + 1];
     while (low < high) {
         const std::size_t mid = low + (high - low) / 2;
         const NamedRef& ref = kNamedRefs[mid];

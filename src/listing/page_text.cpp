@@ -29,7 +29,7 @@ struct TextTaker {
 
 }  // namespace
 
-void PageText::take(const TokenSpan& token) {
+void PageText::take_any(const TokenSpan& token) {
     if (token.length == 0) return;  // the empty rest of a cut text
     const auto* bytes = reinterpret_cast<const unsigned char*>(token.bytes);
     std::size_t n = token.length;
@@ -104,6 +104,10 @@ void PageText::decoded(const unsigned char* bytes, std::size_t n, unsigned flags
             return;
         }
     }
+    decode(bytes, n, flags, preserve);
+}
+
+void PageText::decode(const unsigned char* bytes, std::size_t n, unsigned flags, bool preserve) {
     std::size_t written = 0;
     decoder_.decode(bytes, n, (flags & token_truncated) == 0, reinterpret_cast<char*>(decoded_), sizeof decoded_,
                     &written);
@@ -126,27 +130,10 @@ void PageText::emit(const unsigned char* bytes, std::size_t n, bool preserve) {
     }
 }
 
-// A tag outside raw content. '<' followed by a letter begins a start tag, "</" and a letter
-// an end tag; "<!" and "<?" (DOCTYPEs, bogus comments) and "</" with anything else are
-// hidden; a '<' followed by anything else is no tag at all but text.
-void PageText::markup(const unsigned char* bytes, std::size_t n, unsigned flags) {
-    const bool end = n > 1 && bytes[1] == '/';
-    const std::size_t from = end ? 2 : 1;
-    if (from >= n || !is_ascii_letter(bytes[from])) {
-        if (!end && (n < 2 || (bytes[1] != '!' && bytes[1] != '?'))) {
-            text(bytes, n, flags);
-            continued_text_ = (flags & token_truncated) != 0;
-        }
-        return;
-    }
-    std::size_t length = 0;
-    const TextElement element = text_element(bytes + from, n - from, &length);
-    if (element == TextElement::inline_element) return;  // most tags: nothing to do
-    if (end) {
-        end_tag(element);
-    } else {
-        start_tag(element, bytes + from, length);
-    }
+// A '<' followed by neither a letter nor "/", "!" or "?": no tag but text.
+void PageText::odd_markup(const unsigned char* bytes, std::size_t n, unsigned flags) {
+    text(bytes, n, flags);
+    continued_text_ = (flags & token_truncated) != 0;
 }
 
 void PageText::start_tag(TextElement element, const unsigned char* name, std::size_t length) {

@@ -11,6 +11,7 @@
 #include "listing/text_lines.h"
 #include "attributes/char_refs.h"
 #include "tokenizer/lexer.h"
+#include "tokenizer/markup_tags.h"
 #include "tokenizer/token.h"
 #include "tokenizer/token_batch.h"
 
@@ -18,8 +19,37 @@ class PageText {
 public:
     explicit PageText(TextSink sink) : lines_(sink) {}
 
-    // One token of the page, in order, as the lexer cut it under the HTML rules.
-    void take(const TokenSpan& token);
+    // One token of the page, in order, as the lexer cut it under the HTML rules. Inline for
+    // the tokens most pages are made of: text outside any raw, hidden or preformatted
+    // element, and whole tags there.
+    void take(const TokenSpan& token) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(token.bytes);
+        const std::size_t n = token.length;
+        // Each read once, on its own: the lexer stores them one by one, and a read of both
+        // at once would wait for those stores to reach the cache.
+        const int kind = token.kind;
+        const unsigned flags = token.flags;
+        const bool plain = raw_ == Raw::none && template_depth_ == 0 && !drop_line_feed_ &&
+                           !continued_text_ && !decoder_.holds_reference();
+        if (plain && n > 0) {
+            if (kind == token_text && pre_depth_ == 0) {
+                // A third of a page's texts are a lone line feed between tags.
+                if (n == 1 && (bytes[0] == '\n' || bytes[0] == ' ')) {
+                    lines_.blank();
+                    return;
+                }
+                // Most text holds no reference: it is written as it is, up to the first '&'.
+                const std::size_t taken = lines_.collapsed_to_reference(bytes, n);
+                if (taken < n) decode(bytes + taken, n - taken, flags, false);
+                return;
+            }
+            if (kind == token_tag && (flags & token_continued) == 0) {
+                markup(bytes, n, flags);
+                return;
+            }
+        }
+        take_any(token);
+    }
     // After the last token: ends the text and hands over what is held. False when the
     // caller's write function refused some bytes (then or before).
     bool finish();
@@ -35,11 +65,15 @@ private:
     };
     static constexpr int table_depth_most = 32;
 
+    void take_any(const TokenSpan& token);
     void text(const unsigned char* bytes, std::size_t n, unsigned flags);
     void decoded(const unsigned char* bytes, std::size_t n, unsigned flags, bool preserve);
+    // The same from an '&' on, or with a reference held: through the decoder.
+    void decode(const unsigned char* bytes, std::size_t n, unsigned flags, bool preserve);
     void end_reference();
     void emit(const unsigned char* bytes, std::size_t n, bool preserve);
     void markup(const unsigned char* bytes, std::size_t n, unsigned flags);
+    void odd_markup(const unsigned char* bytes, std::size_t n, unsigned flags);
     void raw_markup(const TokenSpan& token);
     void start_tag(TextElement element, const unsigned char* name, std::size_t length);
     void end_tag(TextElement element);
@@ -68,6 +102,28 @@ private:
     Row tables_[table_depth_most];  // the rows of the tables around, innermost last
     unsigned char decoded_[token_buffer_bytes + token_buffer_bytes / 4 + 64];
 };
+
+// A tag outside raw content. '<' followed by a letter begins a start tag, "</" and a letter
+// an end tag; "<!" and "<?" (DOCTYPEs, bogus comments) and "</" with anything else are
+// hidden; a '<' followed by anything else is no tag at all but text.
+inline void PageText::markup(const unsigned char* bytes, std::size_t n, unsigned flags) {
+    const bool end = n > 1 && bytes[1] == '/';
+    const std::size_t from = end ? 2 : 1;
+    if (from >= n || !is_ascii_letter(bytes[from])) {
+        if (!end && (n < 2 || (bytes[1] != '!' && bytes[1] != '?'))) {
+            odd_markup(bytes, n, flags);
+        }
+        return;
+    }
+    std::size_t length = 0;
+    const TextElement element = text_element(bytes + from, n - from, &length);
+    if (element == TextElement::inline_element) return;  // most tags: nothing to do
+    if (end) {
+        end_tag(element);
+    } else {
+        start_tag(element, bytes + from, length);
+    }
+}
 
 // Hands every token of `lexer`, from where it stands to its end, to `text` (first the
 // `pending_count` tokens at `pending`, read from it before), then finishes the text. False when a

@@ -2,6 +2,8 @@
 // text_elements.cpp - the table of elements, hashed by the compiler.
 #include "listing/text_elements.h"
 
+#include "tokenizer/markup_tags.h"
+
 namespace {
 
 struct Entry {
@@ -33,36 +35,48 @@ constexpr Entry kElements[] = {
     {"script", E::hidden_raw},        {"style", E::hidden_raw},        {"noscript", E::hidden_raw},
     {"iframe", E::hidden_raw},        {"noembed", E::hidden_raw},      {"noframes", E::hidden_raw},
 };
-static_assert(sizeof kElements / sizeof kElements[0] < TextElementTable::slots / 2, "the table stays sparse");
 
-constexpr TextElementKey key_of(const char* name) {
-    TextElementKey key;
-    std::size_t i = 0;
-    for (; name[i] != 0; ++i) {
-        const std::uint64_t byte = static_cast<unsigned char>(name[i]);
-        if (i < 8) {
-            key.head |= byte << (8 * i);
-        } else {
-            key.tail |= byte << (8 * (i - 8));
-        }
-    }
-    key.tail |= static_cast<std::uint64_t>(i) << 56;
+constexpr std::size_t length_of(const char* name) {
+    std::size_t n = 0;
+    while (name[n] != 0) ++n;
+    return n;
+}
+
+constexpr std::uint64_t key_of(const char* name) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; name[i] != 0; ++i) key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
     return key;
 }
 
 constexpr TextElementTable make_table() {
     TextElementTable table;
     for (const Entry& entry : kElements) {
-        const TextElementKey key = key_of(entry.name);
-        unsigned slot = text_element_slot(key);
-        while (table.used[slot]) slot = (slot + 1) & (TextElementTable::slots - 1);
-        table.used[slot] = true;
-        table.keys[slot] = key;
+        if (length_of(entry.name) > 8) continue;
+        const unsigned slot = text_element_slot(key_of(entry.name));
+        if (table.keys[slot] != 0) table.perfect = false;
+        table.keys[slot] = key_of(entry.name);
         table.elements[slot] = entry.element;
     }
     return table;
 }
 
+constexpr TextElementTable made_table = make_table();
+static_assert(made_table.perfect, "each name of up to eight bytes has a slot of its own");
+
 }  // namespace
 
-constexpr TextElementTable text_element_table = make_table();
+constexpr TextElementTable text_element_table = made_table;
+
+TextElement text_long_element(const unsigned char* name, std::size_t n, std::size_t* length) {
+    for (const Entry& entry : kElements) {
+        const std::size_t size = length_of(entry.name);
+        if (size <= 8 || size > n || (size < n && !text_ends_name(name[size]))) continue;
+        std::size_t i = 0;
+        while (i < size && ascii_lower(name[i]) == static_cast<unsigned char>(entry.name[i])) ++i;
+        if (i == size) {
+            *length = size;
+            return entry.element;
+        }
+    }
+    return TextElement::inline_element;
+}

@@ -31,37 +31,21 @@ enum class TextElement : std::uint8_t {
 // The longest element name of the table, in bytes.
 inline constexpr std::size_t text_element_name_most = 10;
 
-// A name of up to 10 bytes as two words, lower-cased: the first eight bytes, then the rest
-// with the length in the top byte (so "a" and "a\0" differ).
-struct TextElementKey {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    constexpr bool operator==(const TextElementKey& other) const { return head == other.head && tail == other.tail; }
-};
-
-// The table: open addressing, each name in the first free slot from its hash on.
+// The names of up to eight bytes, each a number whose lowest byte is its first (and no zero
+// byte in it), placed by a hash that gives each its own slot: one multiply, one load and one
+// compare look a name up. The three longer names are compared one by one.
 struct TextElementTable {
     static constexpr int slot_bits = 8;
     static constexpr int slots = 1 << slot_bits;
-    TextElementKey keys[slots] = {};
+    static constexpr std::uint64_t multiplier = 0x23ec75979615a32fu;  // found by trying: no two names share a slot
+    std::uint64_t keys[slots] = {};  // 0: a free slot, which no name matches
     TextElement elements[slots] = {};
-    bool used[slots] = {};
+    bool perfect = true;  // no two names met in a slot
 };
 extern const TextElementTable text_element_table;
 
-constexpr unsigned text_element_slot(const TextElementKey& key) {
-    // One multiply: the top byte of the product hangs on every bit of the sum.
-    const std::uint64_t mixed = (key.head + key.tail) * 0x9E3779B97F4A7C15u;
-    return static_cast<unsigned>(mixed >> (64 - TextElementTable::slot_bits));
-}
-
-inline TextElement text_element_of_key(TextElementKey key, std::size_t length) {
-    const TextElementTable& table = text_element_table;
-    key.tail |= static_cast<std::uint64_t>(length) << 56;
-    for (unsigned slot = text_element_slot(key); table.used[slot]; slot = (slot + 1) & (TextElementTable::slots - 1)) {
-        if (table.keys[slot] == key) return table.elements[slot];
-    }
-    return TextElement::inline_element;
+constexpr unsigned text_element_slot(std::uint64_t key) {
+    return static_cast<unsigned>((key * TextElementTable::multiplier) >> (64 - TextElementTable::slot_bits));
 }
 
 // Eight bytes at a time: the high bit of each byte that ends a name (any byte up to the
@@ -78,15 +62,8 @@ inline std::uint64_t text_name_ends(std::uint64_t x) {
     return (up_to_blank | is_slash | is_gt) & highs;
 }
 
-// The eight bytes with 'A' to 'Z' made lower case.
-inline std::uint64_t text_name_lower(std::uint64_t x) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    const std::uint64_t low7 = x & ~highs;
-    const std::uint64_t from_a = low7 + ones * (0x80 - 'A');
-    const std::uint64_t past_z = low7 + ones * (0x80 - 'Z' - 1);
-    return x | (((from_a ^ past_z) & ~x & highs) >> 2);
-}
+// The same for one byte.
+constexpr bool text_ends_name(unsigned char c) { return c <= ' ' || c == '/' || c == '>'; }
 
 // Eight bytes, or four (Word), as a number whose lowest byte is the first in memory.
 template <class Word>
@@ -103,46 +80,48 @@ inline std::uint64_t text_load(const unsigned char* bytes) {
 }
 inline std::uint64_t text_word_at(const unsigned char* bytes) { return text_load<std::uint64_t>(bytes); }
 
-// The first 16 of the `n` bytes at `bytes` as two such numbers, zero bytes past the n, read
-// without a byte past them: short ones in two loads that overlap, as a small copy does.
-inline void text_sixteen_at(const unsigned char* bytes, std::size_t n, std::uint64_t* first, std::uint64_t* second) {
-    if (n >= 16) {
-        *first = text_word_at(bytes);
-        *second = text_word_at(bytes + 8);
-    } else if (n >= 8) {
-        *first = text_word_at(bytes);
-        *second = n == 8 ? 0 : text_word_at(bytes + n - 8) >> (8 * (16 - n));
-    } else if (n >= 4) {
-        *first = text_load<std::uint32_t>(bytes) | text_load<std::uint32_t>(bytes + n - 4) << (8 * (n - 4));
-        *second = 0;
-    } else {
-        *first = (n > 0 ? bytes[0] : 0u) | (n > 1 ? bytes[1] << 8 : 0u) | (n > 2 ? bytes[2] << 16 : 0u);
-        *second = 0;
-    }
+// Such a number stored as the eight bytes it was loaded from.
+inline void text_store_word(unsigned char* at, std::uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    for (std::size_t i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(word >> (8 * i));
+#else
+    std::memcpy(at, &word, sizeof word);
+#endif
 }
+
+// The first of the `n` (fewer than eight) bytes at `bytes` as such a number, zero bytes
+// past the n, read without a byte past them: in two loads that overlap, as a small copy does.
+inline std::uint64_t text_short_word_at(const unsigned char* bytes, std::size_t n) {
+    if (n >= 4) return text_load<std::uint32_t>(bytes) | text_load<std::uint32_t>(bytes + n - 4) << (8 * (n - 4));
+    return (n > 0 ? bytes[0] : 0u) | (n > 1 ? bytes[1] << 8 : 0u) | (n > 2 ? bytes[2] << 16 : 0u);
+}
+
+// The element of a name of more than eight bytes (its first eight at `name`, then up to a
+// name's end), or inline_element; its length at *length when at most
+// text_element_name_most bytes.
+TextElement text_long_element(const unsigned char* name, std::size_t n, std::size_t* length);
 
 // The element whose name begins the `n` bytes at `name` and runs to a blank, '/', '>' or
 // their end (or a control byte: no element of the table has one), ASCII case-blind; stores
 // the name's length at *length when it is at most text_element_name_most bytes (any longer
 // name is an inline element's).
 inline TextElement text_element(const unsigned char* name, std::size_t n, std::size_t* length) {
-    // Sixteen bytes of name in two words, zero bytes behind a short tag's, which end the name.
-    std::uint64_t first;
-    std::uint64_t second;
-    text_sixteen_at(name, n, &first, &second);
-    const std::uint64_t first_ends = text_name_ends(first);
-    TextElementKey key;
-    std::size_t end;
-    if (first_ends != 0) {
-        end = static_cast<std::size_t>(__builtin_ctzll(first_ends)) / 8;
-        key.head = end == 0 ? 0 : text_name_lower(first) & (~std::uint64_t{0} >> (64 - 8 * end));
+    // Eight bytes of name, zero bytes behind a short tag's, which end the name.
+    const std::uint64_t first = n >= 8 ? text_word_at(name) : text_short_word_at(name, n);
+    const std::uint64_t ends = text_name_ends(first);
+    // The names of the table are letters and digits, which the 0x20 bit makes lower case
+    // or leaves; no other byte that a name may hold becomes one of them with it.
+    std::uint64_t key = first | 0x2020202020202020u;
+    if (ends != 0) {
+        const auto end = static_cast<unsigned>(__builtin_ctzll(ends)) / 8;  // 0 to 7
+        key &= (std::uint64_t{1} << (8 * end)) - 1;
+        *length = end;
+    } else if (n == 8 || text_ends_name(name[8])) {
+        *length = 8;
     } else {
-        const std::uint64_t second_ends = text_name_ends(second);
-        end = second_ends == 0 ? 16 : 8 + static_cast<std::size_t>(__builtin_ctzll(second_ends)) / 8;
-        if (end > text_element_name_most) return TextElement::inline_element;
-        key.head = text_name_lower(first);
-        key.tail = end == 8 ? 0 : text_name_lower(second) & (~std::uint64_t{0} >> (64 - 8 * (end - 8)));
+        return text_long_element(name, n, length);
     }
-    *length = end;
-    return text_element_of_key(key, end);
+    const TextElementTable& table = text_element_table;
+    const unsigned slot = text_element_slot(key);
+    return table.keys[slot] == key ? table.elements[slot] : TextElement::inline_element;
 }

@@ -14,6 +14,7 @@ constexpr TextByteClasses make_classes() {
         const auto byte = static_cast<unsigned char>(c);
         classes.word[c] = byte != 0 && !is_html_blank(byte);
         classes.word_no_amp[c] = classes.word[c] && byte != '&';
+        classes.blank[c] = is_html_blank(byte);
     }
     return classes;
 }

@@ -24,6 +24,8 @@ struct TextByteClasses {
     // the '&' that may begin a reference is none either.
     bool word[256] = {};
     bool word_no_amp[256] = {};
+    // The page's whitespace alone.
+    bool blank[256] = {};
 };
 extern const TextByteClasses text_byte_classes;
 
@@ -77,7 +79,8 @@ private:
     char separator_ = 0;  // 0, ' ' or '\t': between this line's last word and the next
     int line_ends_ = 1;   // line feeds at the end of what is written, up to 2 (0: the line has text)
     std::size_t used_ = 0;
-    unsigned char block_[block_bytes];
+    // Behind the block, room for the eight bytes stored whole at its end.
+    unsigned char block_[block_bytes + 8];
 };
 
 template <bool stop_at_amp>
@@ -99,22 +102,27 @@ std::size_t TextLines::collapse(const unsigned char* bytes, std::size_t n) {
     while (i < n) {
 #if QUARVEL_SSE2
         // Prose, sixteen bytes at a time: words parted by single blanks are written as they
-        // stand, but for a blank at the end, which waits for the next word. Anything else
-        // (a run of blanks, another blank, a zero byte or control, an '&' that counts, a
-        // blank where none may be written) is left to the bytes' own loop below.
+        // stand, each blank as a space, but for a blank at the end, which waits for the next
+        // word. Anything else (a run of blanks, a zero byte or control, an '&' that counts,
+        // a blank where none may be written) is left to the bytes' own loop below.
         while (n - i >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-            __m128i up_to_blank = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v);
+            const __m128i space = _mm_set1_epi8(' ');
+            __m128i up_to_blank = _mm_cmpeq_epi8(_mm_min_epu8(v, space), v);
             if (stop_at_amp) up_to_blank = _mm_or_si128(up_to_blank, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+            const __m128i blank = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\f')))));
             const auto parts = static_cast<unsigned>(_mm_movemask_epi8(up_to_blank));
-            const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+            const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
             if (parts != blanks || (blanks & (blanks >> 1)) != 0 || blanks == 0xFFFF) break;
             if ((blanks & 1) != 0) {
                 if ((breaks_ | separator_) != 0 || line_ends_ != 0) break;
             } else if ((breaks_ | separator_) != 0) {
                 at = settle_at(at);
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_andnot_si128(blank, v), _mm_and_si128(blank, space)));
             if ((blanks & 0x8000) != 0) {
                 at += 15;
                 separator_ = ' ';
@@ -131,13 +139,19 @@ std::size_t TextLines::collapse(const unsigned char* bytes, std::size_t n) {
         if (!word[c]) {
             if (stop_at_amp && c == '&') break;
             if (c != 0 && separator_ == 0) separator_ = ' ';
+            // The rest of a run of blanks (an indent, most often) in a loop of its own.
             ++i;
+            while (i < n && text_byte_classes.blank[bytes[i]]) {
+                if (separator_ == 0) separator_ = ' ';
+                ++i;
+            }
             continue;
         }
         if ((breaks_ | separator_) != 0) at = settle_at(at);
         // Eight bytes at a time while none of them may end the word (no byte up to the
         // blank, no '&' where it counts). The eight are stored whole: those past the word's
-        // end are written over by what follows, and lie within the room of the n + 2 bytes.
+        // end are written over by what follows, and lie within the room of the n + 2 bytes
+        // or the block's eight behind it.
         while (n - i >= 8) {
             const std::uint64_t eight = text_word_at(bytes + i);
             std::uint64_t ends = (eight - ones * 0x21) & ~eight;
@@ -156,6 +170,23 @@ std::size_t TextLines::collapse(const unsigned char* bytes, std::size_t n) {
             at += 8;
             i += 8;
         }
+        if (i < n && n - i < 8 && n >= 8) {
+            // The word's last bytes the same way, from a load that ends with the text's
+            // last byte; zero bytes come in past it, which end the word.
+            const std::size_t rest = n - i;
+            const std::uint64_t eight = text_word_at(bytes + n - 8) >> (8 * (8 - rest));
+            std::uint64_t ends = (eight - ones * 0x21) & ~eight;
+            if (stop_at_amp) {
+                const std::uint64_t amp = eight ^ (ones * '&');
+                ends |= (amp - ones) & ~amp;
+            }
+            ends &= highs;
+            text_store_word(at, eight);
+            const auto taken = static_cast<std::size_t>(__builtin_ctzll(ends)) / 8;
+            at += taken;
+            i += taken;
+        }
+        // Up to the word's end, past any control byte the eight at a time stopped at.
         while (i < n && word[bytes[i]]) *at++ = bytes[i++];
         line_ends_ = 0;
         wrote_any_ = true;

@@ -111,6 +111,26 @@ TEST(Errno, AReadFunctionsOwnErrnoOrNone) {
     }
 }
 
+// quarvel_errno tells the failure that came last: a listing's output that could not be made,
+// then a read that fails.
+TEST(Errno, AReadFailingAfterAFailedOutputGivesTheReadsErrno) {
+    quarvel_lexer* lexer = nullptr;
+    ASSERT_EQ(quarvel_open_function(
+                  &lexer,
+                  [](void*, unsigned char*, std::size_t) -> std::ptrdiff_t {
+                      errno = EPIPE;
+                      return -1;
+                  },
+                  nullptr),
+              QUARVEL_OK);
+    EXPECT_EQ(quarvel_list_path(lexer, "/nonexistent-folder/out.list", QUARVEL_TERSE, "x", nullptr),
+              QUARVEL_ERROR_OPEN);
+    EXPECT_EQ(quarvel_errno(lexer), ENOENT);
+    EXPECT_EQ(read_to_end(lexer), QUARVEL_ERROR_READ);
+    EXPECT_EQ(quarvel_errno(lexer), EPIPE);
+    quarvel_close(lexer);
+}
+
 TEST(Errno, AListingsFailedWriteGivesItsErrno) {
     const int full = open("/dev/full", O_WRONLY);
     if (full < 0) GTEST_SKIP() << "no /dev/full here";

@@ -114,10 +114,17 @@ void* every_call(void* failures_out) {
 TEST(SmallStack, EveryCallRunsOnAThreadWith64KB) {
 #if UNDER_SANITIZER
     // A sanitizer's frames are several times their size: the promise is for a plain build.
-    const std::size_t stack = 1u << 20;
+    std::size_t stack = 1u << 20;
 #else
-    const std::size_t stack = 64u << 10;
+    std::size_t stack = 64u << 10;
 #endif
+    // Some systems allow no thread so small (ARM64 Linux asks for 128 KB): there the least
+    // stack a thread may have.
+    const long least = sysconf(_SC_THREAD_STACK_MIN);
+    if (least > 0 && stack < static_cast<std::size_t>(least)) {
+        stack = static_cast<std::size_t>(least);
+        std::printf("the least stack a thread may have here: %zu bytes\n", stack);
+    }
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack), 0);

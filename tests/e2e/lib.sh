@@ -68,6 +68,9 @@ on_windows() { [[ $QUARVEL == *.exe ]]; }
 # pool that grows with the number of calls until it is full, so a peak of memory says nothing
 # about the program's own there.
 under_fake_stacks() { [[ ${ASAN_OPTIONS:-} == *detect_stack_use_after_return=1* ]]; }
+# Whether the programs run under the thread sanitizer, whose shadow memory grows with every
+# byte the program touches, so that a peak resident size says nothing of the program's own.
+under_thread_sanitizer() { [[ -n ${TSAN_OPTIONS:-} ]]; }
 
 # skip_on_windows WHAT: true (after saying so) when the program is a Windows build, for checks
 # of things that do not exist there.

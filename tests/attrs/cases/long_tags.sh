@@ -55,8 +55,9 @@ peak_kb() {  # FILE: the program's peak resident size in KB, listing FILE into .
     cat peak
 }
 { printf '<a href="'; head -c 100000000 /dev/zero | tr '\0' x; printf '" b=c>'; } >big.html
-# Under the address sanitizer's fake stacks only the bytes count.
-if [ -x /usr/bin/time ] && ! under_fake_stacks; then
+# Under the address sanitizer's fake stacks and the thread sanitizer's shadow memory only the
+# bytes count.
+if [ -x /usr/bin/time ] && ! under_fake_stacks && ! under_thread_sanitizer; then
     small=$(peak_kb long_value.html)
     big=$(peak_kb big.html)
     [ "$big" -le $((small + 2048)) ] || fail "peak of $big KB on a 100 MB tag, $small KB on a small one"
