@@ -30,6 +30,11 @@ struct TextTaker {
 }  // namespace
 
 void PageText::take_any(const TokenSpan& token) {
+    take_other(token);
+    note_state();
+}
+
+void PageText::take_other(const TokenSpan& token) {
     if (token.length == 0) return;  // the empty rest of a cut text
     const auto* bytes = reinterpret_cast<const unsigned char*>(token.bytes);
     std::size_t n = token.length;
@@ -113,6 +118,7 @@ void PageText::decode(const unsigned char* bytes, std::size_t n, unsigned flags,
                     &written);
     reference_preserved_ = preserve;
     emit(decoded_, written, preserve);
+    note_state();
 }
 
 void PageText::end_reference() {
@@ -134,6 +140,7 @@ void PageText::emit(const unsigned char* bytes, std::size_t n, bool preserve) {
 void PageText::odd_markup(const unsigned char* bytes, std::size_t n, unsigned flags) {
     text(bytes, n, flags);
     continued_text_ = (flags & token_truncated) != 0;
+    note_state();
 }
 
 void PageText::start_tag(TextElement element, const unsigned char* name, std::size_t length) {

@@ -29,10 +29,8 @@ public:
         // at once would wait for those stores to reach the cache.
         const int kind = token.kind;
         const unsigned flags = token.flags;
-        const bool plain = raw_ == Raw::none && template_depth_ == 0 && !drop_line_feed_ &&
-                           !continued_text_ && !decoder_.holds_reference();
-        if (plain && n > 0) {
-            if (kind == token_text && pre_depth_ == 0) {
+        if (kind == token_text) {
+            if (plain_text_) {
                 // A third of a page's texts are a lone line feed between tags.
                 if (n == 1 && (bytes[0] == '\n' || bytes[0] == ' ')) {
                     lines_.blank();
@@ -43,10 +41,9 @@ public:
                 if (taken < n) decode(bytes + taken, n - taken, flags, false);
                 return;
             }
-            if (kind == token_tag && (flags & token_continued) == 0) {
-                markup(bytes, n, flags);
-                return;
-            }
+        } else if (kind == token_tag && plain_tags_ && n > 0 && (flags & token_continued) == 0) {
+            markup(bytes, n, flags);
+            return;
         }
         take_any(token);
     }
@@ -65,7 +62,9 @@ private:
     };
     static constexpr int table_depth_most = 32;
 
+    // Any token, and after it note_state; take_other does the work.
     void take_any(const TokenSpan& token);
+    void take_other(const TokenSpan& token);
     void text(const unsigned char* bytes, std::size_t n, unsigned flags);
     void decoded(const unsigned char* bytes, std::size_t n, unsigned flags, bool preserve);
     // The same from an '&' on, or with a reference held: through the decoder.
@@ -84,6 +83,12 @@ private:
     void push_table();
     void pop_table();
     bool hidden() const { return raw_ == Raw::hidden || template_depth_ > 0; }
+    // Sets plain_tags_ and plain_text_ anew; called after anything that may change them.
+    void note_state() {
+        plain_tags_ = raw_ == Raw::none && template_depth_ == 0 && !drop_line_feed_ && !continued_text_ &&
+                      !decoder_.holds_reference();
+        plain_text_ = plain_tags_ && pre_depth_ == 0;
+    }
 
     TextLines lines_;
     CharRefDecoder decoder_{true};
@@ -100,6 +105,11 @@ private:
     std::int64_t table_depth_ = 0;
     Row row_;
     Row tables_[table_depth_most];  // the rows of the tables around, innermost last
+    // Whether take's inline paths may take the next tag and the next text: no raw or template
+    // content, reference held, cut markup or line feed to drop (and for text, no pre). Kept
+    // by note_state, so that a token asks one flag rather than five counts.
+    bool plain_tags_ = true;
+    bool plain_text_ = true;
     unsigned char decoded_[token_buffer_bytes + token_buffer_bytes / 4 + 64];
 };
 
@@ -123,6 +133,7 @@ inline void PageText::markup(const unsigned char* bytes, std::size_t n, unsigned
     } else {
         start_tag(element, bytes + from, length);
     }
+    note_state();
 }
 
 // Hands every token of `lexer`, from where it stands to its end, to `text` (first the
