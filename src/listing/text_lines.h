@@ -69,6 +69,16 @@ private:
     // Writes the line breaks or separator asked for before the next byte of text at `at`,
     // where there is room for two bytes; returns where the text goes on.
     unsigned char* settle_at(unsigned char* at);
+    // The same where something is asked for; inline for the separator between two words of
+    // a line, the most common.
+    unsigned char* settle_asked_at(unsigned char* at) {
+        if ((breaks_ | line_ends_) == 0) {
+            *at++ = static_cast<unsigned char>(separator_);
+            separator_ = 0;
+            return at;
+        }
+        return settle_at(at);
+    }
     void put(const unsigned char* bytes, std::size_t n);
     void hand_over();
 
@@ -127,7 +137,7 @@ std::size_t TextLines::collapse(const unsigned char* bytes, std::size_t n) {
             if ((blanks & 1) != 0) {
                 if ((breaks_ | separator_) != 0 || line_ends_ != 0) break;
             } else if ((breaks_ | separator_) != 0) {
-                at = settle_at(at);
+                at = settle_asked_at(at);
             }
             // All sixteen are stored: those past the words are written over by what follows,
             // and lie within the room of the n + 2 bytes.
@@ -157,7 +167,7 @@ std::size_t TextLines::collapse(const unsigned char* bytes, std::size_t n) {
             }
             continue;
         }
-        if ((breaks_ | separator_) != 0) at = settle_at(at);
+        if ((breaks_ | separator_) != 0) at = settle_asked_at(at);
         // Eight bytes at a time while none of them may end the word (no byte up to the
         // blank, no '&' where it counts). The eight are stored whole: those past the word's
         // end are written over by what follows, and lie within the room of the n + 2 bytes
