@@ -119,7 +119,8 @@ private:
 inline void PageText::markup(const unsigned char* bytes, std::size_t n, unsigned flags) {
     const bool end = n > 1 && bytes[1] == '/';
     const std::size_t from = end ? 2 : 1;
-    if (from >= n || !is_ascii_letter(bytes[from])) {
+    // An ASCII letter, either case, in one compare.
+    if (from >= n || static_cast<unsigned char>((bytes[from] | 0x20) - 'a') >= 26) {
         if (!end && (n < 2 || (bytes[1] != '!' && bytes[1] != '?'))) {
             odd_markup(bytes, n, flags);
         }
@@ -133,7 +134,14 @@ inline void PageText::markup(const unsigned char* bytes, std::size_t n, unsigned
     } else {
         start_tag(element, bytes + from, length);
     }
-    note_state();
+    // Only the elements with content of their own change what take may take inline.
+    constexpr unsigned changes_state = 1u << static_cast<int>(TextElement::preformatted) |
+                                       1u << static_cast<int>(TextElement::hidden_template) |
+                                       1u << static_cast<int>(TextElement::hidden_raw) |
+                                       1u << static_cast<int>(TextElement::textarea) |
+                                       1u << static_cast<int>(TextElement::xmp) |
+                                       1u << static_cast<int>(TextElement::plaintext);
+    if (((changes_state >> static_cast<int>(element)) & 1u) != 0) note_state();
 }
 
 // Hands every token of `lexer`, from where it stands to its end, to `text` (first the
