@@ -230,17 +230,31 @@ inline bool name_may_be_switching(const unsigned char* name, std::size_t length)
     return letter < 26 && ((switching_initials.of_length[length] >> letter) & 1) != 0;
 }
 
+// The end of a tag's name from data[p] on: its first byte of a class above tag_eq, or `limit`
+// or beyond when none comes before it. 64 bytes behind `limit` may be read.
+inline std::size_t tag_name_end(const unsigned char* data, std::size_t p, std::size_t limit) {
+    while (p < limit) {
+        const int i = first_name_end_candidate(data + p);
+        p += static_cast<std::size_t>(i);
+        if (i == 16) continue;
+        // Most candidates end it; a control byte below the blank does not.
+        if (p >= limit || tag_classes.of[data[p]] > tag_eq) return p;
+        ++p;
+    }
+    return p;
+}
+
 // A start or end tag from run.pos, read as tag_byte reads it: the index of its closing '>',
-// or 0 when the reader must take it. Keeps the name, where the HTML rules may switch on it,
-// and whether the tag closed itself, in `m`, once the tag is whole.
+// or 0 when the reader must take it. Keeps the name, where the HTML rules may switch on it
+// (then `switching`), and whether the tag closed itself, in `m`, once the tag is whole.
 template <bool html>
-inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds) {
+inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, bool& switching) {
     const unsigned char* const data = run.data;
     const std::uint8_t* const of = tag_classes.of;
     const std::size_t limit = run.pos + run.uncut_most < run.stop_end ? run.pos + run.uncut_most : run.stop_end;
     std::size_t p = run.pos + m.opening;
     const std::size_t name = p;
-    while (p < limit && of[data[p]] <= tag_eq) ++p;
+    p = tag_name_end(data, p, limit);
     if (p >= limit) return 0;
     const std::size_t length = p - name;
     Inside at = Inside::tag_name;
@@ -253,7 +267,8 @@ inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds) {
             m.self_closed = at == Inside::self_closing;
             m.name_length =
                 static_cast<std::uint8_t>(length <= MarkupState::name_room ? length : MarkupState::name_too_long);
-            if (html && name_may_be_switching(data + name, length)) {
+            switching = html && name_may_be_switching(data + name, length);
+            if (switching) {
                 for (std::size_t i = 0; i < length; ++i) m.name[i] = static_cast<char>(ascii_lower(data[name + i]));
             }
             return p;
@@ -336,11 +351,12 @@ inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, 
         if (length == 0) return false;
         kind = token_text;
     } else if (open == Markup::start_tag || open == Markup::end_tag) {
-        const std::size_t gt = tag_end<html>(run, m, feeds);
+        bool switching = false;
+        const std::size_t gt = tag_end<html>(run, m, feeds, switching);
         if (gt == 0) return false;
         length = gt + 1 - pos;
         kind = token_tag;
-        if (html && name_may_be_switching(run.data + pos + m.opening, m.name_length) && name_may_switch(m)) {
+        if (switching && name_may_switch(m)) {
             html_markup_closed(m);
         }
         m.open = Markup::none;
