@@ -32,10 +32,6 @@ using byte_scan::copy_blocks;
 // Most tokens are shorter than 64 bytes, so most copies take no branch at all.
 using byte_scan::copy_four_blocks;
 
-// Where among p[0..16) the first byte stands that may end a tag's name: any byte up to a
-// blank, a '/' or a '>'; 16 if none. Reads 16 bytes.
-using byte_scan::first_name_end_candidate;
-
 // Where the first zero byte, CR or LF of token[0..end) stands, or end if it holds none. Reads
 // whole 16-byte blocks, which may reach up to 15 bytes past `end`.
 using byte_scan::first_line_end_or_zero;

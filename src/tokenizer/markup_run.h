@@ -230,20 +230,6 @@ inline bool name_may_be_switching(const unsigned char* name, std::size_t length)
     return letter < 26 && ((switching_initials.of_length[length] >> letter) & 1) != 0;
 }
 
-// The end of a tag's name from data[p] on: its first byte of a class above tag_eq, or `limit`
-// or beyond when none comes before it. 64 bytes behind `limit` may be read.
-inline std::size_t tag_name_end(const unsigned char* data, std::size_t p, std::size_t limit) {
-    while (p < limit) {
-        const int i = first_name_end_candidate(data + p);
-        p += static_cast<std::size_t>(i);
-        if (i == 16) continue;
-        // Most candidates end it; a control byte below the blank does not.
-        if (p >= limit || tag_classes.of[data[p]] > tag_eq) return p;
-        ++p;
-    }
-    return p;
-}
-
 // A start or end tag from run.pos, read as tag_byte reads it: the index of its closing '>',
 // or 0 when the reader must take it. Keeps the name, where the HTML rules may switch on it
 // (then `switching`), and whether the tag closed itself, in `m`, once the tag is whole.
@@ -254,7 +240,7 @@ inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, boo
     const std::size_t limit = run.pos + run.uncut_most < run.stop_end ? run.pos + run.uncut_most : run.stop_end;
     std::size_t p = run.pos + m.opening;
     const std::size_t name = p;
-    p = tag_name_end(data, p, limit);
+    while (p < limit && of[data[p]] <= tag_eq) ++p;
     if (p >= limit) return 0;
     const std::size_t length = p - name;
     Inside at = Inside::tag_name;

@@ -62,14 +62,6 @@ inline void copy_four_blocks(char* out, const unsigned char* p, int count) {
     for (int i = 0; i < count; ++i) out[i] = static_cast<char>(p[i]);
 }
 
-inline int first_name_end_candidate(const unsigned char* p) {
-    for (int i = 0; i < 16; ++i) {
-        const unsigned char c = p[i];
-        if (c <= ' ' || c == '/' || c == '>') return i;
-    }
-    return 16;
-}
-
 inline int first_line_end_or_zero(const char* token, int end) {
     for (int i = 0; i < end; ++i) {
         if (is_one_of(static_cast<unsigned char>(token[i]), stop_bytes::in_both_masks)) return i;

@@ -119,16 +119,6 @@ inline void copy_four_blocks(char* out, const unsigned char* p, int count) {
     }
 }
 
-inline int first_name_end_candidate(const unsigned char* p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Every byte up to a blank: the blanks, the line ends and the zero byte among them.
-    __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, splat(' ')), v);
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, splat('/')));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, splat('>')));
-    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    return m != 0 ? __builtin_ctz(m) : 16;
-}
-
 inline int first_line_end_or_zero(const char* token, int end) {
     for (int i = 0; i < end; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(token + i));
