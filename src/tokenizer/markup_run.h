@@ -208,11 +208,33 @@ inline constexpr struct TagClasses {
     }
 } tag_classes;
 
+// Whether a tag's name of `length` bytes from `name` may be one that switches the content
+// model or foreign content (name_may_switch tells): most names are told apart by their length
+// and first letter alone.
+inline constexpr struct SwitchingInitials {
+    std::uint32_t of_length[10];  // bit i: such a name of this length begins with letter 'a' + i
+    constexpr SwitchingInitials() : of_length() {
+        const char* const names[] = {"svg",      "xmp",     "math",     "style",    "title",    "script",
+                                     "iframe",   "noembed", "noframes", "textarea", "plaintext"};
+        for (const char* n : names) {
+            std::size_t length = 0;
+            while (n[length] != 0) ++length;
+            of_length[length] |= std::uint32_t{1} << (n[0] - 'a');
+        }
+    }
+} switching_initials;
+
+inline bool name_may_be_switching(const unsigned char* name, std::size_t length) {
+    if (length >= 10) return false;
+    const unsigned letter = static_cast<unsigned>(name[0] | 0x20) - 'a';
+    return letter < 26 && ((switching_initials.of_length[length] >> letter) & 1) != 0;
+}
+
 // A start or end tag from run.pos, read as tag_byte reads it: the index of its closing '>',
-// or 0 when the reader must take it. Keeps the name, where the HTML rules may switch on it,
-// and whether the tag closed itself, in `m`, once the tag is whole.
+// or 0 when the reader must take it. Keeps the name, where the HTML rules may switch on it
+// (then `switching`), and whether the tag closed itself, in `m`, once the tag is whole.
 template <bool html>
-inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds) {
+inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, bool& switching) {
     const unsigned char* const data = run.data;
     const std::uint8_t* const of = tag_classes.of;
     const std::size_t limit = run.pos + run.uncut_most < run.stop_end ? run.pos + run.uncut_most : run.stop_end;
@@ -231,7 +253,8 @@ inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds) {
             m.self_closed = at == Inside::self_closing;
             m.name_length =
                 static_cast<std::uint8_t>(length <= MarkupState::name_room ? length : MarkupState::name_too_long);
-            if (html && length <= MarkupState::name_room) {
+            switching = html && name_may_be_switching(data + name, length);
+            if (switching) {
                 for (std::size_t i = 0; i < length; ++i) m.name[i] = static_cast<char>(ascii_lower(data[name + i]));
             }
             return p;
@@ -314,11 +337,14 @@ inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, 
         if (length == 0) return false;
         kind = token_text;
     } else if (open == Markup::start_tag || open == Markup::end_tag) {
-        const std::size_t gt = tag_end<html>(run, m, feeds);
+        bool switching = false;
+        const std::size_t gt = tag_end<html>(run, m, feeds, switching);
         if (gt == 0) return false;
         length = gt + 1 - pos;
         kind = token_tag;
-        if (html && name_may_switch(m)) html_markup_closed(m);
+        if (switching && name_may_switch(m)) {
+            html_markup_closed(m);
+        }
         m.open = Markup::none;
     } else {
         if (open == Markup::xml_doctype) return false;  // its internal subset is the reader's

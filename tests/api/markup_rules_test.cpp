@@ -87,6 +87,11 @@ const RulesCase kCases[] = {
     // A CR or a zero byte in a tag leaves it to the byte-by-byte reader, which must read its
     // name afresh.
     {"html_rcdata_after_a_cr_in_the_tag", H, "<title\r><b></title>", {{'t', "<title\n>"}, {'x', "<b>"}, {'t', "</title>"}}},
+    // A control byte below the blank goes on in a name; a long name ends where any name does.
+    {"html_tag_names_past_control_bytes", H, "<a\x01" "b\x0b\\=c/>x<ScRiPtTextAreaLongName\t\"a>",
+     {{'t', "<a\x01" "b\x0b\\=c/>"}, {'x', "x"}, {'t', "<ScRiPtTextAreaLongName\t\"a>"}}},
+    {"xml_tag_names_past_control_bytes", X, "<a\x01\x1f" "b>x<abcdefghijklmnopqrstu/>",
+     {{'t', "<a\x01\x1f" "b>"}, {'x', "x"}, {'t', "<abcdefghijklmnopqrstu/>"}}},
     {"html_zero_byte_in_a_tag_name", H, std::string("<title\0a><b>", 12), {{'t', std::string("<title\0a>", 9)}, {'t', "<b>"}}},
     {"html_raw_text_line_by_line", H, "<style>\na{}\n</style>",
      {{'t', "<style>"}, {'x', "\n"}, {'x', "a{}\n"}, {'t', "</style>"}}},
