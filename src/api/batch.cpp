@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "api/lexer_handle.h"
 #include "api/push_input.h"
@@ -81,6 +82,17 @@ std::size_t take_pending(quarvel_lexer& handle, TokenSpan* spans, std::size_t mo
         spans[count++] = *handle.pending_next++;
     }
     return count;
+}
+
+bool take_all_pending(quarvel_lexer& handle, std::unique_ptr<TokenSpan[]>& spans, std::size_t& count) {
+    count = 0;
+    if (handle.pending_next < handle.pending_end) {
+        spans.reset(new (std::nothrow) TokenSpan[quarvel_lexer::pending_most]);
+        if (spans == nullptr) return false;
+        count = take_pending(handle, spans.get(), quarvel_lexer::pending_most);
+    }
+    handle.pending_end = handle.pending_next = handle.pending;
+    return true;
 }
 
 int read_pending_batch(quarvel_lexer& handle) {

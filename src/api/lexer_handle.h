@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <cstdio>
 
 #include "listing/token_listing.h"
@@ -112,3 +113,16 @@ void forget_last(quarvel_lexer& handle);
 // The tokens quarvel_next has taken and not handed out, into `spans` (room for
 // pending_most); returns how many. They are handed out from then on.
 std::size_t take_pending(quarvel_lexer& handle, TokenSpan* spans, std::size_t most);
+
+// All the tokens quarvel_next has taken and not handed out, for a call that goes on to read the
+// rest of the input itself (a listing, a text): moved onto the heap, since such a call may run
+// on a small stack, into `spans` with their number in `count` (null and 0 when there are
+// none); from then on they are handed out. False, with nothing changed, when there is no
+// memory for them.
+bool take_all_pending(quarvel_lexer& handle, std::unique_ptr<TokenSpan[]>& spans, std::size_t& count);
+
+// Where the lexer stands after such a call read on: the position quarvel_position gives.
+inline void keep_lexer_position(quarvel_lexer& handle) {
+    handle.offset = handle.lexer->token->offset;
+    handle.column = handle.lexer->token->column;
+}

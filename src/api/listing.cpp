@@ -29,21 +29,14 @@ int list_into(quarvel_lexer& handle, std::FILE* out, unsigned layout, const char
     options.number_lines = (layout & QUARVEL_NUMBERED) != 0;
     options.threads = handle.lexer->source.input.threads_allowed;  // quarvel_set_threads
     handle.write_errno = 0;
-    // The tokens quarvel_next has taken and not handed out come first; on the heap, for a
-    // listing runs on a small stack.
+    // The tokens quarvel_next has taken and not handed out come first.
     std::unique_ptr<TokenSpan[]> pending;
     std::size_t pending_count = 0;
-    if (handle.pending_next < handle.pending_end) {
-        pending.reset(new (std::nothrow) TokenSpan[quarvel_lexer::pending_most]);
-        if (pending == nullptr) return QUARVEL_ERROR_NO_MEMORY;
-        pending_count = take_pending(handle, pending.get(), quarvel_lexer::pending_most);
-    }
-    handle.pending_end = handle.pending_next = handle.pending;
+    if (!take_all_pending(handle, pending, pending_count)) return QUARVEL_ERROR_NO_MEMORY;
     int write_errno = 0;
     const ListingEnd end = write_listing(*handle.lexer, out, options, input_name ? input_name : "-",
                                          messages ? messages : stderr, pending.get(), pending_count, &write_errno);
-    handle.offset = handle.lexer->token->offset;
-    handle.column = handle.lexer->token->column;
+    keep_lexer_position(handle);
     const bool flushed = std::fflush(out) == 0;
     if (!flushed && end != ListingEnd::write_failed) write_errno = errno;
     if (end == ListingEnd::write_failed || !flushed) {

@@ -30,23 +30,16 @@ int text_into(quarvel_lexer& handle, TextSink sink) {
     auto* text = new (std::nothrow) PageText(sink);
     if (text == nullptr) return QUARVEL_ERROR_NO_MEMORY;
     put_back_zeroed_byte(handle);
-    // The tokens quarvel_next has taken and not handed out come first; on the heap, for a
-    // call runs on a small stack.
+    // The tokens quarvel_next has taken and not handed out come first.
     std::unique_ptr<TokenSpan[]> pending;
     std::size_t pending_count = 0;
-    if (handle.pending_next < handle.pending_end) {
-        pending.reset(new (std::nothrow) TokenSpan[quarvel_lexer::pending_most]);
-        if (pending == nullptr) {
-            delete text;
-            return QUARVEL_ERROR_NO_MEMORY;
-        }
-        pending_count = take_pending(handle, pending.get(), quarvel_lexer::pending_most);
+    if (!take_all_pending(handle, pending, pending_count)) {
+        delete text;
+        return QUARVEL_ERROR_NO_MEMORY;
     }
-    handle.pending_end = handle.pending_next = handle.pending;
     const bool written = write_page_text(*handle.lexer, handle.buffers, *text, pending.get(), pending_count);
     delete text;
-    handle.offset = handle.lexer->token->offset;
-    handle.column = handle.lexer->token->column;
+    keep_lexer_position(handle);
     if (!written) return QUARVEL_ERROR_WRITE;
     return XML_read_failed(&handle.lexer->source) ? QUARVEL_ERROR_READ : QUARVEL_OK;
 }
