@@ -236,9 +236,7 @@ private:
         }
         st_.at_eof = at_end_of_input && n_ == 0 ? 1 : 0;
         buffer_[n_] = 0;
-        if (lexer_.debug_level & lexer_token_trace) {
-            std::fprintf(lexer_.trace, "XML_gets: l=%d s=\"%s\"\n", n_, buffer_);
-        }
+        trace_token(lexer_, buffer_, n_);
         return n_;
     }
 

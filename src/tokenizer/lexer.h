@@ -86,6 +86,12 @@ inline int take_line_end(XML_FILE* file, TokenState& token, int ch) {
 // The debug bit that traces every token attempt of the reader.
 inline constexpr std::int32_t lexer_token_trace = 0x20;
 
+// Writes a token just read, `n` bytes at `buffer` with a zero byte behind them, on the lexer's
+// trace when its debug bit asks for every token attempt. Both readers end a token here.
+inline void trace_token(const Lexer& lexer, const char* buffer, int n) {
+    if (lexer.debug_level & lexer_token_trace) std::fprintf(lexer.trace, "XML_gets: l=%d s=\"%s\"\n", n, buffer);
+}
+
 // A new lexer, its source not yet over any input: set source.input up, then call
 // lexer_start. `allocate` is where its memory comes from. Null when there is none.
 Lexer* lexer_create(void* (*allocate)(std::size_t bytes));
