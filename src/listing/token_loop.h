@@ -28,8 +28,10 @@
 // Under the HTML and XML rules a line feed before a token's last byte is one the rules keep
 // inside a tag: it is listed as the blank it stands for.
 inline void blank_inner_line_feeds(char* token, int length) {
-    for (int i = 0; i + 1 < length; ++i) {
-        if (token[i] == '\n') token[i] = ' ';
+    if (length < 2) return;
+    char* const last = token + length - 1;
+    for (char* at = token; (at = static_cast<char*>(std::memchr(at, '\n', static_cast<std::size_t>(last - at)))) != nullptr;) {
+        *at++ = ' ';
     }
 }
 
