@@ -30,8 +30,10 @@
 inline void blank_inner_line_feeds(char* token, int length) {
     if (length < 2) return;
     char* const last = token + length - 1;
-    for (char* at = token; (at = static_cast<char*>(std::memchr(at, '\n', static_cast<std::size_t>(last - at)))) != nullptr;) {
-        *at++ = ' ';
+    for (char* at = token;; ++at) {
+        at = static_cast<char*>(std::memchr(at, '\n', static_cast<std::size_t>(last - at)));
+        if (at == nullptr) return;
+        *at = ' ';
     }
 }
 
