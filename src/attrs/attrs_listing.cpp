@@ -109,7 +109,7 @@ void AttrsRun::make_prefix() {
 
 inline void AttrsRun::begin_line() {
     if (prefix_line_ != tag_line_) make_prefix();
-    out_.raw(prefix_.bytes(), prefix_.size());
+    out_.raw_padded(prefix_.bytes(), prefix_.size());
     writing_ = true;
 }
 

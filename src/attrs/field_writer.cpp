@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/simd.h"
+
 namespace {
 
 // What a byte that needs an escape is written as after its '\' (0: it needs none).
@@ -22,33 +24,43 @@ struct EscapeTable {
 };
 constexpr EscapeTable escapes;
 
-// Nonzero when some byte of w may need an escape: a byte below 14 (the zero byte, tab, LF and
-// CR, with the rare control bytes that turn out to need none) or a '\'. Whole words of names
-// and values hold neither, so most are copied as they are.
+// Whether no byte of w may need an escape: none below 14 (the zero byte, tab, LF and CR, with
+// the rare control bytes that turn out to need none) and no '\'. Whole words of names and
+// values hold neither, so most are copied as they are.
 template <typename Word>
-constexpr Word may_need_escape(Word w) {
+constexpr bool clean(Word w) {
     constexpr Word ones = static_cast<Word>(~Word{0} / 255);
     constexpr Word highs = static_cast<Word>(ones * 0x80);
     const Word low = static_cast<Word>((w - ones * 14) & ~w & highs);
     const Word x = static_cast<Word>(w ^ (ones * '\\'));
     const Word backslash = static_cast<Word>((x - ones) & ~x & highs);
-    return low | backslash;
+    return (low | backslash) == 0;
 }
 
-template <typename Word>
-Word load(const char* bytes) {
-    Word w;
-    std::memcpy(&w, bytes, sizeof w);
-    return w;
+#if QUARVEL_SSE2
+// The same for 16 bytes at once, a bit for each that may need an escape.
+unsigned escape_bits(__m128i block) {
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(13)), block);
+    const __m128i backslash = _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, backslash)));
+}
+bool clean(__m128i block) { return escape_bits(block) == 0; }
+#endif
+
+template <typename Block>
+Block load(const char* bytes) {
+    Block block;
+    std::memcpy(&block, bytes, sizeof block);
+    return block;
 }
 
-template <typename Word>
-char* store(char* out, Word w) {
-    std::memcpy(out, &w, sizeof w);
-    return out + sizeof w;
+template <typename Block>
+char* store(char* out, Block block) {
+    std::memcpy(out, &block, sizeof block);
+    return out + sizeof block;
 }
 
-// A byte at a time, for the words that hold a byte to escape and for the shortest fields.
+// A byte at a time, for the blocks that hold a byte to escape and for the shortest fields.
 char* put_escaped_bytes(char* out, const char* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const char escape = escapes.after_backslash[static_cast<unsigned char>(bytes[i])];
@@ -62,37 +74,63 @@ char* put_escaped_bytes(char* out, const char* bytes, std::size_t n) {
     return out;
 }
 
+// Whether neither of two words may need an escape.
+#if QUARVEL_SSE2
+// Side by side in one register, tested at once.
+bool both_clean(std::uint64_t first, std::uint64_t last) {
+    return clean(_mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first)));
+}
+bool both_clean(std::uint32_t first, std::uint32_t last) {
+    const __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)),
+                                            _mm_cvtsi32_si128(static_cast<int>(last)));
+    return (escape_bits(pair) & 0xff) == 0;  // the pair's 8 bytes: the zeros above are no field's
+}
+#else
+template <typename Word>
+bool both_clean(Word first, Word last) {
+    return clean(first) && clean(last);
+}
+#endif
+
+// A field of one Block's size up to twice it: its first and its last Block, which overlap.
+template <typename Block>
+char* put_two_halves(char* out, const char* bytes, std::size_t n) {
+    const auto first = load<Block>(bytes);
+    const auto last = load<Block>(bytes + n - sizeof(Block));
+    if (!both_clean(first, last)) return put_escaped_bytes(out, bytes, n);
+    store(out, first);
+    store(out + n - sizeof(Block), last);
+    return out + n;
+}
+
+// A field of one Block's size or more, a Block at a time.
+template <typename Block>
+char* put_in_blocks(char* out, const char* bytes, std::size_t n) {
+    std::size_t i = 0;
+    for (; n - i >= sizeof(Block); i += sizeof(Block)) {
+        const auto block = load<Block>(bytes + i);
+        out = clean(block) ? store(out, block) : put_escaped_bytes(out, bytes + i, sizeof(Block));
+    }
+    if (i == n) return out;
+    // The rest in the field's last Block. When that holds nothing to escape, its bytes already
+    // written were copied as they are and end at `out`: the Block goes over them.
+    const auto last = load<Block>(bytes + n - sizeof(Block));
+    if (!clean(last)) return put_escaped_bytes(out, bytes + i, n - i);
+    store(out - (i - (n - sizeof(Block))), last);
+    return out + (n - i);
+}
+
 }  // namespace
 
 char* put_escaped(char* out, const char* bytes, std::size_t n) {
-    using Word = std::uint64_t;
-    if (n < sizeof(Word)) {
-        // Four bytes and up: the first four and the last four, which may overlap.
-        if (n >= 4) {
-            const auto first = load<std::uint32_t>(bytes);
-            const auto last = load<std::uint32_t>(bytes + n - 4);
-            if ((may_need_escape(first) | may_need_escape(last)) == 0) {
-                store(out, first);
-                store(out + n - 4, last);
-                return out + n;
-            }
-        }
-        return put_escaped_bytes(out, bytes, n);
-    }
-    std::size_t i = 0;
-    for (; n - i >= sizeof(Word); i += sizeof(Word)) {
-        const Word w = load<Word>(bytes + i);
-        out = may_need_escape(w) == 0 ? store(out, w) : put_escaped_bytes(out, bytes + i, sizeof(Word));
-    }
-    if (i == n) return out;
-    // The rest in the field's last word. When that holds nothing to escape, the bytes of it
-    // already written were copied as they are and end at `out`: the word goes over them.
-    const Word last = load<Word>(bytes + n - sizeof(Word));
-    if (may_need_escape(last) == 0) {
-        store(out - (i - (n - sizeof(Word))), last);
-        return out + (n - i);
-    }
-    return put_escaped_bytes(out, bytes + i, n - i);
+    if (n < 4) return put_escaped_bytes(out, bytes, n);
+    if (n < 8) return put_two_halves<std::uint32_t>(out, bytes, n);
+#if QUARVEL_SSE2
+    if (n < 16) return put_two_halves<std::uint64_t>(out, bytes, n);
+    return put_in_blocks<__m128i>(out, bytes, n);
+#else
+    return put_in_blocks<std::uint64_t>(out, bytes, n);
+#endif
 }
 
 FieldWriter::FieldWriter() : sink_(stdout, true) { take_room(0); }
@@ -157,7 +195,8 @@ LinePrefix::LinePrefix(const char* shown_name, std::size_t element_most) {
     const std::size_t name_length = shown_name != nullptr ? std::strlen(shown_name) : 0;
     // Every byte of the name and the element escaped, each with its tab, and the line's
     // digits with the room that their copy takes.
-    text_.reset(new char[2 * name_length + 1 + sizeof digits_.digits + 1 + 2 * element_most + 1]);
+    const std::size_t most = 2 * name_length + 1 + sizeof digits_.digits + 1 + 2 * element_most + 1;
+    text_.reset(new char[std::max(most, FieldWriter::padded_most)]());
     digits_.set(line_);
     if (shown_name != nullptr) {
         char* at = put_escaped(text_.get(), shown_name, name_length);

@@ -31,6 +31,17 @@ public:
         std::memcpy(at_, bytes, n);
         at_ += n;
     }
+    // The same, for bytes whose buffer holds padded_most bytes from `bytes` on at least: a
+    // copy that short is one of a fixed size, which takes no call.
+    static constexpr std::size_t padded_most = 32;
+    void raw_padded(const char* bytes, std::size_t n) {
+        if (n > padded_most || room() < padded_most) {
+            raw(bytes, n);
+            return;
+        }
+        std::memcpy(at_, bytes, padded_most);
+        at_ += n;
+    }
     void raw(char byte) {
         if (at_ == end_) make_room(1);
         *at_++ = byte;
@@ -72,7 +83,8 @@ private:
 
 // What every line of a tag begins with: the input's name when it is shown, the tag's line and
 // its element, each escaped with its tab. The name is escaped once per input, the rest once
-// per tag, into a buffer that is sized for the longest element once.
+// per tag, into a buffer that is sized for the longest element once; it holds
+// FieldWriter::padded_most bytes at least, for FieldWriter::raw_padded.
 class LinePrefix {
 public:
     // shown_name null: the lines begin with the line number.
