@@ -39,7 +39,7 @@ class AttrsRun {
 public:
     AttrsRun(const char* name, const char* shown_name, const AttrsOptions& options, FieldWriter& out,
              quarvel_attributes* reader)
-        : name_(name), shown_name_(shown_name), options_(options), out_(out), reader_(reader),
+        : name_(name), options_(options), out_(out), reader_(reader),
           decoded_(QUARVEL_DECODE_MAX(static_cast<std::size_t>(QUARVEL_TOKEN_MAX))),
           prefix_(shown_name, QUARVEL_ELEMENT_MAX) {
         for (const std::string& a : options.attributes) name_most_ = std::max(name_most_, a.size());
@@ -59,7 +59,6 @@ private:
     bool element_wanted();
 
     const char* name_;
-    const char* shown_name_;
     const AttrsOptions& options_;
     FieldWriter& out_;
     quarvel_attributes* reader_;
