@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 
@@ -164,12 +163,6 @@ void FieldWriter::field_in_pieces(const char* bytes, std::size_t n) {
         bytes += take;
         n -= take;
     }
-}
-
-void FieldWriter::number(long long value) {
-    constexpr std::size_t most = 20;  // "-9223372036854775808"
-    if (room() < most) make_room(most);
-    at_ = std::to_chars(at_, at_ + most, value).ptr;
 }
 
 bool FieldWriter::flush() {

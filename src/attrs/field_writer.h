@@ -54,7 +54,6 @@ public:
         }
         at_ = put_escaped(at_, bytes, n);
     }
-    void number(long long value);
 
     // Hands what is held to standard output and flushes it. False, with errno telling why,
     // when a write failed (then and on every later call).
