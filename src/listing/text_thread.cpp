@@ -28,16 +28,17 @@ struct TextTaker {
     void take_buffered(const TokenSpan& token) { text.take(token); }
 };
 
-// The input bytes the lexer has read so far, from its origin on.
-std::uint64_t bytes_read(const Lexer& lexer) { return lexer.source.input.base + lexer.source.input.end; }
+// The input bytes the lexer has taken so far, from its origin on (a memory source has them
+// all at hand from the start).
+std::uint64_t bytes_taken(const Lexer& lexer) { return lexer.source.input.base + lexer.source.input.next; }
 
 // Makes the text on this thread until the input ends or a write is refused (false), or until
-// the lexer has read `most` more bytes (true; the batch at hand is taken whole).
+// the lexer has taken `most` more bytes (true; the batch at hand is taken whole).
 bool text_alone(Lexer& lexer, TokenBuffers& buffers, PageText& text, std::uint64_t most) {
-    const std::uint64_t start = bytes_read(lexer);
+    const std::uint64_t start = bytes_taken(lexer);
     TextTaker taker{text};
     while (!text.failed()) {
-        if (bytes_read(lexer) - start >= most) return true;
+        if (bytes_taken(lexer) - start >= most) return true;
         if (fill_token_batch(lexer, taker, buffers) == BatchEnd::end_of_input) return false;
     }
     return false;
