@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "api/lexer_handle.h"
 #include "quarvel/quarvel.h"
 #include "attributes/attribute_reader.h"
 #include "attributes/char_refs.h"
@@ -47,6 +48,20 @@ int quarvel_attributes_feed(quarvel_attributes* reader, const void* bytes, size_
     }
     reader->tag_length = length;
     reader->in_pieces = (flags & (QUARVEL_CONTINUED | QUARVEL_TRUNCATED)) != 0;
+    return QUARVEL_OK;
+}
+
+int quarvel_attributes_feed_span(quarvel_attributes* reader, quarvel_lexer* lexer, const quarvel_span* span) {
+    if (reader == nullptr || lexer == nullptr || span == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+    // The lexer's record holds what the attribute reader finds under the HTML and XML rules.
+    const TagAttributes* tag =
+        reader->reader.next_tag_markup_rules() ? recorded_attributes(*lexer, *span) : nullptr;
+    if (tag == nullptr) return quarvel_attributes_feed(reader, span->bytes, span->length, span->flags);
+    reader->reader.feed_recorded(*tag);
+    reader->decoder.set_xml(reader->xml_references);
+    reader->decoder.reset();
+    reader->tag_length = span->length;
+    reader->in_pieces = false;
     return QUARVEL_OK;
 }
 

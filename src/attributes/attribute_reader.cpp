@@ -4,6 +4,8 @@
 // line end inside a value under the listing rules (which is given as a blank).
 #include "attributes/attribute_reader.h"
 
+#include <cstring>
+
 namespace {
 
 // Blanks of a tag: space, tab, LF, CR and form feed.
@@ -60,7 +62,34 @@ bool AttributeReader::feed(const char* bytes, std::size_t n, bool continued, boo
     return true;
 }
 
+void AttributeReader::feed_recorded(const TagAttributes& tag) {
+    begin_tag();
+    recorded_ = &tag;
+    recorded_next_ = 0;
+    state_ = State::ignored;
+    piece_truncated_ = false;
+    piece_used_up_ = true;
+    const std::size_t element = tag.element_end > 0 ? tag.element_end - 1u : 0u;
+    if (element > 0) std::memcpy(element_, tag.bytes + 1, element);
+    element_length_ = element_kept_ = element;
+}
+
+AttributeReader::Step AttributeReader::next_recorded(AttributePart* part) {
+    if (recorded_next_ == recorded_->count) return Step::end;
+    const TagAttribute& a = recorded_->at[recorded_next_++];
+    const char* const bytes = recorded_->bytes;
+    part->name = bytes + a.name;
+    part->name_length = static_cast<std::size_t>(a.name_end - a.name);
+    part->value = a.has_value ? bytes + a.value : nullptr;
+    part->value_length = static_cast<std::size_t>(a.value_end - a.value);
+    part->quote = a.quote;
+    part->goes_on = false;
+    part->goes_on_from = false;
+    return Step::part;
+}
+
 void AttributeReader::begin_tag() {
+    recorded_ = nullptr;
     markup_rules_ = next_markup_rules_;
     blank_part_due_ = false;
     name_start_ = name_end_ = value_start_ = value_end_ = nullptr;
@@ -90,6 +119,7 @@ bool AttributeReader::in_attribute() const {
 }
 
 AttributeReader::Step AttributeReader::next(AttributePart* part) {
+    if (recorded_ != nullptr) return next_recorded(part);
     if (blank_part_due_) {
         // The line end met inside the value, given as one blank of its own.
         blank_part_due_ = false;
