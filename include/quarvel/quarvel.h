@@ -643,9 +643,11 @@ QUARVEL_API int quarvel_attributes_feed(quarvel_attributes* reader, const void* 
  * same attributes, parts, element and decoding after it. Where the token is a whole tag of
  * the lexer's last quarvel_next_batch_attributes whose attributes the lexer kept, and the
  * reader reads its next tag by the HTML or XML rules, they come from what the lexer kept, with
- * no walk over the tag's bytes: so a caller feeds every QUARVEL_TAG token of such a batch
- * this way, in the order they came, and the tags the lexer kept nothing for (a cut tag, one
- * with more than 32 attributes, one the lexer read byte by byte) are read from their bytes.
+ * no walk over the tag's bytes, each attribute in one part: so a caller feeds every
+ * QUARVEL_TAG token of such a batch this way, in the order they came, and the tags the lexer
+ * kept nothing for (a cut tag, one with more than 32 attributes, one the lexer read byte by
+ * byte, one of another batch) are read from their bytes. `span` is looked up by its offset,
+ * bytes and length, so a span from an older batch, or a copy, is read from its bytes too.
  * Returns as quarvel_attributes_feed does; QUARVEL_ERROR_NULL_ARGUMENT also for a null lexer
  * or span. */
 QUARVEL_API int quarvel_attributes_feed_span(quarvel_attributes* reader, quarvel_lexer* lexer,
@@ -660,7 +662,8 @@ QUARVEL_API int quarvel_attributes_next(quarvel_attributes* reader, quarvel_attr
 
 /* quarvel_attributes_element: the name of the element of the tag being read, as written:
  * *name (not followed by a zero byte) and *length, held by the reader until the next tag is
- * fed or the reader is closed. It is whole once quarvel_attributes_next has returned an
+ * fed or the reader is closed (for a tag that quarvel_attributes_feed_span fed from what the
+ * lexer kept, *name points into the tag's bytes instead, and stays valid as long as they do). It is whole once quarvel_attributes_next has returned an
  * attribute or QUARVEL_END for the tag ("br" for "<br>"); empty (length 0) when the bytes
  * fed are no start tag (an end tag, a comment, text). Returns QUARVEL_OK, or 1 when the
  * name is longer than the QUARVEL_ELEMENT_MAX bytes kept: *name then holds its first

@@ -67,6 +67,19 @@ int quarvel_attributes_feed_span(quarvel_attributes* reader, quarvel_lexer* lexe
 
 int quarvel_attributes_next(quarvel_attributes* reader, quarvel_attribute* attribute) {
     if (reader == nullptr || attribute == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+    if (reader->reader.reads_recorded()) {
+        // Each attribute of a recorded tag is one part, straight from the record.
+        const TagAttribute* a = reader->reader.next_recorded_attribute();
+        if (a == nullptr) return QUARVEL_END;
+        const char* const bytes = reader->reader.recorded_bytes();
+        attribute->name = bytes + a->name;
+        attribute->name_length = static_cast<std::size_t>(a->name_end - a->name);
+        attribute->value = a->has_value ? bytes + a->value : nullptr;
+        attribute->value_length = static_cast<std::size_t>(a->value_end - a->value);
+        attribute->quote = a->quote;
+        attribute->flags = 0;
+        return QUARVEL_ATTRIBUTE;
+    }
     AttributePart part;
     switch (reader->reader.next(&part)) {
     case AttributeReader::Step::more:

@@ -4,8 +4,6 @@
 // line end inside a value under the listing rules (which is given as a blank).
 #include "attributes/attribute_reader.h"
 
-#include <cstring>
-
 namespace {
 
 // Blanks of a tag: space, tab, LF, CR and form feed.
@@ -62,21 +60,23 @@ bool AttributeReader::feed(const char* bytes, std::size_t n, bool continued, boo
     return true;
 }
 
+// Only what next() and feed() look at is set: the next piece fed as bytes begins a tag
+// afresh (begin_tag), or is refused as going on from this one.
 void AttributeReader::feed_recorded(const TagAttributes& tag) {
-    begin_tag();
     recorded_ = &tag;
     recorded_next_ = 0;
     state_ = State::ignored;
+    blank_part_due_ = false;
     piece_truncated_ = false;
     piece_used_up_ = true;
-    const std::size_t element = tag.element_end > 0 ? tag.element_end - 1u : 0u;
-    if (element > 0) std::memcpy(element_, tag.bytes + 1, element);
-    element_length_ = element_kept_ = element;
+    markup_rules_ = next_markup_rules_;
+    element_length_ = element_kept_ = tag.element_end - 1u;
 }
 
 AttributeReader::Step AttributeReader::next_recorded(AttributePart* part) {
-    if (recorded_next_ == recorded_->count) return Step::end;
-    const TagAttribute& a = recorded_->at[recorded_next_++];
+    const TagAttribute* const found = next_recorded_attribute();
+    if (found == nullptr) return Step::end;
+    const TagAttribute& a = *found;
     const char* const bytes = recorded_->bytes;
     part->name = bytes + a.name;
     part->name_length = static_cast<std::size_t>(a.name_end - a.name);

@@ -48,7 +48,15 @@ public:
     void set_markup_rules(bool markup) { next_markup_rules_ = markup; }
     bool next_tag_markup_rules() const { return next_markup_rules_; }
 
-    const char* element() const { return element_; }
+    // For a recorded tag, its next attribute (null behind the last) and the tag's bytes.
+    bool reads_recorded() const { return recorded_ != nullptr; }
+    const TagAttribute* next_recorded_attribute() {
+        return recorded_next_ < recorded_->count ? &recorded_->at[recorded_next_++] : nullptr;
+    }
+    const char* recorded_bytes() const { return recorded_->bytes; }
+
+    // The element's name: the reader's copy, or for a recorded tag in the tag's bytes.
+    const char* element() const { return recorded_ != nullptr ? recorded_->bytes + 1 : element_; }
     std::size_t element_kept() const { return element_kept_; }
     bool element_cut() const { return element_length_ > element_kept_; }
 

@@ -25,7 +25,7 @@ struct TagAttributes {
     std::int64_t offset;        // the tag's, in the input
     const char* bytes;          // the tag's bytes, from its '<'
     std::size_t length;
-    std::uint16_t element_end;  // the element's name is bytes[1..element_end); empty: no start tag
+    std::uint16_t element_end;  // the element's name is bytes[1..element_end)
     int count;                  // attributes in `at`
     TagAttribute at[most];
 };
@@ -61,12 +61,13 @@ struct AttributeRecorder {
             a.quote = quote;
         }
     }
-    // The tag ended whole; its element's name ends at `element_end`, and it has attributes
-    // only when it is a start tag.
+    // The tag ended whole; its element's name ends at `element_end`. Only a start tag has
+    // attributes: any other, and one with too many, is left to the attribute reader, which
+    // finds none in the first at once.
     void finish(std::size_t element_end, bool start_tag) {
-        if (count > TagAttributes::most) return;  // left to the attribute reader
-        tag->element_end = start_tag ? at(element_end) : 0;
-        tag->count = start_tag ? count : 0;
+        if (!start_tag || count > TagAttributes::most) return;
+        tag->element_end = at(element_end);
+        tag->count = count;
         taken = true;
     }
 };
