@@ -44,18 +44,21 @@
  *
  * Threads. Lexers share nothing: any number may be used at the same time, each by one thread
  * at a time. The functions that take no lexer may be called from any thread at any time.
- * The library starts threads of its own in two places only, and ends them before the call
+ * The library starts threads of its own in three places only, and ends them before the call
  * that started them returns or the lexer is closed: a lexer over a descriptor (or a path) of
  * a regular file with more than 1 MB still to come reads it ahead on a thread (after its
- * first full 64 KB read), and the listings (quarvel_list*) hand the records of a long listing
- * (past 128 KB of records) to a writer thread. quarvel_set_threads turns both off for a lexer.
+ * first full 64 KB read), the listings (quarvel_list*) hand the records of a long listing
+ * (past 128 KB of records) to a writer thread, and quarvel_text makes the text of a long page
+ * (past its first 256 KB) on a thread beside the lexer. quarvel_set_threads turns them all
+ * off for a lexer.
  *
  * Memory. A lexer allocates what it needs when it is opened (about 115 KB: its 64 KB
  * read-ahead, the token buffers of its batches and the bytes of its last token), and nothing
  * more while it reads, with one exception: the read-ahead thread of a large regular file
  * (above) brings three blocks of 256 KB, allocated when it starts and freed when it ends. A
  * listing allocates its own 64 KB output buffer and 4 KB token copy for the length of the
- * call, and with a writer thread that thread's blocks. A push lexer also keeps the bytes fed
+ * call, and with a writer thread that thread's blocks; the text, its 64 KB buffer and with a
+ * text thread four chunks of 128 KB. A push lexer also keeps the bytes fed
  * to it and not read yet (see Push lexers).
  *
  * The stack. Every call keeps its large buffers in the lexer or on the heap, so that each
@@ -393,9 +396,10 @@ QUARVEL_API int quarvel_finish(quarvel_lexer* lexer);
 /* ---- Threads ----------------------------------------------------------------------- */
 
 /* quarvel_set_threads: whether `lexer` may start threads of its own (the default is yes):
- * a read-ahead thread for a large regular file, and the writer thread of quarvel_list. A
- * caller that must not have a thread started (one that forks, or runs in a sandbox) says 0
- * before the first token is read; the tokens and records are the same either way. Returns
+ * a read-ahead thread for a large regular file, the writer thread of quarvel_list and the
+ * text thread of quarvel_text. A caller that must not have a thread started (one that forks,
+ * or runs in a sandbox) says 0 before the first token is read; the tokens, records and text
+ * are the same either way. Returns
  * QUARVEL_OK or QUARVEL_ERROR_NULL_ARGUMENT. */
 QUARVEL_API int quarvel_set_threads(quarvel_lexer* lexer, int allowed);
 
@@ -770,7 +774,13 @@ typedef int (*quarvel_write_function)(void* context, const void* bytes, size_t s
  * hands the text a reader sees, as quarvel-text writes it, to `write`. Returns QUARVEL_OK,
  * QUARVEL_ERROR_NULL_ARGUMENT, QUARVEL_ERROR_BAD_ARGUMENT, QUARVEL_ERROR_READ,
  * QUARVEL_ERROR_WRITE, QUARVEL_ERROR_NO_MEMORY. A push lexer gives QUARVEL_ERROR_BAD_ARGUMENT
- * (open the input over a read function instead, which may hand bytes in any chunks). */
+ * (open the input over a read function instead, which may hand bytes in any chunks).
+ * Past the input's first 256 KB the text is made, and `write` called, on a thread of the
+ * library's own while the caller's thread reads on (unless quarvel_set_threads said no):
+ * one call at a time, in order, never after quarvel_text returns; the read function stays on
+ * the caller's thread. After QUARVEL_ERROR_WRITE, errno is what the refused write left, and
+ * a signal it raised (SIGPIPE, SIGXFSZ) is raised again on the caller's thread, as if it had
+ * written there. */
 QUARVEL_API int quarvel_text(quarvel_lexer* lexer, quarvel_write_function write, void* context);
 
 /* quarvel_text_fd: the same, written to the open descriptor `fd`, which stays the caller's
