@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // attrs_listing.cpp - the token loop: each tag's pieces fed to the attribute reader as they
 // come, each attribute written as its parts come, so no tag or value is ever held whole.
+// Under the HTML and XML rules the lexer finds most tags' attributes as it lexes them, and
+// the reader hands those out without a second walk over the tag.
 #include "attrs/attrs_listing.h"
 
 #include <algorithm>
@@ -38,8 +40,8 @@ bool any_matches(const std::vector<std::string>& names, const char* a, std::size
 class AttrsRun {
 public:
     AttrsRun(const char* name, const char* shown_name, const AttrsOptions& options, FieldWriter& out,
-             quarvel_attributes* reader)
-        : name_(name), options_(options), out_(out), reader_(reader),
+             quarvel_lexer* lexer, quarvel_attributes* reader)
+        : name_(name), options_(options), out_(out), lexer_(lexer), reader_(reader),
           decoded_(QUARVEL_DECODE_MAX(static_cast<std::size_t>(QUARVEL_TOKEN_MAX))),
           prefix_(shown_name, QUARVEL_ELEMENT_MAX) {
         for (const std::string& a : options.attributes) name_most_ = std::max(name_most_, a.size());
@@ -63,6 +65,7 @@ private:
     const char* name_;
     const AttrsOptions& options_;
     FieldWriter& out_;
+    quarvel_lexer* lexer_;
     quarvel_attributes* reader_;
     std::vector<char> decoded_;
     std::size_t name_most_ = 0;  // the longest -a name: a longer name matches none
@@ -204,8 +207,10 @@ void AttrsRun::part(const quarvel_attribute& a) {
 
 void AttrsRun::tag_piece(const quarvel_span& token) {
     unsigned flags = token.flags;
+    // An end tag has no attributes, under every rules.
+    if ((flags & QUARVEL_CONTINUED) == 0 && token.length > 1 && token.bytes[1] == '/') return;
     if ((flags & QUARVEL_CONTINUED) == 0) begin_tag(token.line);
-    if (quarvel_attributes_feed(reader_, token.bytes, token.length, flags) != QUARVEL_OK) {
+    if (quarvel_attributes_feed_span(reader_, lexer_, &token) != QUARVEL_OK) {
         // A piece that goes on from no cut tag (never from quarvel_next): a tag of its own.
         flags &= ~QUARVEL_CONTINUED;
         begin_tag(token.line);
@@ -233,11 +238,11 @@ ListingResult list_attributes(std::FILE* in, const char* name, const char* shown
         errno = ENOMEM;
         return ListingResult::read_failed;
     }
-    AttrsRun run(name, shown_name, options, out, reader);
+    AttrsRun run(name, shown_name, options, out, lexer, reader);
     // Tokens in batches: their bytes stay where the lexer has them until the next call.
     std::vector<quarvel_span> spans(256);
     int status;
-    while ((status = quarvel_next_batch(lexer, spans.data(), spans.size())) > 0) {
+    while ((status = quarvel_next_batch_attributes(lexer, spans.data(), spans.size())) > 0) {
         for (int i = 0; i < status; ++i) {
             if (spans[i].kind == QUARVEL_TAG) run.tag_piece(spans[i]);
         }
