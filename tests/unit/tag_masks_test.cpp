@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The markup run's tag end read from masks against the tag walk: hand-worked tags, the
 // shapes that look common and are not, the edges of the 64 bytes and of the run's limit,
-// and random tags under both rules; the walk itself against the reader's tag states; the
-// masks of each instruction set against the portable ones.
+// and random tags under both rules; the walk itself, recording attributes or not, against
+// the reader's tag states; the masks of each instruction set against the portable ones.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -45,8 +45,8 @@ std::ostream& operator<<(std::ostream& os, const TagRead& r) {
 }
 
 // tag_end over `tag` (its '<' at 0), with bytes behind it to read and `uncut_most` as the
-// run's most; by masks or by the walk alone.
-template <bool html, bool masks>
+// run's most; by masks or by the walk alone, recording the attributes or not.
+template <bool html, bool masks, bool recording = false>
 TagRead read_tag(const std::string& tag, std::size_t uncut_most = 1 << 20) {
     std::vector<unsigned char> bytes(tag.begin(), tag.end());
     bytes.resize(tag.size() + room_behind, 'z');
@@ -65,7 +65,14 @@ TagRead read_tag(const std::string& tag, std::size_t uncut_most = 1 << 20) {
     LineFeeds feeds;
     bool switching = false;
     TagRead r;
-    r.end = markup_run_detail::tag_end<html, masks>(run, m, feeds, switching);
+    if constexpr (recording) {
+        TagAttributes attributes;
+        AttributeRecorder rec{&attributes, 0};
+        r.end = markup_run_detail::tag_end<html, AttributeRecorder, masks>(run, m, feeds, switching, rec);
+    } else {
+        NoAttributeRecorder rec;
+        r.end = markup_run_detail::tag_end<html, NoAttributeRecorder, masks>(run, m, feeds, switching, rec);
+    }
     r.self_closed = m.self_closed;
     r.name_length = m.name_length;
     r.switching = switching;
@@ -205,6 +212,8 @@ TEST(TagMasks, RandomTagsAsTheWalkReadsThem) {
         ASSERT_EQ((read_tag<true, true>(tag, most)), walked) << testing::PrintToString(tag) << " most " << most;
         ASSERT_EQ((read_tag<false, true>(tag, most)), (read_tag<false, false>(tag, most)))
             << testing::PrintToString(tag) << " most " << most;
+        // The walk that records attributes, for quarvel-attrs, ends tags where the others do.
+        ASSERT_EQ((read_tag<true, false, true>(tag, most)), walked) << testing::PrintToString(tag) << " most " << most;
         // Where the walk takes the tag, it ends where the reader's states end it.
         if (walked.end != 0) {
             const TagRead states = by_tag_states(tag);
