@@ -115,7 +115,10 @@ public:
                     out.begin(chunk->bytes, sizeof chunk->bytes);
                 }
                 const TagAttributes* tag = markup_rules ? recorded_attributes(*lexer, span) : nullptr;
-                if (tag != nullptr && !taker_.element_may_be_wanted(span.bytes + 1, tag->element_end - 1u)) continue;
+                // A whole tag of no attributes, or of an element not asked for, gives no line.
+                if (tag != nullptr &&
+                    (tag->count == 0 || !taker_.element_may_be_wanted(span.bytes + 1, tag->element_end - 1u)))
+                    continue;
                 put_piece(out, span, tag);
             }
         }
