@@ -44,18 +44,21 @@
  *
  * Threads. Lexers share nothing: any number may be used at the same time, each by one thread
  * at a time. The functions that take no lexer may be called from any thread at any time.
- * The library starts threads of its own in two places only, and ends them before the call
+ * The library starts threads of its own in three places only, and ends them before the call
  * that started them returns or the lexer is closed: a lexer over a descriptor (or a path) of
  * a regular file with more than 1 MB still to come reads it ahead on a thread (after its
- * first full 64 KB read), and the listings (quarvel_list*) hand the records of a long listing
- * (past 128 KB of records) to a writer thread. quarvel_set_threads turns both off for a lexer.
+ * first full 64 KB read), the listings (quarvel_list*) hand the records of a long listing
+ * (past 128 KB of records) to a writer thread, and quarvel_text makes the text of a long page
+ * (past its first 256 KB) on a thread beside the lexer. quarvel_set_threads turns them all
+ * off for a lexer.
  *
  * Memory. A lexer allocates what it needs when it is opened (about 115 KB: its 64 KB
  * read-ahead, the token buffers of its batches and the bytes of its last token), and nothing
  * more while it reads, with one exception: the read-ahead thread of a large regular file
  * (above) brings three blocks of 256 KB, allocated when it starts and freed when it ends. A
  * listing allocates its own 64 KB output buffer and 4 KB token copy for the length of the
- * call, and with a writer thread that thread's blocks. A push lexer also keeps the bytes fed
+ * call, and with a writer thread that thread's blocks; the text, its 64 KB buffer and with a
+ * text thread four chunks of 128 KB. A push lexer also keeps the bytes fed
  * to it and not read yet (see Push lexers).
  *
  * The stack. Every call keeps its large buffers in the lexer or on the heap, so that each
@@ -308,6 +311,18 @@ typedef struct quarvel_span {
  * QUARVEL_ERROR_BAD_ARGUMENT for most 0. Counts above INT_MAX are taken as INT_MAX. */
 QUARVEL_API int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most);
 
+/* quarvel_next_batch_attributes: the same as quarvel_next_batch, and under the HTML and XML
+ * rules the lexer also keeps, for most tags it hands out whole, where their attributes lie,
+ * found in the one pass that finds the tag's end; quarvel_attributes_feed_span then hands
+ * them out without reading the tag's bytes again. What it keeps stays valid as long as the
+ * batch's tokens do, until the next call on the lexer. It may end a batch before `most`
+ * tokens (after 256 tags); the tokens are the same, in the same order, as those of
+ * quarvel_next_batch, and the two calls may be mixed. Returns as quarvel_next_batch does,
+ * and QUARVEL_ERROR_NO_MEMORY, with nothing read, when the lexer's first such call finds no
+ * memory for what it keeps (about 90 KB, allocated once). */
+QUARVEL_API int quarvel_next_batch_attributes(quarvel_lexer* lexer, quarvel_span* spans,
+                                              size_t most);
+
 /* ---- Push lexers ------------------------------------------------------------------- */
 
 /* A push lexer is fed by the caller: quarvel_feed hands it the input in chunks of any size,
@@ -381,9 +396,10 @@ QUARVEL_API int quarvel_finish(quarvel_lexer* lexer);
 /* ---- Threads ----------------------------------------------------------------------- */
 
 /* quarvel_set_threads: whether `lexer` may start threads of its own (the default is yes):
- * a read-ahead thread for a large regular file, and the writer thread of quarvel_list. A
- * caller that must not have a thread started (one that forks, or runs in a sandbox) says 0
- * before the first token is read; the tokens and records are the same either way. Returns
+ * a read-ahead thread for a large regular file, the writer thread of quarvel_list and the
+ * text thread of quarvel_text. A caller that must not have a thread started (one that forks,
+ * or runs in a sandbox) says 0 before the first token is read; the tokens, records and text
+ * are the same either way. Returns
  * QUARVEL_OK or QUARVEL_ERROR_NULL_ARGUMENT. */
 QUARVEL_API int quarvel_set_threads(quarvel_lexer* lexer, int allowed);
 
@@ -626,6 +642,21 @@ QUARVEL_API void quarvel_attributes_close(quarvel_attributes* reader);
 QUARVEL_API int quarvel_attributes_feed(quarvel_attributes* reader, const void* bytes,
                                         size_t length, unsigned flags);
 
+/* quarvel_attributes_feed_span: feeds the reader the token `span` that `lexer` handed out,
+ * as quarvel_attributes_feed(reader, span->bytes, span->length, span->flags) does, with the
+ * same attributes, parts, element and decoding after it. Where the token is a whole tag of
+ * the lexer's last quarvel_next_batch_attributes whose attributes the lexer kept, and the
+ * reader reads its next tag by the HTML or XML rules, they come from what the lexer kept, with
+ * no walk over the tag's bytes, each attribute in one part: so a caller feeds every
+ * QUARVEL_TAG token of such a batch this way, in the order they came, and the tags the lexer
+ * kept nothing for (a cut tag, one with more than 32 attributes, one the lexer read byte by
+ * byte, one of another batch) are read from their bytes. `span` is looked up by its offset,
+ * bytes and length, so a span from an older batch, or a copy, is read from its bytes too.
+ * Returns as quarvel_attributes_feed does; QUARVEL_ERROR_NULL_ARGUMENT also for a null lexer
+ * or span. */
+QUARVEL_API int quarvel_attributes_feed_span(quarvel_attributes* reader, quarvel_lexer* lexer,
+                                             const quarvel_span* span);
+
 /* quarvel_attributes_next: the next attribute, or part of one, in *attribute. Returns
  * QUARVEL_ATTRIBUTE; QUARVEL_MORE when the piece fed is used up and the tag goes on (feed the
  * next piece); QUARVEL_END when the tag has no more attributes (and on every later call, until
@@ -635,7 +666,8 @@ QUARVEL_API int quarvel_attributes_next(quarvel_attributes* reader, quarvel_attr
 
 /* quarvel_attributes_element: the name of the element of the tag being read, as written:
  * *name (not followed by a zero byte) and *length, held by the reader until the next tag is
- * fed or the reader is closed. It is whole once quarvel_attributes_next has returned an
+ * fed or the reader is closed (for a tag that quarvel_attributes_feed_span fed from what the
+ * lexer kept, *name points into the tag's bytes instead, and stays valid as long as they do). It is whole once quarvel_attributes_next has returned an
  * attribute or QUARVEL_END for the tag ("br" for "<br>"); empty (length 0) when the bytes
  * fed are no start tag (an end tag, a comment, text). Returns QUARVEL_OK, or 1 when the
  * name is longer than the QUARVEL_ELEMENT_MAX bytes kept: *name then holds its first
@@ -742,7 +774,13 @@ typedef int (*quarvel_write_function)(void* context, const void* bytes, size_t s
  * hands the text a reader sees, as quarvel-text writes it, to `write`. Returns QUARVEL_OK,
  * QUARVEL_ERROR_NULL_ARGUMENT, QUARVEL_ERROR_BAD_ARGUMENT, QUARVEL_ERROR_READ,
  * QUARVEL_ERROR_WRITE, QUARVEL_ERROR_NO_MEMORY. A push lexer gives QUARVEL_ERROR_BAD_ARGUMENT
- * (open the input over a read function instead, which may hand bytes in any chunks). */
+ * (open the input over a read function instead, which may hand bytes in any chunks).
+ * Past the input's first 256 KB the text is made, and `write` called, on a thread of the
+ * library's own while the caller's thread reads on (unless quarvel_set_threads said no):
+ * one call at a time, in order, never after quarvel_text returns; the read function stays on
+ * the caller's thread. After QUARVEL_ERROR_WRITE, errno is what the refused write left, and
+ * a signal it raised (SIGPIPE, SIGXFSZ) is raised again on the caller's thread, as if it had
+ * written there. */
 QUARVEL_API int quarvel_text(quarvel_lexer* lexer, quarvel_write_function write, void* context);
 
 /* quarvel_text_fd: the same, written to the open descriptor `fd`, which stays the caller's

@@ -8,6 +8,7 @@
 #include "api/lexer_handle.h"
 #include "api/push_input.h"
 #include "listing/page_text.h"
+#include "listing/text_thread.h"
 #include "tokenizer/markup_rules.h"
 #include "tokenizer/xml_file.h"
 

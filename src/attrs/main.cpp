@@ -62,6 +62,9 @@ int main(int argc, char* argv[]) {
         report("standard output", EBADF);
         return kFileError;
     }
+    // The writer hands standard output whole blocks: the stream's own buffer would only copy
+    // them once more.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     FieldWriter out;
     const bool show_names = options.files.size() > 1;
     int status = kListed;

@@ -2,18 +2,16 @@
 #include "listing/block_writer.h"
 
 #if QUARVEL_WRITER_THREAD
-#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include <initializer_list>
 #include <new>
-#include <system_error>
 
 #include "common/stream_fd.h"
+#include "listing/quiet_thread.h"
 
 namespace {
 
@@ -33,23 +31,10 @@ std::unique_ptr<BlockWriter> BlockWriter::start(std::FILE* stream) {
     if (writer == nullptr) return nullptr;
     writer->blocks_.reset(new (std::nothrow) char[block_bytes * block_count]);
     if (writer->blocks_ == nullptr) return nullptr;
-    // The signals of the process stay with the threads that were there before: a handler of
-    // the caller's never runs on this thread, nor breaks off its writes. The signal of a
-    // failed write (a closed pipe, a file grown too large) goes to the producer instead, see
-    // stop_after_failure.
-    sigset_t others, kept;
-    sigfillset(&others);
-    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&others, sig);
-    pthread_sigmask(SIG_BLOCK, &others, &kept);
-    // A thread is the one thing here that reports its failure by throwing (too many threads
-    // already, say); the listing then goes on without it.
-    bool started = true;
-    try {
-        writer->thread_ = std::thread(&BlockWriter::run, writer.get());
-    } catch (const std::system_error&) {
-        started = false;
-    }
-    pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+    // The signals of the process stay with the threads that were there before. The signal of
+    // a failed write (a closed pipe, a file grown too large) goes to the producer instead, see
+    // stop_after_failure. Without a thread the listing goes on writing itself.
+    const bool started = start_quiet_thread(writer->thread_, [w = writer.get()] { w->run(); });
     return started ? std::move(writer) : nullptr;
 }
 

@@ -18,15 +18,6 @@ bool same_name(const unsigned char* bytes, const unsigned char* lower, std::size
     return true;
 }
 
-// Takes every token of a batch straight into the text.
-struct TextTaker {
-    static constexpr bool wants_positions = false;
-    PageText& text;
-    bool has_room() const { return true; }
-    void take(const TokenSpan& token) { text.take(token); }
-    void take_buffered(const TokenSpan& token) { text.take(token); }
-};
-
 }  // namespace
 
 void PageText::take_any(const TokenSpan& token) {
@@ -348,13 +339,4 @@ bool PageText::holds_raw_end(const unsigned char* bytes, std::size_t n) const {
         if (bytes[at] == '<' && ends_raw(bytes + at, n - at)) return true;
     }
     return false;
-}
-
-bool write_page_text(Lexer& lexer, TokenBuffers& buffers, PageText& text, const TokenSpan* pending,
-                     std::size_t pending_count) {
-    for (std::size_t i = 0; i < pending_count; ++i) text.take(pending[i]);
-    TextTaker taker{text};
-    while (!text.failed() && fill_token_batch(lexer, taker, buffers) != BatchEnd::end_of_input) {
-    }
-    return text.finish();
 }

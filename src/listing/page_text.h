@@ -10,10 +10,8 @@
 #include "listing/text_elements.h"
 #include "listing/text_lines.h"
 #include "attributes/char_refs.h"
-#include "tokenizer/lexer.h"
 #include "tokenizer/markup_tags.h"
 #include "tokenizer/token.h"
-#include "tokenizer/token_batch.h"
 
 class PageText {
 public:
@@ -51,6 +49,7 @@ public:
     // caller's write function refused some bytes (then or before).
     bool finish();
     bool failed() const { return lines_.failed(); }
+    int failure_errno() const { return lines_.failure_errno(); }
 
 private:
     // An element whose content is no markup up to its end tag, and what becomes of it.
@@ -143,9 +142,3 @@ inline void PageText::markup(const unsigned char* bytes, std::size_t n, unsigned
                                        1u << static_cast<int>(TextElement::plaintext);
     if (((changes_state >> static_cast<int>(element)) & 1u) != 0) note_state();
 }
-
-// Hands every token of `lexer`, from where it stands to its end, to `text` (first the
-// `pending_count` tokens at `pending`, read from it before), then finishes the text. False when a
-// write was refused; the lexer's state tells whether reading failed.
-bool write_page_text(Lexer& lexer, TokenBuffers& buffers, PageText& text, const TokenSpan* pending,
-                     std::size_t pending_count);

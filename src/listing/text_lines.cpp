@@ -2,6 +2,7 @@
 // text_lines.cpp - line ends, preformatted text and the hand-over of full blocks.
 #include "listing/text_lines.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -77,7 +78,10 @@ void TextLines::put(const unsigned char* bytes, std::size_t n) {
 }
 
 void TextLines::hand_over() {
-    if (!failed_ && used_ > 0 && sink_.write(sink_.context, block_, used_) != 0) failed_ = true;
+    if (!failed_ && used_ > 0 && sink_.write(sink_.context, block_, used_) != 0) {
+        failed_ = true;
+        failure_errno_ = errno;
+    }
     used_ = 0;
 }
 

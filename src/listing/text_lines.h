@@ -60,6 +60,9 @@ public:
     // refused, then or before.
     bool finish();
     bool failed() const { return failed_; }
+    // The errno the write function left when it refused bytes (the text may be made on
+    // another thread than the caller's, whose errno never sees it).
+    int failure_errno() const { return failure_errno_; }
 
 private:
     static constexpr std::size_t block_bytes = 64 * 1024;
@@ -84,6 +87,7 @@ private:
 
     TextSink sink_;
     bool failed_ = false;
+    int failure_errno_ = 0;
     bool wrote_any_ = false;
     int breaks_ = 0;      // 0, 1 a line break, 2 a blank line: asked for before the next word
     char separator_ = 0;  // 0, ' ' or '\t': between this line's last word and the next

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // quarvel_set_threads(lexer, 0): no thread starts, neither the read-ahead of a large regular
-// file nor the writer of quarvel_list. The threads of the process are counted in
-// /proc/self/task while the tokens are read and while the listing writes (through a stream
-// whose writes count them); without the switch the same probes see the threads start, which
-// shows that they would see them.
+// file nor the writer of quarvel_list nor the text thread of quarvel_text. The threads of the
+// process are counted in /proc/self/task while the tokens are read and while the listing or
+// the text writes (through a stream or write function that counts them); without the switch
+// the same probes see the threads start, which shows that they would see them.
 #include <gtest/gtest.h>
 
 #if defined(__linux__) && defined(__GLIBC__)
@@ -85,6 +85,28 @@ protected:
         return most;
     }
 
+    // The most threads seen by the writes of quarvel_text of the whole file, read into memory
+    // (where no read-ahead thread starts).
+    int most_threads_texting(int allowed) {
+        std::string page;
+        char block[1 << 16];
+        ssize_t got;
+        if (lseek(fd_, 0, SEEK_SET) != 0) return -1;
+        while ((got = read(fd_, block, sizeof block)) > 0) page.append(block, static_cast<std::size_t>(got));
+        quarvel_lexer* lexer = nullptr;
+        if (quarvel_open_memory(&lexer, page.data(), page.size()) != QUARVEL_OK) return -1;
+        EXPECT_EQ(quarvel_set_threads(lexer, allowed), QUARVEL_OK);
+        int most = thread_count();
+        const auto counting = [](void* seen, const void*, size_t) -> int {
+            int& most_seen = *static_cast<int*>(seen);
+            most_seen = std::max(most_seen, thread_count());
+            return 0;
+        };
+        EXPECT_EQ(quarvel_text(lexer, counting, &most), QUARVEL_OK);
+        quarvel_close(lexer);
+        return most;
+    }
+
     int fd_ = -1;
 };
 
@@ -100,12 +122,19 @@ TEST_F(LargeFile, NoThreadInAListingWhenThreadsAreOff) {
     EXPECT_EQ(most_threads_listing(0), before);
 }
 
+TEST_F(LargeFile, NoTextThreadWhenThreadsAreOff) {
+    const int before = thread_count();
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(most_threads_texting(0), before);
+}
+
 // The probes see the threads that start by default.
 TEST_F(LargeFile, ByDefaultTheProbesSeeThreads) {
     const int before = thread_count();
     EXPECT_GT(most_threads_reading(1), before) << "the read-ahead of a large file";
     ASSERT_EQ(lseek(fd_, 0, SEEK_SET), 0);
     EXPECT_GT(most_threads_listing(1), before) << "the listing's writer or read-ahead";
+    EXPECT_GT(most_threads_texting(1), before) << "the text thread";
 }
 
 }  // namespace

@@ -1,0 +1,278 @@
+// SPDX-License-Identifier: MIT
+#include "listing/text_thread.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#if QUARVEL_TEXT_THREAD
+#include <signal.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "common/simd.h"
+#include "listing/quiet_thread.h"
+#endif
+
+namespace {
+
+// Takes every token of a batch straight into the text.
+struct TextTaker {
+    static constexpr bool wants_positions = false;
+    PageText& text;
+    bool has_room() const { return true; }
+    void take(const TokenSpan& token) { text.take(token); }
+    void take_buffered(const TokenSpan& token) { text.take(token); }
+};
+
+// The input bytes the lexer has taken so far, from its origin on (a memory source has them
+// all at hand from the start).
+std::uint64_t bytes_taken(const Lexer& lexer) { return lexer.source.input.base + lexer.source.input.next; }
+
+// Makes the text on this thread until the input ends or a write is refused (false), or until
+// the lexer has taken `most` more bytes (true; the batch at hand is taken whole).
+bool text_alone(Lexer& lexer, TokenBuffers& buffers, PageText& text, std::uint64_t most) {
+    const std::uint64_t start = bytes_taken(lexer);
+    TextTaker taker{text};
+    while (!text.failed()) {
+        if (bytes_taken(lexer) - start >= most) return true;
+        if (fill_token_batch(lexer, taker, buffers) == BatchEnd::end_of_input) return false;
+    }
+    return false;
+}
+
+#if QUARVEL_TEXT_THREAD
+
+// A token in a chunk: these bytes, then its own.
+struct ChunkedToken {
+    std::uint16_t length;
+    std::uint8_t kind;
+    std::uint8_t flags;
+};
+static_assert(token_buffer_bytes <= UINT16_MAX, "a token's length fits its chunk's field");
+
+// Measured on the HTML corpus: smaller chunks cost more in hand-overs than they gain in
+// cache, larger ones gain nothing. Four let either thread get ahead by a few while the other
+// has a slow stretch (a long script, a page of text).
+constexpr std::size_t chunk_bytes = std::size_t{1} << 17;
+constexpr int chunk_count = 4;
+// While this much is left, the chunk takes any token: the longest the lexer cuts, and its
+// fields.
+constexpr std::size_t token_room = sizeof(ChunkedToken) + token_buffer_bytes;
+
+struct Chunk {
+    std::size_t used = 0;  // its tokens' bytes, fields included
+    bool last = false;     // the lexer's last chunk: the input ended
+    bool filled = false;   // handed to the text thread and not yet handed back
+    alignas(64) unsigned char bytes[chunk_bytes];
+};
+
+// Copies each token of a batch into the chunk being filled. The tokens are gathered in a
+// small buffer of this thread's and go on into the chunk whole cache lines at a time, by
+// stores that pass the caches by: the text thread reads the chunk on another core, and an
+// ordinary store would first fetch each line back from that core's cache (measured: the
+// lexer's thread ran up to half as long again).
+class ChunkTaker {
+public:
+    static constexpr bool wants_positions = false;
+
+    void begin(Chunk& chunk) {
+        out_ = chunk.bytes;
+        room_end_ = chunk.bytes + chunk_bytes;
+        gathered_ = 0;
+    }
+    bool has_room() const { return static_cast<std::size_t>(room_end_ - out_) - gathered_ >= token_room; }
+    void take(const TokenSpan& token) {
+        const ChunkedToken fields{static_cast<std::uint16_t>(token.length), static_cast<std::uint8_t>(token.kind),
+                                  static_cast<std::uint8_t>(token.flags)};
+        unsigned char* at = gather_ + gathered_;
+        std::memcpy(at, &fields, sizeof fields);
+        std::memcpy(at + sizeof fields, token.bytes, token.length);
+        gathered_ += sizeof fields + token.length;
+        if (gathered_ >= gather_bytes) pass_lines_on();
+    }
+    void take_buffered(const TokenSpan& token) { take(token); }
+    // Puts the rest of what was gathered into the chunk, and returns the bytes it holds now.
+    std::size_t end(const Chunk& chunk) {
+        std::memcpy(out_, gather_, gathered_);
+        out_ += gathered_;
+        gathered_ = 0;
+#if QUARVEL_SSE2
+        _mm_sfence();  // the lines stored past the caches reach memory before the hand-over
+#endif
+        return static_cast<std::size_t>(out_ - chunk.bytes);
+    }
+
+private:
+    static constexpr std::size_t gather_bytes = 2048;
+
+    void pass_lines_on() {
+        const std::size_t lines = gathered_ / 64 * 64;
+#if QUARVEL_SSE2
+        for (std::size_t i = 0; i < lines; i += 16) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out_ + i), _mm_load_si128(reinterpret_cast<const __m128i*>(gather_ + i)));
+        }
+#else
+        std::memcpy(out_, gather_, lines);
+#endif
+        out_ += lines;
+        gathered_ -= lines;
+        std::memcpy(gather_, gather_ + lines, gathered_);
+    }
+
+    unsigned char* out_ = nullptr;  // where the chunk goes on: the start of a line
+    unsigned char* room_end_ = nullptr;
+    std::size_t gathered_ = 0;
+    // Behind the gathered bytes, room for any token.
+    alignas(64) unsigned char gather_[gather_bytes + token_room];
+};
+
+// The chunks, the text thread, and what the two threads share.
+class TextThread {
+public:
+    explicit TextThread(PageText& text) : text_(text) {}
+
+    // A text thread for `text` with its chunks, or null when either cannot be had.
+    static TextThread* start(PageText& text) {
+        auto* beside = new (std::nothrow) TextThread(text);
+        if (beside == nullptr) return nullptr;
+        beside->chunks_ = new (std::nothrow) Chunk[chunk_count];
+        if (beside->chunks_ == nullptr || !start_quiet_thread(beside->thread_, [beside] { beside->run(); })) {
+            delete beside;
+            return nullptr;
+        }
+        return beside;
+    }
+
+    ~TextThread() { delete[] chunks_; }
+
+    // The rest of the lexer's tokens, through the chunks; then waits for the text thread to
+    // finish the text. What write_page_text returns.
+    bool write(Lexer& lexer, TokenBuffers& buffers) {
+        ChunkTaker& taker = taker_;
+        for (int at = 0;; at = (at + 1) % chunk_count) {
+            Chunk* chunk = free_chunk(at);
+            if (chunk == nullptr) break;  // a write was refused: the text reads no more
+            taker.begin(*chunk);
+            BatchEnd end;
+            do {
+                end = fill_token_batch(lexer, taker, buffers);
+            } while (end != BatchEnd::end_of_input && taker.has_room());
+            hand(*chunk, taker.end(*chunk), end == BatchEnd::end_of_input);
+            if (end == BatchEnd::end_of_input) break;
+        }
+        // What a failed read left, kept from the waits below.
+        const int read_errno = errno;
+        thread_.join();
+        if (written_) {
+            errno = read_errno;
+            return true;
+        }
+        // The signal the refused write raised (it was held on the text thread, which has
+        // ended), where the caller's own write would have had it; then its errno.
+        if (raised_pipe_) raise(SIGPIPE);
+        if (raised_file_size_) raise(SIGXFSZ);
+        errno = text_.failure_errno();
+        return false;
+    }
+
+private:
+    // The lexer's side: chunk `at` once the text thread is done with it, or null once a write
+    // was refused.
+    Chunk* free_chunk(int at) {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this, at] { return refused_ || !chunks_[at].filled; });
+        return refused_ ? nullptr : &chunks_[at];
+    }
+
+    void hand(Chunk& chunk, std::size_t used, bool last) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            chunk.used = used;
+            chunk.last = last;
+            chunk.filled = true;
+        }
+        changed_.notify_all();
+    }
+
+    // The text thread: takes the chunks in turn until the last, or until a write is refused.
+    void run() {
+        for (int at = 0;; at = (at + 1) % chunk_count) {
+            Chunk& chunk = chunks_[at];
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                changed_.wait(hold, [&chunk] { return chunk.filled; });
+            }
+            // The chunk is this thread's until it is handed back.
+            take_tokens(chunk);
+            const bool last = chunk.last;
+            const bool refused = text_.failed();
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                chunk.filled = false;
+                refused_ = refused;
+            }
+            changed_.notify_all();
+            if (last || refused) break;
+        }
+        written_ = text_.finish();
+        if (!written_) {
+            sigset_t pending;
+            if (sigpending(&pending) == 0) {
+                raised_pipe_ = sigismember(&pending, SIGPIPE) == 1;
+                raised_file_size_ = sigismember(&pending, SIGXFSZ) == 1;
+            }
+        }
+    }
+
+    void take_tokens(const Chunk& chunk) {
+        const unsigned char* at = chunk.bytes;
+        const unsigned char* const end = at + chunk.used;
+        while (at < end) {
+            ChunkedToken fields;
+            std::memcpy(&fields, at, sizeof fields);
+            at += sizeof fields;
+            text_.take(TokenSpan{reinterpret_cast<const char*>(at), fields.length, fields.kind, fields.flags, 0, 0, 0,
+                                 token_shape(fields.kind, fields.flags)});
+            at += fields.length;
+        }
+    }
+
+    PageText& text_;
+    Chunk* chunks_ = nullptr;
+    ChunkTaker taker_;  // the lexer's thread's
+    std::thread thread_;
+    // Shared, under lock_: each chunk's `used`, `last` and `filled`, and whether a write was
+    // refused.
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool refused_ = false;
+    // The text thread's, read by the lexer's after it ended.
+    bool written_ = false;
+    bool raised_pipe_ = false;
+    bool raised_file_size_ = false;
+};
+
+#endif
+
+}  // namespace
+
+bool write_page_text(Lexer& lexer, TokenBuffers& buffers, PageText& text, const TokenSpan* pending,
+                     std::size_t pending_count) {
+    for (std::size_t i = 0; i < pending_count; ++i) text.take(pending[i]);
+#if QUARVEL_TEXT_THREAD
+    if (lexer.source.input.threads_allowed) {
+        if (!text_alone(lexer, buffers, text, text_alone_bytes)) return text.finish();
+        if (TextThread* beside = TextThread::start(text)) {
+            const bool written = beside->write(lexer, buffers);
+            delete beside;
+            return written;
+        }
+    }
+#endif
+    text_alone(lexer, buffers, text, UINT64_MAX);
+    return text.finish();
+}

@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: MIT
+// The text of pages long enough to be made on the library's text thread: the same text as
+// without threads, from memory, through a read function and after tokens taken first; a
+// refused write that stops the reading early, with its errno; and, where there are signals,
+// a write to a closed pipe that raises SIGPIPE on the caller's thread, as its own write would.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "quarvel/quarvel.h"
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+int append_to(void* context, const void* bytes, size_t size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(bytes), size);
+    return 0;
+}
+
+// A paragraph and its text, worked out by hand. Each carries something across the tokens it
+// is cut into: a hidden element, a comment or a tag longer than a token, a reference, a word
+// cut for its length.
+struct Paragraph {
+    std::string page;
+    std::string text;
+};
+
+std::vector<Paragraph> paragraphs() {
+    const std::string script(5000, ';');
+    const std::string word(6000, 'w');
+    const std::string value(9000, 'v');
+    return {
+        {"<p>alpha &amp; beta</p>\n", "alpha & beta"},
+        {"<p>gam<b>ma</b> &lt;d&gt;</p>", "gamma <d>"},
+        {"<p><script>if (a<b) x(\"</p>\");" + script + "</script>after</p>", "after"},
+        {"<p>" + word + "</p>", word},
+        {"<p><!-- <p>no</p> " + script + " -->kept</p>", "kept"},
+        {"<p><span title=\"" + value + "\">t</span></p>", "t"},
+        {"<p>x&nbsp;y\n\n  z</p>", "x\xC2\xA0y z"},
+        {"<p><style>p { }</style>s<template><p>no</template>t</p>", "st"},
+    };
+}
+
+// About `bytes` of paragraphs in a pseudo-random order, with one script of a megabyte in the
+// middle, which outlasts every chunk the text thread takes; and the text of them all.
+Paragraph long_page(std::size_t bytes) {
+    const std::vector<Paragraph> pieces = paragraphs();
+    Paragraph page;
+    std::uint64_t state = 2027;
+    bool long_script = false;
+    while (page.page.size() < bytes) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const Paragraph& piece = pieces[static_cast<std::size_t>(state >> 33) % pieces.size()];
+        page.page += piece.page;
+        page.text += (page.text.empty() ? "" : "\n\n") + piece.text;
+        if (!long_script && page.page.size() > bytes / 2) {
+            page.page += "<script>" + std::string(1 << 20, 'x') + "</script>";
+            long_script = true;
+        }
+    }
+    page.text += "\n";
+    return page;
+}
+
+// A read function over a string, `chunk` bytes at a time; counts what it handed out.
+struct Chunks {
+    const std::string* bytes;
+    std::size_t chunk;
+    std::size_t at = 0;
+};
+ptrdiff_t read_chunk(void* context, unsigned char* into, size_t most) {
+    auto& c = *static_cast<Chunks*>(context);
+    std::size_t n = c.bytes->size() - c.at;
+    if (n > c.chunk) n = c.chunk;
+    if (n > most) n = most;
+    std::memcpy(into, c.bytes->data() + c.at, n);
+    c.at += n;
+    return static_cast<ptrdiff_t>(n);
+}
+
+enum class Origin { memory, memory_no_threads, function, after_a_token };
+
+std::string text_from(Origin origin, const std::string& page) {
+    quarvel_lexer* lexer = nullptr;
+    Chunks chunks{&page, 4097};
+    if (origin == Origin::function) {
+        EXPECT_EQ(quarvel_open_function(&lexer, read_chunk, &chunks), QUARVEL_OK);
+    } else {
+        EXPECT_EQ(quarvel_open_memory(&lexer, page.data(), page.size()), QUARVEL_OK);
+    }
+    if (origin == Origin::memory_no_threads) {
+        EXPECT_EQ(quarvel_set_threads(lexer, 0), QUARVEL_OK);
+    }
+    std::string text;
+    if (origin == Origin::after_a_token) {
+        // The first paragraph's start tag, and whatever the lexer read ahead with it.
+        EXPECT_EQ(quarvel_set_rules(lexer, QUARVEL_RULES_HTML), QUARVEL_OK);
+        quarvel_token token;
+        EXPECT_EQ(quarvel_next(lexer, &token), QUARVEL_TOKEN);
+        EXPECT_EQ(std::string(token.bytes, token.length), "<p>");
+    }
+    EXPECT_EQ(quarvel_text(lexer, append_to, &text), QUARVEL_OK);
+    quarvel_close(lexer);
+    return text;
+}
+
+TEST(TextLongPage, SameTextFromEveryOrigin) {
+    const Paragraph page = long_page(std::size_t{6} << 20);
+    for (Origin origin : {Origin::memory, Origin::memory_no_threads, Origin::function, Origin::after_a_token}) {
+        const std::string text = text_from(origin, page.page);
+        EXPECT_EQ(text.size(), page.text.size()) << "origin " << static_cast<int>(origin);
+        EXPECT_TRUE(text == page.text) << "origin " << static_cast<int>(origin);
+    }
+}
+
+// Pages just short of where a thread would start and past it.
+TEST(TextLongPage, SameTextAroundTheThreadStart) {
+    for (std::size_t bytes : {std::size_t{200} << 10, std::size_t{300} << 10, std::size_t{1} << 20}) {
+        const Paragraph page = long_page(bytes);
+        EXPECT_TRUE(text_from(Origin::memory, page.page) == page.text) << bytes;
+        EXPECT_TRUE(text_from(Origin::function, page.page) == page.text) << bytes;
+    }
+}
+
+// A write function that refuses its first bytes, as a full disk would.
+int refuse_as_full(void* context, const void*, size_t) {
+    ++*static_cast<int*>(context);
+    errno = ENOSPC;
+    return -1;
+}
+
+TEST(TextLongPage, RefusedWriteStopsTheReadingWithItsErrno) {
+    const std::string page = long_page(std::size_t{40} << 20).page;
+    for (std::size_t size : {std::size_t{1000}, page.size()}) {
+        const std::string part = page.substr(0, size);
+        Chunks chunks{&part, 1 << 16};
+        quarvel_lexer* lexer = nullptr;
+        ASSERT_EQ(quarvel_open_function(&lexer, read_chunk, &chunks), QUARVEL_OK);
+        int calls = 0;
+        errno = 0;
+        EXPECT_EQ(quarvel_text(lexer, refuse_as_full, &calls), QUARVEL_ERROR_WRITE) << size;
+        EXPECT_EQ(errno, ENOSPC) << size;
+        EXPECT_EQ(calls, 1) << size;
+        // The text of a few megabytes at most was made before the refusal was heard.
+        EXPECT_LT(chunks.at, std::size_t{8} << 20) << size;
+        quarvel_close(lexer);
+    }
+}
+
+#ifndef _WIN32
+pthread_t caller;
+int pipe_signals = 0;
+bool on_the_caller = false;
+
+void note_pipe_signal(int) {
+    ++pipe_signals;
+    on_the_caller = pthread_equal(pthread_self(), caller) != 0;
+}
+
+// The status and errno of quarvel_text_fd of a long page onto a pipe whose reader is gone.
+int text_into_closed_pipe(int* error) {
+    static const std::string page = long_page(std::size_t{4} << 20).page;
+    int ends[2];
+    if (pipe(ends) != 0) return 1;
+    close(ends[0]);
+    quarvel_lexer* lexer = nullptr;
+    EXPECT_EQ(quarvel_open_memory(&lexer, page.data(), page.size()), QUARVEL_OK);
+    errno = 0;
+    const int status = quarvel_text_fd(lexer, ends[1]);
+    *error = errno;
+    quarvel_close(lexer);
+    close(ends[1]);
+    return status;
+}
+
+TEST(TextLongPage, ClosedPipeRaisesSigpipeOnTheCallersThread) {
+    struct sigaction handled = {}, kept = {};
+    handled.sa_handler = note_pipe_signal;
+    sigemptyset(&handled.sa_mask);
+    ASSERT_EQ(sigaction(SIGPIPE, &handled, &kept), 0);
+    caller = pthread_self();
+    int error = 0;
+    EXPECT_EQ(text_into_closed_pipe(&error), QUARVEL_ERROR_WRITE);
+    EXPECT_EQ(error, EPIPE);
+    EXPECT_EQ(pipe_signals, 1);
+    EXPECT_TRUE(on_the_caller);
+
+    // Ignored, it is only the failed write.
+    struct sigaction ignored = {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    ASSERT_EQ(sigaction(SIGPIPE, &ignored, nullptr), 0);
+    EXPECT_EQ(text_into_closed_pipe(&error), QUARVEL_ERROR_WRITE);
+    EXPECT_EQ(error, EPIPE);
+    EXPECT_EQ(pipe_signals, 1);
+    ASSERT_EQ(sigaction(SIGPIPE, &kept, nullptr), 0);
+}
+#endif
+
+}  // namespace
