@@ -12,6 +12,11 @@
 // stay within the documented bound. All of it is done under each rules: the listing rules'
 // values, and those of HTML and XML (values to their own quote, line feeds kept, and under
 // XML only XML's references decoded).
+//
+// Under the HTML and XML rules the same bytes are also lexed as a page, padded with text so
+// that the lexer's own pass takes its tags: the attributes it finds in that pass for each whole
+// tag (quarvel_next_batch_attributes, quarvel_attributes_feed_span) must be those that the
+// reader finds in the tag whole and in pieces of every size, decoded values and element too.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +27,7 @@
 #include "fuzz/fuzz_check.h"
 #include "attributes/attribute_reader.h"
 #include "attributes/char_refs.h"
+#include "quarvel/quarvel.h"
 
 namespace {
 
@@ -46,8 +52,11 @@ bool within(const char* p, std::size_t n, const char* piece, std::size_t piece_l
 enum class Rules { listing, html, xml };
 
 // Reads `tag` in pieces of `piece` bytes (the whole tag when piece is 0).
-std::vector<Attr> read_tag(const std::string& tag, std::size_t piece, Rules rules) {
-    AttributeReader reader;
+// `element_reader`, when given, is the reader used, which keeps the element's name after.
+std::vector<Attr> read_tag(const std::string& tag, std::size_t piece, Rules rules,
+                           AttributeReader* element_reader = nullptr) {
+    AttributeReader own_reader;
+    AttributeReader& reader = element_reader != nullptr ? *element_reader : own_reader;
     reader.set_markup_rules(rules != Rules::listing);
     CharRefDecoder decoder;
     decoder.set_xml(rules == Rules::xml);
@@ -96,6 +105,75 @@ std::vector<Attr> read_tag(const std::string& tag, std::size_t piece, Rules rule
     return got;
 }
 
+// The attributes of one whole tag through the C interface, as feed_span gives them.
+std::vector<Attr> read_fed_span(quarvel_attributes* reader, quarvel_lexer* lexer, const quarvel_span& span) {
+    FUZZ_CHECK(quarvel_attributes_feed_span(reader, lexer, &span) == QUARVEL_OK, "a tag is fed", span.offset);
+    std::vector<Attr> got;
+    quarvel_attribute part;
+    std::vector<char> decoded;
+    bool open = false;
+    int status;
+    while ((status = quarvel_attributes_next(reader, &part)) == QUARVEL_ATTRIBUTE) {
+        if (!open) got.emplace_back();
+        Attr& a = got.back();
+        a.name.append(part.name, part.name_length);
+        if (part.value != nullptr) {
+            a.has_value = true;
+            a.value.append(part.value, part.value_length);
+        }
+        a.quote = part.quote;
+        open = (part.flags & QUARVEL_TRUNCATED) != 0;
+        decoded.resize(decode_bound(part.value_length));
+        std::size_t written = 0;
+        FUZZ_CHECK(quarvel_attributes_decode(reader, &part, decoded.data(), decoded.size(), &written) == QUARVEL_OK,
+                   "a part decodes", span.offset);
+        a.decoded.append(decoded.data(), written);
+    }
+    FUZZ_CHECK(status == QUARVEL_END && !open, "a whole tag ends with its last attribute", span.offset);
+    return got;
+}
+
+// The page's whole tags, their attributes from the lexer's pass against the reader's.
+void compare_same_pass(const std::string& tag, Rules rules, std::size_t chosen) {
+    const int rules_value = rules == Rules::html ? QUARVEL_RULES_HTML : QUARVEL_RULES_XML;
+    // Text behind, so that no tag lies in the last bytes, which the lexer reads one at a time.
+    const std::string page = tag + "\n" + std::string(200, 'x') + "\n";
+    quarvel_lexer* lexer = nullptr;
+    quarvel_attributes* reader = nullptr;
+    FUZZ_CHECK(quarvel_open_memory(&lexer, page.data(), page.size()) == QUARVEL_OK &&
+                   quarvel_set_rules(lexer, rules_value) == QUARVEL_OK && quarvel_attributes_open(&reader) == QUARVEL_OK &&
+                   quarvel_attributes_set_rules(reader, rules_value) == QUARVEL_OK,
+               "a lexer and a reader open", 0);
+    quarvel_span spans[16];
+    int count;
+    while ((count = quarvel_next_batch_attributes(lexer, spans, 16)) > 0) {
+        for (int i = 0; i < count; ++i) {
+            const quarvel_span& span = spans[i];
+            if (span.kind != QUARVEL_TAG || (span.flags & (QUARVEL_TRUNCATED | QUARVEL_CONTINUED)) != 0) continue;
+            const std::vector<Attr> got = read_fed_span(reader, lexer, span);
+            const char* element = nullptr;
+            std::size_t element_length = 0;
+            quarvel_attributes_element(reader, &element, &element_length);
+            const std::string element_got(element, element_length);
+            const std::string bytes(span.bytes, span.length);
+            std::vector<std::size_t> sizes = {0, 1, 2, 3, 5, 64, chosen};
+            if (bytes.size() <= 64) {
+                for (std::size_t k = 4; k <= bytes.size(); ++k) sizes.push_back(k);
+            }
+            for (std::size_t piece : sizes) {
+                AttributeReader element_reader;
+                FUZZ_CHECK(read_tag(bytes, piece, rules, &element_reader) == got,
+                           "the lexer's pass gives the reader's attributes", piece);
+                FUZZ_CHECK(element_got == std::string(element_reader.element(), element_reader.element_kept()),
+                           "the lexer's pass gives the reader's element", piece);
+            }
+        }
+    }
+    FUZZ_CHECK(count == QUARVEL_END, "the page ends", count);
+    quarvel_attributes_close(reader);
+    quarvel_close(lexer);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -125,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t piece : sizes) {
             FUZZ_CHECK(read_tag(tag, piece, rules) == whole, "the same attributes in pieces as whole", piece);
         }
+        if (rules != Rules::listing) compare_same_pass(tag, rules, chosen);
     }
     return 0;
 }

@@ -311,6 +311,18 @@ typedef struct quarvel_span {
  * QUARVEL_ERROR_BAD_ARGUMENT for most 0. Counts above INT_MAX are taken as INT_MAX. */
 QUARVEL_API int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most);
 
+/* quarvel_next_batch_attributes: the same as quarvel_next_batch, and under the HTML and XML
+ * rules the lexer also keeps, for most tags it hands out whole, where their attributes lie,
+ * found in the one pass that finds the tag's end; quarvel_attributes_feed_span then hands
+ * them out without reading the tag's bytes again. What it keeps stays valid as long as the
+ * batch's tokens do, until the next call on the lexer. It may end a batch before `most`
+ * tokens (after 256 tags); the tokens are the same, in the same order, as those of
+ * quarvel_next_batch, and the two calls may be mixed. Returns as quarvel_next_batch does,
+ * and QUARVEL_ERROR_NO_MEMORY, with nothing read, when the lexer's first such call finds no
+ * memory for what it keeps (about 90 KB, allocated once). */
+QUARVEL_API int quarvel_next_batch_attributes(quarvel_lexer* lexer, quarvel_span* spans,
+                                              size_t most);
+
 /* ---- Push lexers ------------------------------------------------------------------- */
 
 /* A push lexer is fed by the caller: quarvel_feed hands it the input in chunks of any size,
@@ -630,6 +642,21 @@ QUARVEL_API void quarvel_attributes_close(quarvel_attributes* reader);
 QUARVEL_API int quarvel_attributes_feed(quarvel_attributes* reader, const void* bytes,
                                         size_t length, unsigned flags);
 
+/* quarvel_attributes_feed_span: feeds the reader the token `span` that `lexer` handed out,
+ * as quarvel_attributes_feed(reader, span->bytes, span->length, span->flags) does, with the
+ * same attributes, parts, element and decoding after it. Where the token is a whole tag of
+ * the lexer's last quarvel_next_batch_attributes whose attributes the lexer kept, and the
+ * reader reads its next tag by the HTML or XML rules, they come from what the lexer kept, with
+ * no walk over the tag's bytes, each attribute in one part: so a caller feeds every
+ * QUARVEL_TAG token of such a batch this way, in the order they came, and the tags the lexer
+ * kept nothing for (a cut tag, one with more than 32 attributes, one the lexer read byte by
+ * byte, one of another batch) are read from their bytes. `span` is looked up by its offset,
+ * bytes and length, so a span from an older batch, or a copy, is read from its bytes too.
+ * Returns as quarvel_attributes_feed does; QUARVEL_ERROR_NULL_ARGUMENT also for a null lexer
+ * or span. */
+QUARVEL_API int quarvel_attributes_feed_span(quarvel_attributes* reader, quarvel_lexer* lexer,
+                                             const quarvel_span* span);
+
 /* quarvel_attributes_next: the next attribute, or part of one, in *attribute. Returns
  * QUARVEL_ATTRIBUTE; QUARVEL_MORE when the piece fed is used up and the tag goes on (feed the
  * next piece); QUARVEL_END when the tag has no more attributes (and on every later call, until
@@ -639,7 +666,8 @@ QUARVEL_API int quarvel_attributes_next(quarvel_attributes* reader, quarvel_attr
 
 /* quarvel_attributes_element: the name of the element of the tag being read, as written:
  * *name (not followed by a zero byte) and *length, held by the reader until the next tag is
- * fed or the reader is closed. It is whole once quarvel_attributes_next has returned an
+ * fed or the reader is closed (for a tag that quarvel_attributes_feed_span fed from what the
+ * lexer kept, *name points into the tag's bytes instead, and stays valid as long as they do). It is whole once quarvel_attributes_next has returned an
  * attribute or QUARVEL_END for the tag ("br" for "<br>"); empty (length 0) when the bytes
  * fed are no start tag (an end tag, a comment, text). Returns QUARVEL_OK, or 1 when the
  * name is longer than the QUARVEL_ELEMENT_MAX bytes kept: *name then holds its first

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "api/lexer_handle.h"
 #include "quarvel/quarvel.h"
 #include "attributes/attribute_reader.h"
 #include "attributes/char_refs.h"
@@ -50,8 +51,35 @@ int quarvel_attributes_feed(quarvel_attributes* reader, const void* bytes, size_
     return QUARVEL_OK;
 }
 
+int quarvel_attributes_feed_span(quarvel_attributes* reader, quarvel_lexer* lexer, const quarvel_span* span) {
+    if (reader == nullptr || lexer == nullptr || span == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+    // The lexer's record holds what the attribute reader finds under the HTML and XML rules.
+    const TagAttributes* tag =
+        reader->reader.next_tag_markup_rules() ? recorded_attributes(*lexer, *span) : nullptr;
+    if (tag == nullptr) return quarvel_attributes_feed(reader, span->bytes, span->length, span->flags);
+    reader->reader.feed_recorded(*tag);
+    reader->decoder.set_xml(reader->xml_references);
+    reader->decoder.reset();
+    reader->tag_length = span->length;
+    reader->in_pieces = false;
+    return QUARVEL_OK;
+}
+
 int quarvel_attributes_next(quarvel_attributes* reader, quarvel_attribute* attribute) {
     if (reader == nullptr || attribute == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
+    if (reader->reader.reads_recorded()) {
+        // Each attribute of a recorded tag is one part, straight from the record.
+        const TagAttribute* a = reader->reader.next_recorded_attribute();
+        if (a == nullptr) return QUARVEL_END;
+        const char* const bytes = reader->reader.recorded_bytes();
+        attribute->name = bytes + a->name;
+        attribute->name_length = static_cast<std::size_t>(a->name_end - a->name);
+        attribute->value = a->has_value ? bytes + a->value : nullptr;
+        attribute->value_length = static_cast<std::size_t>(a->value_end - a->value);
+        attribute->quote = a->quote;
+        attribute->flags = 0;
+        return QUARVEL_ATTRIBUTE;
+    }
     AttributePart part;
     switch (reader->reader.next(&part)) {
     case AttributeReader::Step::more:

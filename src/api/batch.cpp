@@ -51,6 +51,22 @@ struct SpanTaker {
     void take_buffered(const TokenSpan& token) { take(token); }
 };
 
+// Takes tokens into a caller's array, as SpanTaker does, and keeps where the attributes of each
+// whole tag lie, for quarvel_next_batch_attributes. A batch ends when the records are used up.
+struct AttributeSpanTaker : SpanTaker {
+    TagAttributes* records;
+    int used = 0;
+    bool has_room() const { return count < most && used < quarvel_lexer::records_most; }
+    TagAttributes* attribute_slot() { return records + used; }
+    void take_with_attributes(const TokenSpan& token) {
+        TagAttributes& tag = records[used++];
+        tag.offset = token.offset;
+        tag.bytes = token.bytes;
+        tag.length = token.length;
+        take(token);
+    }
+};
+
 template <class Taker>
 BatchEnd fill(quarvel_lexer& handle, Taker& taker) {
     push_hand_over(handle);
@@ -116,15 +132,42 @@ int quarvel_position(const quarvel_lexer* lexer, quarvel_offset* offset, quarvel
     });
 }
 
+namespace {
+
+// The body of quarvel_next_batch, for a taker of its own.
+template <class Taker>
+int next_batch(quarvel_lexer& lexer, quarvel_span* spans, Taker& taker) {
+    if (lexer.pending_next < lexer.pending_end) {
+        // Those quarvel_next has taken come first; their bytes are still where they were.
+        // A few at a time: a batch runs on a small stack.
+        TokenSpan pending[16];
+        std::size_t count;
+        while (taker.has_room() &&
+               (count = take_pending(lexer, pending, std::min<std::size_t>(16, taker.most - taker.count))) > 0) {
+            for (std::size_t i = 0; i < count; ++i) taker.take(pending[i]);
+        }
+    } else {
+        forget_last(lexer);
+        const BatchEnd end = fill(lexer, taker);
+        if (taker.count > 0 || end != BatchEnd::held) lexer.settings_fixed = true;
+        if (taker.count == 0) return end_of_tokens(lexer, end);
+    }
+    lexer.offset = spans[taker.count - 1].offset;
+    lexer.column = spans[taker.count - 1].column;
+    return taker.count;
+}
+
+}  // namespace
+
 int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most) {
     return guarded([&] {
         if (lexer == nullptr || (spans == nullptr && most > 0)) return QUARVEL_ERROR_NULL_ARGUMENT;
         if (most == 0) return QUARVEL_ERROR_BAD_ARGUMENT;
         put_back_zeroed_byte(*lexer);
         SpanTaker taker{spans, most > INT_MAX ? INT_MAX : static_cast<int>(most)};
+        // next_batch's body, written out: called, it costs the loop of the listing rules
+        // a few instructions a token.
         if (lexer->pending_next < lexer->pending_end) {
-            // Those quarvel_next has taken come first; their bytes are still where they were.
-            // A few at a time: a batch runs on a small stack.
             TokenSpan pending[16];
             std::size_t count;
             while (taker.has_room() &&
@@ -141,6 +184,39 @@ int quarvel_next_batch(quarvel_lexer* lexer, quarvel_span* spans, size_t most) {
         lexer->column = spans[taker.count - 1].column;
         return taker.count;
     });
+}
+
+int quarvel_next_batch_attributes(quarvel_lexer* lexer, quarvel_span* spans, size_t most) {
+    return guarded([&] {
+        if (lexer == nullptr || (spans == nullptr && most > 0)) return QUARVEL_ERROR_NULL_ARGUMENT;
+        if (most == 0) return QUARVEL_ERROR_BAD_ARGUMENT;
+        if (lexer->records == nullptr) {
+            lexer->records.reset(new (std::nothrow) TagAttributes[quarvel_lexer::records_most]);
+            if (lexer->records == nullptr) return QUARVEL_ERROR_NO_MEMORY;
+        }
+        put_back_zeroed_byte(*lexer);
+        lexer->records_used = lexer->records_next = 0;
+        AttributeSpanTaker taker{{spans, most > INT_MAX ? INT_MAX : static_cast<int>(most)}, lexer->records.get()};
+        const int status = next_batch(*lexer, spans, taker);
+        lexer->records_used = taker.used;
+        return status;
+    });
+}
+
+const TagAttributes* recorded_attributes(quarvel_lexer& handle, const quarvel_span& span) {
+    const TagAttributes* const records = handle.records.get();
+    const int used = handle.records_used;
+    int i = handle.records_next;
+    // The tags come in the order they were handed out, most often each in turn; one fed
+    // again, or before the last one found, is looked for from the first.
+    if (i > 0 && records[i - 1].offset >= span.offset) i = 0;
+    while (i < used && records[i].offset < span.offset) ++i;
+    handle.records_next = i;
+    if (i == used) return nullptr;
+    const TagAttributes& tag = records[i];
+    if (tag.offset != span.offset || tag.bytes != span.bytes || tag.length != span.length) return nullptr;
+    handle.records_next = i + 1;
+    return &tag;
 }
 
 int quarvel_set_threads(quarvel_lexer* lexer, int allowed) {

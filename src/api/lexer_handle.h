@@ -11,6 +11,7 @@
 #include "listing/token_listing.h"
 #include "quarvel/quarvel.h"
 #include "tokenizer/lexer.h"
+#include "tokenizer/tag_attributes.h"
 #include "tokenizer/token.h"
 #include "tokenizer/token_batch.h"
 
@@ -44,6 +45,13 @@ struct quarvel_lexer {
     // from where the lexer leaves it.
     int pending_room = pending_most;
     TokenBuffers buffers;
+    // Where the attributes of the whole tags that quarvel_next_batch_attributes handed out
+    // last lie, in the order of their tags (records_used of them), made at its first call;
+    // and the one quarvel_attributes_feed_span looks at first.
+    static constexpr int records_most = 256;
+    std::unique_ptr<TagAttributes[]> records;
+    int records_used = 0;
+    int records_next = 0;
     // Once a token was handed out, or the end of the input, the rules and the offset base
     // stay as they are.
     bool settings_fixed = false;
@@ -120,6 +128,10 @@ std::size_t take_pending(quarvel_lexer& handle, TokenSpan* spans, std::size_t mo
 // none); from then on they are handed out. False, with nothing changed, when there is no
 // memory for them.
 bool take_all_pending(quarvel_lexer& handle, std::unique_ptr<TokenSpan[]>& spans, std::size_t& count);
+
+// The attributes that quarvel_next_batch_attributes found for the tag `span` it handed out,
+// if it did, and it was the last batch; null otherwise.
+const TagAttributes* recorded_attributes(quarvel_lexer& handle, const quarvel_span& span);
 
 // Where the lexer stands after such a call read on: the position quarvel_position gives.
 inline void keep_lexer_position(quarvel_lexer& handle) {

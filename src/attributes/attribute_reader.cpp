@@ -60,7 +60,36 @@ bool AttributeReader::feed(const char* bytes, std::size_t n, bool continued, boo
     return true;
 }
 
+// Only what next() and feed() look at is set: the next piece fed as bytes begins a tag
+// afresh (begin_tag), or is refused as going on from this one.
+void AttributeReader::feed_recorded(const TagAttributes& tag) {
+    recorded_ = &tag;
+    recorded_next_ = 0;
+    state_ = State::ignored;
+    blank_part_due_ = false;
+    piece_truncated_ = false;
+    piece_used_up_ = true;
+    markup_rules_ = next_markup_rules_;
+    element_length_ = element_kept_ = tag.element_end - 1u;
+}
+
+AttributeReader::Step AttributeReader::next_recorded(AttributePart* part) {
+    const TagAttribute* const found = next_recorded_attribute();
+    if (found == nullptr) return Step::end;
+    const TagAttribute& a = *found;
+    const char* const bytes = recorded_->bytes;
+    part->name = bytes + a.name;
+    part->name_length = static_cast<std::size_t>(a.name_end - a.name);
+    part->value = a.has_value ? bytes + a.value : nullptr;
+    part->value_length = static_cast<std::size_t>(a.value_end - a.value);
+    part->quote = a.quote;
+    part->goes_on = false;
+    part->goes_on_from = false;
+    return Step::part;
+}
+
 void AttributeReader::begin_tag() {
+    recorded_ = nullptr;
     markup_rules_ = next_markup_rules_;
     blank_part_due_ = false;
     name_start_ = name_end_ = value_start_ = value_end_ = nullptr;
@@ -90,6 +119,7 @@ bool AttributeReader::in_attribute() const {
 }
 
 AttributeReader::Step AttributeReader::next(AttributePart* part) {
+    if (recorded_ != nullptr) return next_recorded(part);
     if (blank_part_due_) {
         // The line end met inside the value, given as one blank of its own.
         blank_part_due_ = false;

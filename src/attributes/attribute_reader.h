@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tokenizer/tag_attributes.h"
 #include "tokenizer/token.h"
 
 inline constexpr int attribute_element_most = token_buffer_bytes - 1;  // bytes of an element name kept
@@ -31,6 +32,12 @@ public:
     // changed, for a continued piece that no unfinished, used-up piece comes before.
     bool feed(const char* bytes, std::size_t n, bool continued, bool truncated);
 
+    // Takes a whole tag whose attributes the markup run found as it lexed it: the parts and
+    // the element are those that feed(tag.bytes, tag.length, false, false) would give under
+    // the HTML and XML rules, with no walk over the tag's bytes. `tag` must stay as it is
+    // while the tag is read.
+    void feed_recorded(const TagAttributes& tag);
+
     // The next part in *part, or whether the piece is used up (more) or the tag at its end.
     Step next(AttributePart* part);
 
@@ -39,8 +46,17 @@ public:
     // all. Under the HTML and XML rules (true) the value is as HTML and XML read it: it ends at its
     // quote, and a line feed inside it stays a line feed. Takes effect at the next tag.
     void set_markup_rules(bool markup) { next_markup_rules_ = markup; }
+    bool next_tag_markup_rules() const { return next_markup_rules_; }
 
-    const char* element() const { return element_; }
+    // For a recorded tag, its next attribute (null behind the last) and the tag's bytes.
+    bool reads_recorded() const { return recorded_ != nullptr; }
+    const TagAttribute* next_recorded_attribute() {
+        return recorded_next_ < recorded_->count ? &recorded_->at[recorded_next_++] : nullptr;
+    }
+    const char* recorded_bytes() const { return recorded_->bytes; }
+
+    // The element's name: the reader's copy, or for a recorded tag in the tag's bytes.
+    const char* element() const { return recorded_ != nullptr ? recorded_->bytes + 1 : element_; }
     std::size_t element_kept() const { return element_kept_; }
     bool element_cut() const { return element_length_ > element_kept_; }
 
@@ -57,6 +73,7 @@ private:
     void take_element_byte(unsigned char c);
     void emit(AttributePart* part, bool goes_on);
     bool in_attribute() const;
+    Step next_recorded(AttributePart* part);
 
     const char* at_ = nullptr;   // next byte of the piece
     const char* end_ = nullptr;  // end of the piece, less the tag's final '>'
@@ -65,6 +82,10 @@ private:
     bool blank_part_due_ = false;  // a line end in a value was met: a " " part comes next
     State state_ = State::ignored;
     bool markup_rules_ = false;       // the rules of the tag at hand
+    // The tag at hand when it came recorded (feed_recorded), and its next attribute; null
+    // for a tag fed as bytes.
+    const TagAttributes* recorded_ = nullptr;
+    int recorded_next_ = 0;
     bool next_markup_rules_ = false;  // those of the tags fed from the next one on
 
     // The current attribute's bytes in this piece, and what is known of it.

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // attrs_listing.cpp - the token loop: each tag's pieces fed to the attribute reader as they
 // come, each attribute written as its parts come, so no tag or value is ever held whole.
+// Under the HTML and XML rules the lexer finds most tags' attributes as it lexes them, and
+// the reader hands those out without a second walk over the tag.
 #include "attrs/attrs_listing.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,10 +40,12 @@ bool any_matches(const std::vector<std::string>& names, const char* a, std::size
 class AttrsRun {
 public:
     AttrsRun(const char* name, const char* shown_name, const AttrsOptions& options, FieldWriter& out,
-             quarvel_attributes* reader)
-        : name_(name), shown_name_(shown_name), options_(options), out_(out), reader_(reader),
-          decoded_(QUARVEL_DECODE_MAX(static_cast<std::size_t>(QUARVEL_TOKEN_MAX))) {
+             quarvel_lexer* lexer, quarvel_attributes* reader)
+        : name_(name), options_(options), out_(out), lexer_(lexer), reader_(reader),
+          decoded_(QUARVEL_DECODE_MAX(static_cast<std::size_t>(QUARVEL_TOKEN_MAX))),
+          prefix_(shown_name, QUARVEL_ELEMENT_MAX) {
         for (const std::string& a : options.attributes) name_most_ = std::max(name_most_, a.size());
+        held_name_.reset(new char[name_most_ + 1]);
     }
 
     void tag_piece(const quarvel_span& token);
@@ -49,19 +54,22 @@ private:
     void begin_tag(quarvel_line_number line);
     void part(const quarvel_attribute& a);
     void begin_line();
+    void set_prefix(const char* element, std::size_t length);
+    [[gnu::noinline]] void make_prefix();
     void value_bytes(const quarvel_attribute& a);
+    [[gnu::noinline]] void decoded_value(const quarvel_attribute& a);
     bool element_wanted();
 
     const char* name_;
-    const char* shown_name_;
     const AttrsOptions& options_;
     FieldWriter& out_;
+    quarvel_lexer* lexer_;
     quarvel_attributes* reader_;
     std::vector<char> decoded_;
     std::size_t name_most_ = 0;  // the longest -a name: a longer name matches none
 
     quarvel_line_number tag_line_ = 0;
-    FieldText prefix_;                    // the beginning of each line of the tag at hand
+    LinePrefix prefix_;                   // the beginning of each line of the tag at hand
     quarvel_line_number prefix_line_ = -1;  // the tag it was made for (-1: none)
     int element_state_ = 0;  // of the tag at hand: 0 not known yet, 1 wanted, -1 not
     // Of the attribute at hand: whether its line is being written, whether it is skipped,
@@ -69,7 +77,8 @@ private:
     bool writing_ = false;
     bool skipping_ = false;
     bool value_begun_ = false;
-    std::string held_name_;
+    std::unique_ptr<char[]> held_name_;  // its first bytes, one past the longest -a name
+    std::size_t held_name_size_ = 0;
     std::size_t held_name_length_ = 0;
 };
 
@@ -82,40 +91,43 @@ bool AttrsRun::element_wanted() {
                      name_, tag_line_, QUARVEL_ELEMENT_MAX, QUARVEL_ELEMENT_MAX);
     }
     element_state_ = options_.elements.empty() || any_matches(options_.elements, element, length) ? 1 : -1;
+    // The element at hand: what the lines of a wanted tag begin with is made now, once.
+    if (element_state_ > 0) set_prefix(element, length);
     return element_state_ > 0;
 }
 
-void AttrsRun::begin_line() {
-    if (prefix_line_ != tag_line_) {
-        // What every line of the tag begins with, written once per tag: the file's name, the
-        // line and the element, each with its tab.
-        prefix_.begin();
-        if (shown_name_ != nullptr) {
-            prefix_.field(shown_name_, std::strlen(shown_name_));
-            prefix_.raw('\t');
-        }
-        prefix_.number(tag_line_);
-        prefix_.raw('\t');
-        const char* element = nullptr;
-        std::size_t length = 0;
-        quarvel_attributes_element(reader_, &element, &length);
-        prefix_.field(element, length);
-        prefix_.raw('\t');
-        prefix_line_ = tag_line_;
-    }
-    out_.raw(prefix_.bytes(), prefix_.size());
+void AttrsRun::set_prefix(const char* element, std::size_t length) {
+    prefix_.set_tag(tag_line_, element, length);
+    prefix_line_ = tag_line_;
+}
+
+// The lines' beginning for a tag whose element was not asked for yet.
+void AttrsRun::make_prefix() {
+    const char* element = nullptr;
+    std::size_t length = 0;
+    quarvel_attributes_element(reader_, &element, &length);
+    set_prefix(element, length);
+}
+
+inline void AttrsRun::begin_line() {
+    if (prefix_line_ != tag_line_) make_prefix();
+    out_.raw_padded(prefix_.bytes(), prefix_.size());
     writing_ = true;
 }
 
-void AttrsRun::value_bytes(const quarvel_attribute& a) {
+inline void AttrsRun::value_bytes(const quarvel_attribute& a) {
     if (!value_begun_) {
         out_.raw('\t');
         value_begun_ = true;
     }
-    if (!options_.decode) {
+    if (options_.decode) {
+        decoded_value(a);
+    } else {
         out_.field(a.value, a.value_length);
-        return;
     }
+}
+
+void AttrsRun::decoded_value(const quarvel_attribute& a) {
     const std::size_t most = QUARVEL_DECODE_MAX(a.value_length);
     if (decoded_.size() < most) decoded_.resize(most);
     std::size_t written = 0;
@@ -135,8 +147,7 @@ void AttrsRun::part(const quarvel_attribute& a) {
     const bool last = (a.flags & QUARVEL_TRUNCATED) == 0;
     if (first) {
         writing_ = skipping_ = value_begun_ = false;
-        held_name_.clear();
-        held_name_length_ = 0;
+        held_name_size_ = held_name_length_ = 0;
         if (!element_wanted()) skipping_ = true;
     }
     if (!skipping_ && !writing_) {
@@ -145,13 +156,14 @@ void AttrsRun::part(const quarvel_attribute& a) {
         } else {
             // The name is held, up to one byte past the longest wanted, until it is whole.
             held_name_length_ += a.name_length;
-            if (held_name_.size() <= name_most_)
-                held_name_.append(a.name, std::min(a.name_length, name_most_ + 1 - held_name_.size()));
+            const std::size_t take = std::min(a.name_length, name_most_ + 1 - held_name_size_);
+            if (take > 0) std::memcpy(held_name_.get() + held_name_size_, a.name, take);
+            held_name_size_ += take;
             if (a.value != nullptr || last) {
                 if (held_name_length_ <= name_most_ &&
-                    any_matches(options_.attributes, held_name_.data(), held_name_.size())) {
+                    any_matches(options_.attributes, held_name_.get(), held_name_size_)) {
                     begin_line();
-                    out_.field(held_name_.data(), held_name_.size());
+                    out_.field(held_name_.get(), held_name_size_);
                     if (a.value != nullptr) value_bytes(a);
                 } else {
                     skipping_ = true;
@@ -170,8 +182,10 @@ void AttrsRun::part(const quarvel_attribute& a) {
 
 void AttrsRun::tag_piece(const quarvel_span& token) {
     unsigned flags = token.flags;
+    // An end tag has no attributes, under every rules.
+    if ((flags & QUARVEL_CONTINUED) == 0 && token.length > 1 && token.bytes[1] == '/') return;
     if ((flags & QUARVEL_CONTINUED) == 0) begin_tag(token.line);
-    if (quarvel_attributes_feed(reader_, token.bytes, token.length, flags) != QUARVEL_OK) {
+    if (quarvel_attributes_feed_span(reader_, lexer_, &token) != QUARVEL_OK) {
         // A piece that goes on from no cut tag (never from quarvel_next): a tag of its own.
         flags &= ~QUARVEL_CONTINUED;
         begin_tag(token.line);
@@ -199,11 +213,11 @@ ListingResult list_attributes(std::FILE* in, const char* name, const char* shown
         errno = ENOMEM;
         return ListingResult::read_failed;
     }
-    AttrsRun run(name, shown_name, options, out, reader);
+    AttrsRun run(name, shown_name, options, out, lexer, reader);
     // Tokens in batches: their bytes stay where the lexer has them until the next call.
     std::vector<quarvel_span> spans(256);
     int status;
-    while ((status = quarvel_next_batch(lexer, spans.data(), spans.size())) > 0) {
+    while ((status = quarvel_next_batch_attributes(lexer, spans.data(), spans.size())) > 0) {
         for (int i = 0; i < status; ++i) {
             if (spans[i].kind == QUARVEL_TAG) run.tag_piece(spans[i]);
         }

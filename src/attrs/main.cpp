@@ -56,6 +56,15 @@ int main(int argc, char* argv[]) {
     // The input is bytes; the output is lines, which end in CR LF there as quarvel's do.
     _setmode(_fileno(stdin), _O_BINARY);
 #endif
+    // A closed standard output would take the listing into /dev/null, which the guard put
+    // there, and look like success.
+    if (standard_stream_was_closed(1)) {
+        report("standard output", EBADF);
+        return kFileError;
+    }
+    // The writer hands standard output whole blocks: the stream's own buffer would only copy
+    // them once more.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     FieldWriter out;
     const bool show_names = options.files.size() > 1;
     int status = kListed;
@@ -63,8 +72,8 @@ int main(int argc, char* argv[]) {
         const bool is_stdin = std::strcmp(name, "-") == 0;
         const char* shown = is_stdin ? "(standard input)" : name;
         std::FILE* in = is_stdin ? stdin : open_input_file(name, "rb");
-        if (in == nullptr) {
-            report(name, errno);
+        if (in == nullptr || (is_stdin && standard_stream_was_closed(0))) {
+            report(name, in == nullptr ? errno : EBADF);
             status = kFileError;
             continue;
         }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "tokenizer/block_masks.h"
 #include "tokenizer/byte_scans.h"
@@ -20,6 +21,7 @@
 #include "tokenizer/markup_html.h"
 #include "tokenizer/markup_tags.h"
 #include "tokenizer/markup_xml.h"
+#include "tokenizer/tag_attributes.h"
 #include "tokenizer/token.h"
 #include "tokenizer/token_rules.h"
 #include "tokenizer/xml_file.h"
@@ -230,11 +232,19 @@ inline bool name_may_be_switching(const unsigned char* name, std::size_t length)
     return letter < 26 && ((switching_initials.of_length[length] >> letter) & 1) != 0;
 }
 
+// Whether a start tag whose name begins with `c` has attributes, as the attribute reader
+// tells: one that begins with an ASCII letter, '_', ':' or a byte of 0x80 or more.
+constexpr bool begins_attributed_name(unsigned char c) {
+    return is_ascii_letter(c) || c == '_' || c == ':' || c >= 0x80;
+}
+
 // A start or end tag from run.pos, read as tag_byte reads it: the index of its closing '>',
 // or 0 when the reader must take it. Keeps the name, where the HTML rules may switch on it
 // (then `switching`), and whether the tag closed itself, in `m`, once the tag is whole.
-template <bool html>
-inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, bool& switching) {
+// Hands `rec` each attribute's name, '=' and value as it meets them, by the start-tag states
+// the attribute reader follows under these rules, and, once the tag is whole, its end.
+template <bool html, class Recorder>
+inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, bool& switching, Recorder& rec) {
     const unsigned char* const data = run.data;
     const std::uint8_t* const of = tag_classes.of;
     const std::size_t limit = run.pos + run.uncut_most < run.stop_end ? run.pos + run.uncut_most : run.stop_end;
@@ -254,6 +264,10 @@ inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, boo
             m.name_length =
                 static_cast<std::uint8_t>(length <= MarkupState::name_room ? length : MarkupState::name_too_long);
             switching = html && name_may_be_switching(data + name, length);
+            if constexpr (Recorder::records) {
+                rec.finish(name + length, m.open == Markup::start_tag && length > 0 &&
+                                              begins_attributed_name(data[name]));
+            }
             if (switching) {
                 for (std::size_t i = 0; i < length; ++i) m.name[i] = static_cast<char>(ascii_lower(data[name + i]));
             }
@@ -270,20 +284,27 @@ inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, boo
             ++p;
         } else if (k == tag_eq && (at == Inside::attribute_name || at == Inside::after_attribute_name)) {
             at = Inside::before_value;
+            rec.equals(p);
             ++p;
         } else if (k <= tag_single && k != tag_other && at == Inside::before_value) {
+            const std::size_t value = p + 1;
             p = after_quoted(data, p, limit, data[p], feeds);
             if (p == 0) return 0;
+            rec.value(value, p - 1, data[p - 1]);
             at = Inside::after_quoted;
         } else if (at == Inside::before_value || at == Inside::unquoted) {
             at = Inside::unquoted;
+            const std::size_t value = p;
             ++p;
             while (p < limit && of[data[p]] <= tag_slash) ++p;
+            rec.value(value, p, 0);
         } else {
             // A '=' where no name stands before it starts one, as a quote there does.
             at = Inside::attribute_name;
+            const std::size_t begin = p;
             ++p;
             while (p < limit && of[data[p]] <= tag_single) ++p;
+            rec.name(begin, p);
         }
     }
 }
@@ -308,11 +329,12 @@ inline bool name_may_switch(const MarkupState& m) {
 }  // namespace markup_run_detail
 
 // Lexes the run's next token into `token`; false where the markup reader must take it.
-template <bool html>
+// `rec` is handed the attributes of a start or end tag taken (tag_end).
+template <bool html, class Recorder>
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, TokenSpan& token) {
+inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, TokenSpan& token, Recorder& rec) {
     using namespace markup_run_detail;
     const std::size_t pos = run.pos;
     if (pos >= run.stop_end) return false;
@@ -338,7 +360,7 @@ inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, 
         kind = token_text;
     } else if (open == Markup::start_tag || open == Markup::end_tag) {
         bool switching = false;
-        const std::size_t gt = tag_end<html>(run, m, feeds, switching);
+        const std::size_t gt = tag_end<html>(run, m, feeds, switching, rec);
         if (gt == 0) return false;
         length = gt + 1 - pos;
         kind = token_tag;
@@ -373,6 +395,35 @@ inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, 
     return true;
 }
 
+// Whether a taker wants the attributes of the tags it takes: it has attribute_slot(), the
+// record the next tag's attributes go into, and take_with_attributes(), which takes a tag
+// whose record is filled.
+template <class Taker, class = void>
+struct takes_attributes {
+    static constexpr bool value = false;
+};
+template <class Taker>
+struct takes_attributes<Taker, decltype(static_cast<void>(std::declval<Taker&>().attribute_slot()))> {
+    static constexpr bool value = true;
+};
+
+// The run's steps for a taker that wants the attributes of the tags it takes.
+template <bool html, class Taker>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void markup_run_recording(MarkupRun& run, BlockMasks& blocks, MarkupState& m, TokenSpan& token, Taker& taker) {
+    while (taker.has_room()) {
+        AttributeRecorder rec{taker.attribute_slot(), run.pos};
+        if (!markup_run_step<html>(run, blocks, m, token, rec)) return;
+        if (rec.taken) {
+            taker.take_with_attributes(token);
+        } else {
+            taker.take(token);
+        }
+    }
+}
+
 // Lexes tokens under the lexer's HTML or XML rules from the input's next byte on and hands
 // each to `taker`; leaves the lexer's state as the markup reader would have left it behind
 // the last of them. Returns whether it handed out any.
@@ -400,10 +451,19 @@ bool lex_markup_run(Lexer& lexer, Taker& taker) {
     // The last token taken stays in `token`: a step writes it only when it takes one.
     TokenSpan token{};
     const std::size_t first = run.pos;
-    if (lexer.rules == rules_html) {
-        while (taker.has_room() && markup_run_step<true>(run, blocks, m, token)) taker.take(token);
+    if constexpr (takes_attributes<Taker>::value) {
+        if (lexer.rules == rules_html) {
+            markup_run_recording<true>(run, blocks, m, token, taker);
+        } else {
+            markup_run_recording<false>(run, blocks, m, token, taker);
+        }
     } else {
-        while (taker.has_room() && markup_run_step<false>(run, blocks, m, token)) taker.take(token);
+        NoAttributeRecorder rec;
+        if (lexer.rules == rules_html) {
+            while (taker.has_room() && markup_run_step<true>(run, blocks, m, token, rec)) taker.take(token);
+        } else {
+            while (taker.has_room() && markup_run_step<false>(run, blocks, m, token, rec)) taker.take(token);
+        }
     }
     const bool any = run.pos != first;
     // Markup begun and not taken (by the text before it, or left to the reader) is the

@@ -339,6 +339,72 @@ TEST(Attributes, ThousandAttributesThroughTheLexer) {
     quarvel_close(lexer);
 }
 
+// The attributes that the lexer finds in its own pass under the HTML and XML rules: those the
+// reader finds in the same tags, with the element's name, for the tags it kept them for (whose
+// element then lies in the tag's bytes); a tag of more than 32 attributes is read by the reader.
+TEST(Attributes, SamePassAsTheLexersTagsUnderBothRules) {
+    std::string many = "<p";
+    std::vector<Attr> many_want;
+    for (int i = 0; i < 33; ++i) {
+        many += " a" + std::to_string(i);
+        many_want.push_back(named("a" + std::to_string(i)));
+    }
+    many += ">";
+    struct Tag {
+        std::string bytes;
+        std::string element;
+        std::vector<Attr> want;
+        bool kept;
+    };
+    const std::vector<Tag> tags = {
+        {"<a href=\"x>y\" title='p\nq' b = c d e= f/>", "a",
+         {dq("href", "x>y"), sq("title", "p\nq"), uq("b", "c"), named("d"), uq("e", "f/")}, true},
+        {"<br/>", "br", {}, true},
+        {"</a>", "", {}, false},
+        {"<img\nsrc=x =y 'z'=\"\" e=>", "img", {uq("src", "x"), named("=y"), dq("'z'", ""), uq("e", "")}, true},
+        {"<x:y a=1/ b>", "x:y", {uq("a", "1/"), named("b")}, true},
+        {many, "p", many_want, false},
+    };
+    std::string page;
+    for (const Tag& t : tags) page += t.bytes + "text\n";
+    page += std::string(100, 'x');
+    for (const int rules : {QUARVEL_RULES_HTML, QUARVEL_RULES_XML}) {
+        quarvel_lexer* lexer = nullptr;
+        quarvel_attributes* reader = nullptr;
+        ASSERT_EQ(quarvel_open_memory(&lexer, page.data(), page.size()), QUARVEL_OK);
+        ASSERT_EQ(quarvel_set_rules(lexer, rules), QUARVEL_OK);
+        ASSERT_EQ(quarvel_attributes_open(&reader), QUARVEL_OK);
+        ASSERT_EQ(quarvel_attributes_set_rules(reader, rules), QUARVEL_OK);
+        quarvel_span spans[64];
+        std::size_t next = 0;
+        int count;
+        while ((count = quarvel_next_batch_attributes(lexer, spans, 64)) > 0) {
+            for (int i = 0; i < count; ++i) {
+                if (spans[i].kind != QUARVEL_TAG) continue;
+                ASSERT_LT(next, tags.size());
+                const Tag& t = tags[next++];
+                EXPECT_EQ(std::string(spans[i].bytes, spans[i].length), t.bytes);
+                ASSERT_EQ(quarvel_attributes_feed_span(reader, lexer, &spans[i]), QUARVEL_OK);
+                std::vector<Attr> got;
+                bool open = false;
+                EXPECT_EQ(take_parts(reader, got, open, nullptr), QUARVEL_END);
+                EXPECT_EQ(got, t.want) << t.bytes;
+                const char* name = nullptr;
+                size_t length = 0;
+                EXPECT_EQ(quarvel_attributes_element(reader, &name, &length), QUARVEL_OK);
+                EXPECT_EQ(std::string(name, length), t.element);
+                EXPECT_EQ(name == spans[i].bytes + 1, t.kept) << t.bytes;
+            }
+        }
+        EXPECT_EQ(next, tags.size());
+        quarvel_span none{};
+        EXPECT_EQ(quarvel_attributes_feed_span(reader, nullptr, &none), QUARVEL_ERROR_NULL_ARGUMENT);
+        EXPECT_EQ(quarvel_attributes_feed_span(reader, lexer, nullptr), QUARVEL_ERROR_NULL_ARGUMENT);
+        quarvel_attributes_close(reader);
+        quarvel_close(lexer);
+    }
+}
+
 TEST(Attributes, ErrorsAndEdges) {
     quarvel_attributes* reader = nullptr;
     EXPECT_EQ(quarvel_attributes_open(nullptr), QUARVEL_ERROR_NULL_ARGUMENT);

@@ -53,3 +53,19 @@ if [ -w /dev/full ]; then
 quarvel-attrs: standard output: No space left on device
 TEXT
 fi
+
+# A closed standard output is no place for the listing, and a closed standard input holds no
+# tags: each is said so, with exit status 2.
+if ! skip_on_windows "the guard of closed standard descriptors is POSIX only"; then
+    launched one.html >&- 2>err
+    expect_status 2
+    expect_err <<'TEXT'
+quarvel-attrs: standard output: Bad file descriptor
+TEXT
+    launched - one.html <&- >out 2>err
+    expect_status 2
+    expect_out_printf 'one.html\t1\ta\thref\t1\n'
+    expect_err <<'TEXT'
+quarvel-attrs: -: Bad file descriptor
+TEXT
+fi
