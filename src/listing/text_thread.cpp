@@ -54,9 +54,9 @@ struct ChunkedToken {
 };
 static_assert(token_buffer_bytes <= UINT16_MAX, "a token's length fits its chunk's field");
 
-// Measured on the HTML corpus: smaller chunks cost more in hand-overs than they gain in
-// cache, larger ones gain nothing. Four let either thread get ahead by a few while the other
-// has a slow stretch (a long script, a page of text).
+// Measured on the HTML corpus, four chunks of 64 KB to 512 KB run alike; 128 KB keeps the
+// memory small. Four let either thread get ahead by a few while the other has a slow
+// stretch (a long script, a page of text).
 // (The fuzzers' build makes them small, so that small pages fill several.)
 #ifndef QUARVEL_TEXT_CHUNK_BYTES
 #define QUARVEL_TEXT_CHUNK_BYTES (1 << 17)
