@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The text of pages long enough to be made on the library's text thread: the same text as
 // without threads, from memory, through a read function and after tokens taken first; a
-// refused write that stops the reading early, with its errno; and, where there are signals,
-// a write to a closed pipe that raises SIGPIPE on the caller's thread, as its own write would.
+// refused write that stops the reading early, with its errno; a failed read with its errno;
+// and, where there are signals, a write to a closed pipe that raises SIGPIPE on the caller's
+// thread, as its own write would.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -165,6 +167,38 @@ TEST(TextLongPage, RefusedWriteStopsTheReadingWithItsErrno) {
         EXPECT_LT(chunks.at, part.size() < (std::size_t{1} << 20) ? part.size() + 1 : part.size() / 2) << c.taken;
         quarvel_close(lexer);
     }
+}
+
+// A read function that hands `good` bytes of a page, then fails as a disk would.
+struct FailingRead {
+    Chunks chunks;
+    std::size_t good;
+};
+ptrdiff_t read_then_fail(void* context, unsigned char* into, size_t most) {
+    auto& f = *static_cast<FailingRead*>(context);
+    if (f.chunks.at >= f.good) {
+        errno = EIO;
+        return -1;
+    }
+    return read_chunk(&f.chunks, into, std::min(most, f.good - f.chunks.at));
+}
+
+// A read that fails on the caller's thread while the text thread works: the text of what
+// was read, then QUARVEL_ERROR_READ with the read's errno.
+TEST(TextLongPage, ReadFailurePastTheThreadStart) {
+    const std::string page = long_page(std::size_t{6} << 20).page;
+    const std::size_t good = std::size_t{5} << 20;
+    const std::string part = page.substr(0, good);
+    FailingRead failing{Chunks{&page, 1 << 16}, good};
+    quarvel_lexer* lexer = nullptr;
+    ASSERT_EQ(quarvel_open_function(&lexer, read_then_fail, &failing), QUARVEL_OK);
+    std::string text;
+    errno = 0;
+    EXPECT_EQ(quarvel_text(lexer, append_to, &text), QUARVEL_ERROR_READ);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(quarvel_errno(lexer), EIO);
+    quarvel_close(lexer);
+    EXPECT_TRUE(text == text_from(Origin::memory_no_threads, part));
 }
 
 #ifndef _WIN32
