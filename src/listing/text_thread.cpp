@@ -54,12 +54,13 @@ struct ChunkedToken {
 };
 static_assert(token_buffer_bytes <= UINT16_MAX, "a token's length fits its chunk's field");
 
-// Measured on the HTML corpus, four chunks of 64 KB to 512 KB run alike; 128 KB keeps the
-// memory small. Four let either thread get ahead by a few while the other has a slow
-// stretch (a long script, a page of text).
+// Measured on the HTML corpus, four chunks of 64 KB to 512 KB run alike; with 64 KB a page
+// just long enough for the thread pays the least for its first touch of them. Four let
+// either thread get ahead by a few while the other has a slow stretch (a long script, a
+// page of text).
 // (The fuzzers' build makes them small, so that small pages fill several.)
 #ifndef QUARVEL_TEXT_CHUNK_BYTES
-#define QUARVEL_TEXT_CHUNK_BYTES (1 << 17)
+#define QUARVEL_TEXT_CHUNK_BYTES (1 << 16)
 #endif
 constexpr std::size_t chunk_bytes = QUARVEL_TEXT_CHUNK_BYTES;
 constexpr int chunk_count = 4;
