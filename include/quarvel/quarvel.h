@@ -57,8 +57,8 @@
  * more while it reads, with one exception: the read-ahead thread of a large regular file
  * (above) brings three blocks of 256 KB, allocated when it starts and freed when it ends. A
  * listing allocates its own 64 KB output buffer and 4 KB token copy for the length of the
- * call, and with a writer thread that thread's blocks; the text, its 64 KB buffer and with a
- * text thread four chunks of 64 KB. A push lexer also keeps the bytes fed
+ * call, and with a writer thread that thread's blocks; quarvel_text its 64 KB text buffer,
+ * and with a text thread four chunks of 64 KB. A push lexer also keeps the bytes fed
  * to it and not read yet (see Push lexers).
  *
  * The stack. Every call keeps its large buffers in the lexer or on the heap, so that each
