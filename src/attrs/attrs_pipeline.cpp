@@ -49,6 +49,7 @@ bool list_beside(quarvel_lexer*, bool, PieceTaker&, int*) { return false; }
 namespace {
 
 constexpr std::size_t piece_most = sizeof(PieceHead) + TagAttributes::most * sizeof(TagAttribute) + QUARVEL_TOKEN_MAX;
+static_assert(piece_most <= ChunkFiller::place_room, "a piece is gathered whole");
 
 // Copies a piece (with the attributes the lexer found for it, when `tag` is not null) into
 // the chunk.
@@ -61,8 +62,8 @@ void put_piece(ChunkFiller& out, const quarvel_span& span, const TagAttributes* 
     unsigned char* at = out.place();
     std::memcpy(at, &head, sizeof head);
     if (recorded > 0) std::memcpy(at + sizeof head, tag->at, recorded);
-    out.put_done(sizeof head + recorded);
-    out.put(span.bytes, span.length);
+    std::memcpy(at + sizeof head + recorded, span.bytes, span.length);
+    out.put_done(sizeof head + recorded + span.length);
 }
 
 // Reads the piece at `at` into *piece; returns where the next one begins.

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/simd.h"
+#include "tokenizer/token.h"
 
 template <std::size_t chunk_bytes, int chunk_count>
 class ChunkRing {
@@ -81,8 +82,8 @@ private:
 // the other core's cache (measured: the filling thread ran up to half as long again).
 class ChunkFiller {
 public:
-    // The most that place() gives room for.
-    static constexpr std::size_t gather_bytes = 2048;
+    // The room that place() gives: any token, and fields of its own that go before it.
+    static constexpr std::size_t place_room = token_buffer_bytes + 512;
 
     // `bytes`, 64-byte aligned, of `size` bytes.
     void begin(unsigned char* bytes, std::size_t size) {
@@ -92,21 +93,12 @@ public:
     }
     // Whether n more bytes fit in the chunk.
     bool has_room(std::size_t n) const { return static_cast<std::size_t>(end_ - out_) - gathered_ >= n; }
-    // Room for up to gather_bytes behind those gathered: the caller writes them there, then
-    // says how many with put_done.
+    // Room for place_room bytes behind those gathered: the caller writes there, then says how
+    // many are kept with put_done.
     unsigned char* place() { return gather_ + gathered_; }
     void put_done(std::size_t n) {
         gathered_ += n;
         if (gathered_ >= gather_bytes) pass_lines_on();
-    }
-    void put(const void* bytes, std::size_t n) {
-        while (n > 0) {
-            const std::size_t take = n < gather_bytes ? n : gather_bytes;
-            std::memcpy(place(), bytes, take);
-            put_done(take);
-            bytes = static_cast<const unsigned char*>(bytes) + take;
-            n -= take;
-        }
     }
     // Puts the rest gathered into the chunk; returns the bytes it holds.
     std::size_t end() {
@@ -120,6 +112,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t gather_bytes = 2048;
+
     void pass_lines_on() {
         const std::size_t lines = gathered_ / 64 * 64;
 #if QUARVEL_SSE2
@@ -139,6 +133,5 @@ private:
     unsigned char* out_ = nullptr;  // where the chunk goes on: the start of a line
     unsigned char* end_ = nullptr;
     std::size_t gathered_ = 0;
-    // Behind the gathered bytes, room for up to gather_bytes more.
-    alignas(64) unsigned char gather_[2 * gather_bytes];
+    alignas(64) unsigned char gather_[gather_bytes + place_room];
 };

@@ -50,45 +50,74 @@ struct ChunkedToken {
 };
 static_assert(token_buffer_bytes <= UINT16_MAX, "a token's length fits its chunk's field");
 
-// Measured on the HTML corpus: smaller chunks cost more in hand-overs than they gain in
-// cache, larger ones gain nothing. Four let either thread get ahead by a few while the other
-// has a slow stretch (a long script, a page of text).
-using Ring = ChunkRing<std::size_t{1} << 17, 4>;
+// Measured on the HTML corpus, four chunks of 64 KB to 512 KB run alike; with 64 KB a page
+// just long enough for the thread pays the least for its first touch of them. Four let
+// either thread get ahead by a few while the other has a slow stretch (a long script, a
+// page of text).
+// (The fuzzers' build makes them small, so that small pages fill several.)
+#ifndef QUARVEL_TEXT_CHUNK_BYTES
+#define QUARVEL_TEXT_CHUNK_BYTES (1 << 16)
+#endif
+constexpr std::size_t chunk_bytes = QUARVEL_TEXT_CHUNK_BYTES;
+using Ring = ChunkRing<chunk_bytes, 4>;
 // While this much is left, the chunk takes any token: the longest the lexer cuts, and its
 // fields.
 constexpr std::size_t token_room = sizeof(ChunkedToken) + token_buffer_bytes;
+static_assert(chunk_bytes % 64 == 0 && chunk_bytes > token_room, "a chunk is whole lines, and holds any token");
 
-// Copies each token of a batch into the chunk being filled (see ChunkFiller: the text thread
-// reads the chunk on another core).
+// Copies each token of a batch into the chunk being filled (through a ChunkFiller: the text
+// thread reads the chunk on another core).
 class ChunkTaker {
 public:
     static constexpr bool wants_positions = false;
 
-    void begin(Ring::Chunk& chunk) { out_.begin(chunk.bytes, sizeof chunk.bytes); }
+    explicit ChunkTaker(const ByteInput& input) : input_(input) {}
+
+    void begin(Ring::Chunk& chunk) { out_.begin(chunk.bytes, chunk_bytes); }
     bool has_room() const { return out_.has_room(token_room); }
-    void take(const TokenSpan& token) {
-        const ChunkedToken fields{static_cast<std::uint16_t>(token.length), static_cast<std::uint8_t>(token.kind),
-                                  static_cast<std::uint8_t>(token.flags)};
-        std::memcpy(out_.place(), &fields, sizeof fields);
-        out_.put_done(sizeof fields);
-        out_.put(token.bytes, token.length);
-    }
-    void take_buffered(const TokenSpan& token) { take(token); }
+    // A token of a run, in the bytes at hand, which may be read as far as the input says.
+    void take(const TokenSpan& token) { gather(token, input_.data + input_.readable); }
+    // A token in the batch's token buffers, which may be read to their end.
+    void take_buffered(const TokenSpan& token) { gather(token, nullptr); }
     // Puts the rest of what was gathered into the chunk, and returns the bytes it holds now.
     std::size_t end() { return out_.end(); }
 
 private:
+    // Most tokens are short: copied as this many bytes, in two moves, not by a call.
+    static constexpr std::size_t short_bytes = 32;
+    static_assert(ChunkFiller::place_room >= token_room + short_bytes, "a copy stays within the gather room");
+    static_assert(sizeof(TokenBuffers::bytes) >= TokenBuffers::count * token_buffer_bytes + short_bytes,
+                  "a short copy stays within the token buffers");
+
+    // Gathers the token: its fields, then its bytes, read as far as `readable_end` (null: the
+    // token buffers, whose room behind the last takes any short copy).
+    void gather(const TokenSpan& token, const unsigned char* readable_end) {
+        const ChunkedToken fields{static_cast<std::uint16_t>(token.length), static_cast<std::uint8_t>(token.kind),
+                                  static_cast<std::uint8_t>(token.flags)};
+        unsigned char* at = out_.place();
+        std::memcpy(at, &fields, sizeof fields);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(token.bytes);
+        if (token.length <= short_bytes &&
+            (readable_end == nullptr || static_cast<std::size_t>(readable_end - bytes) >= short_bytes)) {
+            std::memcpy(at + sizeof fields, bytes, short_bytes);
+        } else {
+            std::memcpy(at + sizeof fields, bytes, token.length);
+        }
+        out_.put_done(sizeof fields + token.length);
+    }
+
+    const ByteInput& input_;
     ChunkFiller out_;
 };
 
 // The chunks, the text thread, and what the two threads share.
 class TextThread {
 public:
-    explicit TextThread(PageText& text) : text_(text) {}
+    TextThread(PageText& text, const ByteInput& input) : text_(text), taker_(input) {}
 
     // A text thread for `text` with its chunks, or null when either cannot be had.
-    static TextThread* start(PageText& text) {
-        auto* beside = new (std::nothrow) TextThread(text);
+    static TextThread* start(PageText& text, const ByteInput& input) {
+        auto* beside = new (std::nothrow) TextThread(text, input);
         if (beside == nullptr) return nullptr;
         if (!beside->ring_.allocate() || !start_quiet_thread(beside->thread_, [beside] { beside->run(); })) {
             delete beside;
@@ -139,9 +168,7 @@ private:
             if (last || refused) break;
         }
         written_ = text_.finish();
-        if (!written_) {
-            held_signals_.note();
-        }
+        if (!written_) held_signals_.note();
     }
 
     void take_tokens(const Ring::Chunk& chunk) {
@@ -176,7 +203,7 @@ bool write_page_text(Lexer& lexer, TokenBuffers& buffers, PageText& text, const 
 #if QUARVEL_TEXT_THREAD
     if (lexer.source.input.threads_allowed) {
         if (!text_alone(lexer, buffers, text, text_alone_bytes)) return text.finish();
-        if (TextThread* beside = TextThread::start(text)) {
+        if (TextThread* beside = TextThread::start(text, lexer.source.input)) {
             const bool written = beside->write(lexer, buffers);
             delete beside;
             return written;
