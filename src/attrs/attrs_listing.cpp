@@ -54,7 +54,7 @@ public:
     void take(const CopiedPiece& piece) override;
     bool failed() const override { return out_.failed(); }
     bool element_may_be_wanted(const char* element, std::size_t length) const override {
-        return options_.elements.empty() || any_matches(options_.elements, element, length);
+        return options_.elements.empty() || (element != nullptr && any_matches(options_.elements, element, length));
     }
 
 private:

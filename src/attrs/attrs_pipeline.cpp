@@ -101,6 +101,7 @@ public:
         Ring::Chunk* chunk = ring_.free_chunk(at);
         ChunkFiller& out = filler_;
         out.begin(chunk->bytes, sizeof chunk->bytes);
+        const bool every_element = taker_.element_may_be_wanted(nullptr, 0);
         int status;
         while ((status = quarvel_next_batch_attributes(lexer, spans.data(), spans.size())) > 0) {
             for (int i = 0; i < status; ++i) {
@@ -118,7 +119,8 @@ public:
                 const TagAttributes* tag = markup_rules ? recorded_attributes(*lexer, span) : nullptr;
                 // A whole tag of no attributes, or of an element not asked for, gives no line.
                 if (tag != nullptr &&
-                    (tag->count == 0 || !taker_.element_may_be_wanted(span.bytes + 1, tag->element_end - 1u)))
+                    (tag->count == 0 ||
+                     (!every_element && !taker_.element_may_be_wanted(span.bytes + 1, tag->element_end - 1u))))
                     continue;
                 put_piece(out, span, tag);
             }

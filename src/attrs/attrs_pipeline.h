@@ -42,7 +42,8 @@ public:
     // True once a write failed: the lexer's thread stops then too.
     virtual bool failed() const = 0;
     // Whether a tag of this element may be listed; asked on the lexer's thread, of the tags
-    // whose attributes the lexer found, so that the others are never copied.
+    // whose attributes the lexer found, so that the others are never copied. Asked of a null
+    // element first: whether every element may be.
     virtual bool element_may_be_wanted(const char* element, std::size_t length) const = 0;
 
 protected:
