@@ -11,6 +11,7 @@
 #include "tokenizer/markup_rules.h"
 
 static_assert(attribute_element_most == QUARVEL_ELEMENT_MAX, "one bound on the element name kept");
+static_assert(AttributeReader::walk_most == QUARVEL_ELEMENT_MAX - 64, "the longest walked tag that quarvel.h gives");
 
 struct quarvel_attributes {
     AttributeReader reader;
@@ -19,6 +20,7 @@ struct quarvel_attributes {
     std::size_t tag_length = 0;   // of the tag fed, when it was fed whole
     bool in_pieces = false;       // the tag was fed in pieces (flagged TRUNCATED or CONTINUED)
 };
+static_assert(sizeof(quarvel_attributes) < 5 * 1024, "a reader in the memory quarvel.h gives it");
 
 int quarvel_attributes_open(quarvel_attributes** reader) {
     if (reader == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
@@ -36,18 +38,33 @@ int quarvel_attributes_set_rules(quarvel_attributes* reader, int rules) {
     return QUARVEL_OK;
 }
 
+namespace {
+
+// What every tag fed begins with: its length, whether it came in pieces, and for the first
+// piece of one the decoder set to the rules and cleared.
+void begin_fed_tag(quarvel_attributes& reader, std::size_t length, bool in_pieces, bool continued) {
+    if (!continued) {
+        reader.decoder.set_xml(reader.xml_references);
+        reader.decoder.reset();
+    }
+    reader.tag_length = length;
+    reader.in_pieces = in_pieces;
+}
+
+}  // namespace
+
 int quarvel_attributes_feed(quarvel_attributes* reader, const void* bytes, size_t length, unsigned flags) {
     if (reader == nullptr || (bytes == nullptr && length > 0)) return QUARVEL_ERROR_NULL_ARGUMENT;
     const bool continued = (flags & QUARVEL_CONTINUED) != 0;
-    if (!reader->reader.feed(static_cast<const char*>(bytes), length, continued,
-                             (flags & QUARVEL_TRUNCATED) != 0))
-        return QUARVEL_ERROR_BAD_ARGUMENT;
-    if (!continued) {
-        reader->decoder.set_xml(reader->xml_references);
-        reader->decoder.reset();
+    const bool in_pieces = (flags & (QUARVEL_CONTINUED | QUARVEL_TRUNCATED)) != 0;
+    const char* const tag = static_cast<const char*>(bytes);
+    // A whole tag under the HTML and XML rules is read by the markup run's tag walk where it
+    // takes it, the others byte by byte.
+    if (in_pieces || !reader->reader.feed_walked(tag, length, !reader->xml_references)) {
+        if (!reader->reader.feed(tag, length, continued, (flags & QUARVEL_TRUNCATED) != 0))
+            return QUARVEL_ERROR_BAD_ARGUMENT;
     }
-    reader->tag_length = length;
-    reader->in_pieces = (flags & (QUARVEL_CONTINUED | QUARVEL_TRUNCATED)) != 0;
+    begin_fed_tag(*reader, length, in_pieces, continued);
     return QUARVEL_OK;
 }
 
@@ -58,10 +75,7 @@ int quarvel_attributes_feed_span(quarvel_attributes* reader, quarvel_lexer* lexe
         reader->reader.next_tag_markup_rules() ? recorded_attributes(*lexer, *span) : nullptr;
     if (tag == nullptr) return quarvel_attributes_feed(reader, span->bytes, span->length, span->flags);
     reader->reader.feed_recorded(*tag);
-    reader->decoder.set_xml(reader->xml_references);
-    reader->decoder.reset();
-    reader->tag_length = span->length;
-    reader->in_pieces = false;
+    begin_fed_tag(*reader, span->length, false, false);
     return QUARVEL_OK;
 }
 
