@@ -58,6 +58,8 @@ private:
     [[gnu::noinline]] void make_prefix();
     void value_bytes(const quarvel_attribute& a);
     [[gnu::noinline]] void decoded_value(const quarvel_attribute& a);
+    std::size_t decode(const quarvel_attribute& a);
+    void whole_attribute(const quarvel_attribute& a);
     bool element_wanted();
 
     const char* name_;
@@ -127,13 +129,16 @@ inline void AttrsRun::value_bytes(const quarvel_attribute& a) {
     }
 }
 
-void AttrsRun::decoded_value(const quarvel_attribute& a) {
+// The value's bytes decoded into decoded_; returns how many.
+std::size_t AttrsRun::decode(const quarvel_attribute& a) {
     const std::size_t most = QUARVEL_DECODE_MAX(a.value_length);
     if (decoded_.size() < most) decoded_.resize(most);
     std::size_t written = 0;
     quarvel_attributes_decode(reader_, &a, decoded_.data(), decoded_.size(), &written);
-    out_.field(decoded_.data(), written);
+    return written;
 }
+
+void AttrsRun::decoded_value(const quarvel_attribute& a) { out_.field(decoded_.data(), decode(a)); }
 
 // A new tag: its line, and nothing known yet of its element or its lines' beginning.
 void AttrsRun::begin_tag(quarvel_line_number line) {
@@ -142,9 +147,29 @@ void AttrsRun::begin_tag(quarvel_line_number line) {
     prefix_line_ = -1;
 }
 
+// An attribute in one part, as most are: its line is written at once.
+void AttrsRun::whole_attribute(const quarvel_attribute& a) {
+    if (!element_wanted()) return;
+    if (!options_.attributes.empty() &&
+        (a.name_length > name_most_ || !any_matches(options_.attributes, a.name, a.name_length)))
+        return;
+    const char* value = a.value;
+    std::size_t value_length = a.value_length;
+    if (value != nullptr && options_.decode) {
+        value_length = decode(a);
+        value = decoded_.data();
+    }
+    if (prefix_line_ != tag_line_) make_prefix();
+    out_.line(prefix_.bytes(), prefix_.size(), a.name, a.name_length, value, value_length);
+}
+
 void AttrsRun::part(const quarvel_attribute& a) {
     const bool first = (a.flags & QUARVEL_CONTINUED) == 0;
     const bool last = (a.flags & QUARVEL_TRUNCATED) == 0;
+    if (first && last) {
+        whole_attribute(a);
+        return;
+    }
     if (first) {
         writing_ = skipping_ = value_begun_ = false;
         held_name_size_ = held_name_length_ = 0;

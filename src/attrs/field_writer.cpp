@@ -165,6 +165,17 @@ void FieldWriter::field_in_pieces(const char* bytes, std::size_t n) {
     }
 }
 
+void FieldWriter::line_in_pieces(const char* prefix, std::size_t prefix_size, const char* name,
+                                 std::size_t name_length, const char* value, std::size_t value_length) {
+    raw(prefix, prefix_size);
+    field(name, name_length);
+    if (value != nullptr) {
+        raw('\t');
+        field(value, value_length);
+    }
+    raw('\n');
+}
+
 bool FieldWriter::flush() {
     sink_.commit(at_);
     sink_.flush();

@@ -55,6 +55,29 @@ public:
         at_ = put_escaped(at_, bytes, n);
     }
 
+    // A whole line at once: `prefix` as it is (from a buffer padded as for raw_padded), then
+    // the name escaped and, when `value` is not null, a tab and the value escaped, then LF.
+    void line(const char* prefix, std::size_t prefix_size, const char* name, std::size_t name_length,
+              const char* value, std::size_t value_length) {
+        // Room for the fixed copy of the prefix, every byte escaped, the tab and the LF.
+        const std::size_t most = padded_most + prefix_size + 2 * (name_length + value_length) + 2;
+        if (prefix_size > padded_most || name_length > field_most_inline || value_length > field_most_inline ||
+            most > room()) {
+            line_in_pieces(prefix, prefix_size, name, name_length, value, value_length);
+            return;
+        }
+        // A local pointer: the stores through it cannot be taken for stores to at_.
+        char* at = at_;
+        std::memcpy(at, prefix, padded_most);
+        at = put_escaped(at + prefix_size, name, name_length);
+        if (value != nullptr) {
+            *at++ = '\t';
+            at = put_escaped(at, value, value_length);
+        }
+        *at++ = '\n';
+        at_ = at;
+    }
+
     // Hands what is held to standard output and flushes it. False, with errno telling why,
     // when a write failed (then and on every later call).
     bool flush();
@@ -72,6 +95,8 @@ private:
     void take_room(std::size_t n);
     [[gnu::noinline]] void raw_in_pieces(const char* bytes, std::size_t n);
     [[gnu::noinline]] void field_in_pieces(const char* bytes, std::size_t n);
+    [[gnu::noinline]] void line_in_pieces(const char* prefix, std::size_t prefix_size, const char* name,
+                                          std::size_t name_length, const char* value, std::size_t value_length);
 
     OutputSink sink_;
     char* at_;   // where the next byte goes, in the sink's block

@@ -22,6 +22,7 @@
 #include "tokenizer/markup_tags.h"
 #include "tokenizer/markup_xml.h"
 #include "tokenizer/tag_attributes.h"
+#include "tokenizer/tag_masks.h"
 #include "tokenizer/token.h"
 #include "tokenizer/token_rules.h"
 #include "tokenizer/xml_file.h"
@@ -238,39 +239,43 @@ constexpr bool begins_attributed_name(unsigned char c) {
     return is_ascii_letter(c) || c == '_' || c == ':' || c >= 0x80;
 }
 
-// A start or end tag from run.pos, read as tag_byte reads it: the index of its closing '>',
-// or 0 when the reader must take it. Keeps the name, where the HTML rules may switch on it
-// (then `switching`), and whether the tag closed itself, in `m`, once the tag is whole.
-// Hands `rec` each attribute's name, '=' and value as it meets them, by the start-tag states
-// the attribute reader follows under these rules, and, once the tag is whole, its end.
+// Keeps what the rules look at of a tag taken whole in `m`: its name of `length` bytes at
+// data[name], where the HTML rules may switch on it (then `switching`), and whether it closed
+// itself; tells `rec` the tag is whole. Only a tag taken whole changes `m`: the reader reads
+// a tag left to it afresh.
 template <bool html, class Recorder>
-inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, bool& switching, Recorder& rec) {
+inline void keep_whole_tag(MarkupState& m, const unsigned char* data, std::size_t name, std::size_t length,
+                           bool self_closed, bool& switching, Recorder& rec) {
+    m.self_closed = self_closed;
+    m.name_length = static_cast<std::uint8_t>(length <= MarkupState::name_room ? length : MarkupState::name_too_long);
+    switching = html && name_may_be_switching(data + name, length);
+    if constexpr (Recorder::records) {
+        rec.finish(name + length, m.open == Markup::start_tag && length > 0 && begins_attributed_name(data[name]));
+    }
+    if (switching) {
+        for (std::size_t i = 0; i < length; ++i) m.name[i] = static_cast<char>(ascii_lower(data[name + i]));
+    }
+}
+
+// The rest of tag_end by the tag's states from data[p], the byte behind its name (at
+// data[name], `length` bytes), a run of bytes that changes none at a time, for a tag of any
+// shape short of `limit`; hands `rec` each attribute's name, '=' and value as it meets them,
+// by the start-tag states the attribute reader follows under these rules.
+template <bool html, class Recorder>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline std::size_t walk_tag(MarkupRun& run, MarkupState& m, std::size_t limit, LineFeeds& feeds, bool& switching,
+                            Recorder& rec, std::size_t name, std::size_t length, std::size_t p) {
     const unsigned char* const data = run.data;
     const std::uint8_t* const of = tag_classes.of;
-    const std::size_t limit = run.pos + run.uncut_most < run.stop_end ? run.pos + run.uncut_most : run.stop_end;
-    std::size_t p = run.pos + m.opening;
-    const std::size_t name = p;
-    while (p < limit && of[data[p]] <= tag_eq) ++p;
-    if (p >= limit) return 0;
-    const std::size_t length = p - name;
     Inside at = Inside::tag_name;
     for (;;) {
         if (p >= limit) return 0;
         const unsigned k = of[data[p]];
         if (k >= tag_gt) {
             if (k == tag_stop) return 0;
-            // Only a tag taken whole changes `m`: the reader reads a tag left to it afresh.
-            m.self_closed = at == Inside::self_closing;
-            m.name_length =
-                static_cast<std::uint8_t>(length <= MarkupState::name_room ? length : MarkupState::name_too_long);
-            switching = html && name_may_be_switching(data + name, length);
-            if constexpr (Recorder::records) {
-                rec.finish(name + length, m.open == Markup::start_tag && length > 0 &&
-                                              begins_attributed_name(data[name]));
-            }
-            if (switching) {
-                for (std::size_t i = 0; i < length; ++i) m.name[i] = static_cast<char>(ascii_lower(data[name + i]));
-            }
+            keep_whole_tag<html>(m, data, name, length, at == Inside::self_closing, switching, rec);
             return p;
         }
         if (k >= tag_space) {
@@ -306,6 +311,57 @@ inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, boo
             while (p < limit && of[data[p]] <= tag_single) ++p;
             rec.name(begin, p);
         }
+    }
+}
+
+// walk_tag out of line, for a run that reads most tags from masks: few tags need it.
+template <bool html, class Recorder>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+std::size_t walked_tag_end(MarkupRun& run, MarkupState& m, std::size_t limit, LineFeeds& feeds, bool& switching,
+                           Recorder& rec, std::size_t name, std::size_t length, std::size_t p) {
+    return walk_tag<html>(run, m, limit, feeds, switching, rec, name, length, p);
+}
+
+// A start or end tag from run.pos, read as tag_byte reads it: the index of its closing '>',
+// or 0 when the reader must take it. Keeps the name, where the HTML rules may switch on it
+// (then `switching`), and whether the tag closed itself, in `m`, once the tag is whole.
+// Hands `rec` each attribute's name, '=' and value as it meets them (walk_tag), and, once the
+// tag is whole, its end. Attributes of the common shape are read from masks (tag_masks.h)
+// where that pays and no attribute is recorded, or where a test asks for it (`masks`); the
+// walk reads the others.
+template <bool html, class Recorder, bool masks = tag_masks_pay && !Recorder::records>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, bool& switching, Recorder& rec) {
+    const unsigned char* const data = run.data;
+    const std::uint8_t* const of = tag_classes.of;
+    const std::size_t limit = run.pos + run.uncut_most < run.stop_end ? run.pos + run.uncut_most : run.stop_end;
+    std::size_t p = run.pos + m.opening;
+    const std::size_t name = p;
+    while (p < limit && of[data[p]] <= tag_eq) ++p;
+    if (p >= limit) return 0;
+    const std::size_t length = p - name;
+    const unsigned k = of[data[p]];
+    if (k == tag_gt) {
+        keep_whole_tag<html>(m, data, name, length, false, switching, rec);
+        return p;
+    }
+    if constexpr (!masks) {
+        return walk_tag<html>(run, m, limit, feeds, switching, rec, name, length, p);
+    } else {
+        if (k == tag_space || k == tag_slash) {
+            // Attributes, most often of the common shape: read from masks of the 64 bytes
+            // from data[p] on (p < stop_end, so they may be read).
+            unsigned end;
+            if (common_attributes_end(data + p, end) && p + end < limit) {
+                keep_whole_tag<html>(m, data, name, length, data[p + end - 1] == '/', switching, rec);
+                return p + end;
+            }
+        }
+        return walked_tag_end<html>(run, m, limit, feeds, switching, rec, name, length, p);
     }
 }
 

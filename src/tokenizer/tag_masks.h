@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// tag_masks.h - a tag's attributes read from bit masks of 64 bytes, where they have the shape
+// nearly every real tag's have: name="value", apart by blanks, perhaps a '/' before the '>'.
+// There the masks give the tag's end with no branch per byte or per attribute; the tag walk
+// of the markup run (markup_run.h) reads every other tag, and any tag longer than that.
+//
+// The masks of each instruction set (tag_masks_sse2.h, tag_masks_portable.h) are the same
+// bits; nothing above this header knows which one runs.
+#pragma once
+#include <cstdint>
+
+#include "common/simd.h"
+#include "tokenizer/tag_masks_portable.h"
+#if QUARVEL_SSE2
+#include "tokenizer/tag_masks_sse2.h"
+#endif
+
+// Whether the attributes of a tag, from the byte behind its name on (a blank or '/', bytes[0],
+// byte 0 of `masks`), have the common shape within the 64 bytes; then its closing '>' in
+// `end`. Where they do, the tag walk finds the same end, and no line feed, CR or zero byte
+// stands in them. Their shape, before the first '>':
+//   - no '\'', line feed, form feed, CR, zero byte or other control byte stands anywhere,
+//     values included: tags with those are rare, and the walk takes them;
+//   - every '"' that opens a value stands right behind a '=', and every '=' outside the
+//     values right before a '"', so that no value is unquoted and no blank stands around a
+//     '=';
+//   - the byte before each such '=' ends an attribute's name: it is none of blank, '/', '"',
+//     '=' (a '=' behind one of them starts a name, and the '"' after it goes on with it);
+//   - that '>' stands outside the values.
+// The end is taken as the first '>', found in few steps for the next token to start on; the
+// rest only decides whether that holds, and the run goes on on that guess.
+inline bool common_attributes_shape(const TagMasks& masks, const unsigned char* bytes, unsigned& end) {
+    end = static_cast<unsigned>(__builtin_ctzll(masks.stop | std::uint64_t{1} << 63));
+    const std::uint64_t before_end = (std::uint64_t{1} << end) - 1;
+    const std::uint64_t quotes = masks.quote & before_end;
+    // Bit i set where an odd number of quotes stand at 0..i: the openers and the values' bytes.
+    std::uint64_t inside = quotes;
+    for (unsigned shift = 1; shift < 64; shift *= 2) inside ^= inside << shift;
+    const std::uint64_t equals = masks.equals & ~inside & before_end;
+    const std::uint64_t openers = quotes & inside;
+    return bytes[end] == '>' && (inside >> end & 1) == 0 && (equals << 1) == openers &&
+           ((equals >> 1) & masks.not_in_name) == 0;
+}
+
+// Where the attributes are read from masks: wherever SSE2 classifies 64 bytes in a few
+// instructions. A byte at a time, the classes would cost more than the walk they spare.
+#if QUARVEL_SSE2
+inline constexpr bool tag_masks_pay = true;
+inline TagMasks classify_tag(const unsigned char* bytes) { return sse2_tag_masks::classify(bytes); }
+#else
+inline constexpr bool tag_masks_pay = false;
+inline TagMasks classify_tag(const unsigned char* bytes) { return portable_tag_masks::classify(bytes); }
+#endif
+
+// common_attributes_shape of the 64 bytes from `bytes`, all of which must be readable.
+inline bool common_attributes_end(const unsigned char* bytes, unsigned& end) {
+    return common_attributes_shape(classify_tag(bytes), bytes, end);
+}

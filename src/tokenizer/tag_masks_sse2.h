@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// tag_masks_sse2.h - the bit masks of a tag's bytes (tag_masks.h), 16 bytes at a time with
+// SSE2. tag_masks.h chooses; nothing else includes this file but tests.
+#pragma once
+#include <cstdint>
+
+#include <emmintrin.h>
+
+#include "tokenizer/tag_masks_portable.h"
+
+namespace sse2_tag_masks {
+
+inline std::uint64_t bits_of(__m128i hits, unsigned block) {
+    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(hits))} << (16 * block);
+}
+
+inline TagMasks classify(const unsigned char* bytes) {
+    TagMasks masks{};
+    for (unsigned block = 0; block < 4; ++block) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * block));
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+        const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+        const __m128i equals = _mm_cmpeq_epi8(v, _mm_set1_epi8('='));
+        // Bytes up to ' ': those the unsigned minimum with ' ' leaves as they are.
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v);
+        const __m128i single = _mm_cmpeq_epi8(v, _mm_set1_epi8('\''));
+        const __m128i gt = _mm_cmpeq_epi8(v, _mm_set1_epi8('>'));
+        const __m128i slash = _mm_cmpeq_epi8(v, _mm_set1_epi8('/'));
+        masks.quote |= bits_of(quote, block);
+        masks.equals |= bits_of(equals, block);
+        masks.not_in_name |= bits_of(_mm_or_si128(_mm_or_si128(blank, slash), _mm_or_si128(quote, equals)), block);
+        masks.stop |= bits_of(_mm_or_si128(_mm_andnot_si128(blank, low), _mm_or_si128(single, gt)), block);
+    }
+    return masks;
+}
+
+}  // namespace sse2_tag_masks

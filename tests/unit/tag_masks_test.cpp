@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: MIT
+// The markup run's tag end read from masks against the tag walk: hand-worked tags, the
+// shapes that look common and are not, the edges of the 64 bytes and of the run's limit,
+// and random tags under both rules; the walk itself, recording attributes or not, against
+// the reader's tag states; the masks of each instruction set against the portable ones.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tokenizer/markup_run.h"
+#include "tokenizer/tag_masks.h"
+#include "tokenizer/tag_masks_portable.h"
+#if defined(__SSE2__) && !defined(QUARVEL_NO_SIMD)
+#include "tokenizer/tag_masks_sse2.h"
+#endif
+
+namespace {
+
+using markup_run_detail::LineFeeds;
+
+constexpr std::size_t room_behind = 128;  // readable bytes behind the run's stop_end
+
+// What tag_end tells of a tag.
+struct TagRead {
+    std::size_t end = 0;  // index of its '>'; 0: left to the reader
+    bool self_closed = false;
+    int name_length = 0;
+    bool switching = false;
+    std::string name;  // kept where it switches
+    std::int64_t feeds = 0;
+    std::size_t last_feed = 0;
+    bool operator==(const TagRead& o) const {
+        return end == o.end && self_closed == o.self_closed && name_length == o.name_length &&
+               switching == o.switching && name == o.name && feeds == o.feeds && last_feed == o.last_feed;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const TagRead& r) {
+    return os << "{end " << r.end << ", self_closed " << r.self_closed << ", name_length " << r.name_length
+              << ", switching " << r.switching << " '" << r.name << "', feeds " << r.feeds << " last " << r.last_feed
+              << "}";
+}
+
+// tag_end over `tag` (its '<' at 0), with bytes behind it to read and `uncut_most` as the
+// run's most; by masks or by the walk alone, recording the attributes or not.
+template <bool html, bool masks, bool recording = false>
+TagRead read_tag(const std::string& tag, std::size_t uncut_most = 1 << 20) {
+    std::vector<unsigned char> bytes(tag.begin(), tag.end());
+    bytes.resize(tag.size() + room_behind, 'z');
+    MarkupRun run{};
+    run.data = bytes.data();
+    run.end = bytes.size();
+    run.stop_end = bytes.size() - 64;
+    run.uncut_most = uncut_most;
+    run.pos = 0;
+    MarkupState m;
+    const bool end_tag = tag.size() > 1 && tag[1] == '/';
+    begin_markup(m, end_tag ? Markup::end_tag : Markup::start_tag, end_tag ? 2 : 1);
+    // What the walk leaves alone must stay as it was.
+    m.self_closed = true;
+    m.name_length = 7;
+    LineFeeds feeds;
+    bool switching = false;
+    TagRead r;
+    if constexpr (recording) {
+        TagAttributes attributes;
+        AttributeRecorder rec{&attributes, 0};
+        r.end = markup_run_detail::tag_end<html, AttributeRecorder, masks>(run, m, feeds, switching, rec);
+    } else {
+        NoAttributeRecorder rec;
+        r.end = markup_run_detail::tag_end<html, NoAttributeRecorder, masks>(run, m, feeds, switching, rec);
+    }
+    r.self_closed = m.self_closed;
+    r.name_length = m.name_length;
+    r.switching = switching;
+    if (switching) r.name.assign(m.name, m.name_length);
+    r.feeds = feeds.count;
+    r.last_feed = feeds.last;
+    return r;
+}
+
+// The reader's states over the same bytes: the index of the '>' that closes the tag, and
+// whether it closed itself; 0 where a CR or a zero byte comes first (the reader's own).
+TagRead by_tag_states(const std::string& tag) {
+    MarkupState m;
+    const bool end_tag = tag.size() > 1 && tag[1] == '/';
+    begin_markup(m, end_tag ? Markup::end_tag : Markup::start_tag, end_tag ? 2 : 1);
+    TagRead r;
+    for (std::size_t i = m.opening; i < tag.size(); ++i) {
+        const auto c = static_cast<unsigned char>(tag[i]);
+        if (c == '\r' || c == 0) return TagRead{};
+        if (tag_byte(m, c)) {
+            r.end = i;
+            r.self_closed = m.self_closed;
+            return r;
+        }
+    }
+    return TagRead{};
+}
+
+struct Worked {
+    const char* name;
+    std::string tag;
+    std::size_t end;  // 0: left to the reader
+    bool self_closed;
+    int name_length;
+};
+
+// Worked out by hand from the tag states.
+const Worked kWorked[] = {
+    {"quoted_value", "<a href=\"x\">", 11, false, 1},
+    {"two_values_and_a_slash", "<img src=\"a.png\" alt=\"b\"/>", 25, true, 3},
+    {"end_tag_with_a_value", "</a b=\"c\">", 9, false, 1},
+    {"gt_inside_a_value", "<a title=\"x>y\">", 14, false, 1},
+    {"eq_with_no_name_starts_one", "<a =\"x>\"", 6, false, 1},
+    {"eq_behind_a_value_starts_a_name", "<a b=\"x\"=\"y>\"z>", 11, false, 1},
+    {"eq_behind_a_slash_starts_a_name", "<a /=\"=\"x>y\">", 12, false, 1},
+    {"eq_inside_an_unquoted_value", "<a b=c=\"d>\"", 9, false, 1},
+    {"blanks_around_eq", "<a b = \"x>\">", 11, false, 1},
+    {"quotes_and_eq_in_the_name", "<a\"b=\"c>\"", 7, false, 6},
+    {"single_quoted_value", "<a b='x>'>", 9, false, 1},
+    {"slash_then_gt", "<br/>", 4, true, 2},
+    {"blank_slash_then_gt", "<br />", 5, true, 2},
+    {"slash_in_an_unquoted_value", "<a b=/>", 6, false, 1},
+    {"slash_behind_a_value", "<a b=\"c\"/>", 9, true, 1},
+    {"slash_not_last", "<a b=\"c\"/ >", 10, false, 1},
+    {"cr_in_a_value", "<a b=\"x\ry\">", 0, false, 0},
+    {"zero_byte_in_a_value", std::string("<a b=\"x\0y\">", 11), 0, false, 0},
+    {"cr_behind_the_name", "<a \r b=\"c\">", 0, false, 0},
+};
+
+class WorkedTags : public ::testing::TestWithParam<Worked> {};
+
+TEST_P(WorkedTags, ByMasksAndByTheWalk) {
+    const Worked& w = GetParam();
+    TagRead want;
+    want.end = w.end;
+    want.self_closed = w.end != 0 ? w.self_closed : true;  // a tag left to the reader keeps `m`
+    want.name_length = w.end != 0 ? w.name_length : 7;
+    EXPECT_EQ((read_tag<true, true>(w.tag)), want);
+    EXPECT_EQ((read_tag<true, false>(w.tag)), want);
+    EXPECT_EQ((read_tag<false, true>(w.tag)), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WorkedTags, ::testing::ValuesIn(kWorked),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// A line feed in a value counts; the name a content model switches on is kept, lowercased.
+TEST(TagMasks, LineFeedsAndSwitchingNames) {
+    TagRead feed;
+    feed.end = 10;
+    feed.name_length = 1;
+    feed.feeds = 1;
+    feed.last_feed = 7;
+    EXPECT_EQ((read_tag<true, true>("<a b=\"x\ny\">")), feed);
+    TagRead script;
+    script.end = 24;
+    script.name_length = 6;
+    script.switching = true;
+    script.name = "script";
+    EXPECT_EQ((read_tag<true, true>("<SCRIPT src=\"a.js\" defer>")), script);
+    TagRead svg;
+    svg.end = 16;
+    svg.self_closed = true;
+    svg.name_length = 3;
+    svg.switching = true;
+    svg.name = "svg";
+    EXPECT_EQ((read_tag<true, true>("<svg width=\"10\"/>")), svg);
+    svg.switching = false;  // the XML rules switch on no name
+    svg.name.clear();
+    EXPECT_EQ((read_tag<false, true>("<svg width=\"10\"/>")), svg);
+}
+
+// Attributes whose '>' is the last of the 64 bytes the masks see, and the first past them;
+// a '>' just short of the run's limit, and on it.
+TEST(TagMasks, EdgesOfTheMasksAndOfTheLimit) {
+    for (std::size_t value = 40; value < 80; ++value) {
+        const std::string tag = "<a b=\"" + std::string(value, 'v') + "\">";
+        const std::size_t end = tag.size() - 1;
+        for (std::size_t most : {end + 1, end, end - 1, std::size_t{1} << 20}) {
+            const TagRead walked = read_tag<true, false>(tag, most);
+            EXPECT_EQ(walked.end, most > end ? end : 0) << tag << " most " << most;
+            EXPECT_EQ((read_tag<true, true>(tag, most)), walked) << tag << " most " << most;
+        }
+    }
+}
+
+// Random tags made of the bytes the states tell apart, and of attribute-like pieces.
+std::string random_tag(std::mt19937& random) {
+    static const std::string pieces[] = {"a", "b", "Zq", " ", "  ", "\t", "\n", "\f", "\r", "=", "\"", "'", "/",
+                                         ">", "<", "\x80", "x=\"y\"", " c=\"d e\"", " f='g'", " h=i", "=\"",
+                                         "\"=", " />", "/>", "\"x>y\"", std::string(1, '\0')};
+    const std::size_t count = sizeof pieces / sizeof pieces[0];
+    std::string tag = random() % 4 == 0 ? "</" : "<";
+    tag += static_cast<char>('a' + random() % 26);
+    const int length = static_cast<int>(random() % 30);
+    for (int i = 0; i < length; ++i) tag += pieces[random() % count];
+    if (random() % 4 != 0) tag += '>';
+    return tag;
+}
+
+TEST(TagMasks, RandomTagsAsTheWalkReadsThem) {
+    std::mt19937 random(28);
+    int by_masks = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const std::string tag = random_tag(random);
+        const std::size_t most = random() % 8 == 0 ? random() % (tag.size() + 2) : std::size_t{1} << 20;
+        const TagRead walked = read_tag<true, false>(tag, most);
+        ASSERT_EQ((read_tag<true, true>(tag, most)), walked) << testing::PrintToString(tag) << " most " << most;
+        ASSERT_EQ((read_tag<false, true>(tag, most)), (read_tag<false, false>(tag, most)))
+            << testing::PrintToString(tag) << " most " << most;
+        // The walk that records attributes, for quarvel-attrs, ends tags where the others do.
+        ASSERT_EQ((read_tag<true, false, true>(tag, most)), walked) << testing::PrintToString(tag) << " most " << most;
+        // Where the walk takes the tag, it ends where the reader's states end it.
+        if (walked.end != 0) {
+            const TagRead states = by_tag_states(tag);
+            ASSERT_EQ(walked.end, states.end) << testing::PrintToString(tag);
+            ASSERT_EQ(walked.self_closed, states.self_closed) << testing::PrintToString(tag);
+        }
+        unsigned end;
+        std::vector<unsigned char> bytes(tag.begin(), tag.end());
+        bytes.resize(tag.size() + 64, 'z');
+        const std::size_t behind_name = tag.find_first_of(std::string(" \t\n\f\r/>\0", 8), tag[1] == '/' ? 2 : 1);
+        if (behind_name != std::string::npos && std::strchr(" \t/", tag[behind_name]) != nullptr &&
+            common_attributes_shape(portable_tag_masks::classify(bytes.data() + behind_name), bytes.data() + behind_name,
+                                    end)) {
+            ++by_masks;
+        }
+    }
+    // The shapes the masks read come up often enough to be tested.
+    EXPECT_GT(by_masks, 2000);
+}
+
+#if defined(__SSE2__) && !defined(QUARVEL_NO_SIMD)
+TEST(TagMasks, Sse2AsPortable) {
+    std::mt19937 random(64);
+    const unsigned char alphabet[] = {' ', '\t', '\n', '\f', '\r', 0, 1, 0x1f, '!', '"', '\'', '/', '=', '>', 'a', 0x80, 0xff};
+    unsigned char bytes[64];
+    for (int i = 0; i < 20000; ++i) {
+        for (unsigned char& b : bytes) {
+            b = random() % 4 == 0 ? static_cast<unsigned char>(random()) : alphabet[random() % sizeof alphabet];
+        }
+        const TagMasks want = portable_tag_masks::classify(bytes);
+        const TagMasks got = sse2_tag_masks::classify(bytes);
+        ASSERT_EQ(got.quote, want.quote);
+        ASSERT_EQ(got.equals, want.equals);
+        ASSERT_EQ(got.not_in_name, want.not_in_name);
+        ASSERT_EQ(got.stop, want.stop);
+    }
+}
+#endif
+
+}  // namespace
