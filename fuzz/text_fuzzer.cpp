@@ -6,7 +6,9 @@
 // the promises that hold for every page: no zero byte, no line end at its start, a line feed
 // at its end. A write function that refuses after some bytes must stop the extraction with
 // QUARVEL_ERROR_WRITE. The random sizes come from a generator seeded with a hash of the
-// input, so a saved input replays the same way.
+// input, so a saved input replays the same way. This build starts the text thread after the
+// first kilobyte of a page, with small chunks (fuzz/CMakeLists.txt): pages past it have
+// their text made on it, through several chunks.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -49,7 +49,7 @@
  * a regular file with more than 1 MB still to come reads it ahead on a thread (after its
  * first full 64 KB read), the listings (quarvel_list*) hand the records of a long listing
  * (past 128 KB of records) to a writer thread, and quarvel_text makes the text of a long page
- * (past its first 256 KB) on a thread beside the lexer. quarvel_set_threads turns them all
+ * (past its first megabyte) on a thread beside the lexer. quarvel_set_threads turns them all
  * off for a lexer.
  *
  * Memory. A lexer allocates what it needs when it is opened (about 115 KB: its 64 KB
@@ -57,8 +57,8 @@
  * more while it reads, with one exception: the read-ahead thread of a large regular file
  * (above) brings three blocks of 256 KB, allocated when it starts and freed when it ends. A
  * listing allocates its own 64 KB output buffer and 4 KB token copy for the length of the
- * call, and with a writer thread that thread's blocks; the text, its 64 KB buffer and with a
- * text thread four chunks of 128 KB. A push lexer also keeps the bytes fed
+ * call, and with a writer thread that thread's blocks; quarvel_text its 64 KB text buffer,
+ * and with a text thread four chunks of 64 KB. A push lexer also keeps the bytes fed
  * to it and not read yet (see Push lexers).
  *
  * The stack. Every call keeps its large buffers in the lexer or on the heap, so that each
@@ -779,7 +779,7 @@ typedef int (*quarvel_write_function)(void* context, const void* bytes, size_t s
  * QUARVEL_ERROR_NULL_ARGUMENT, QUARVEL_ERROR_BAD_ARGUMENT, QUARVEL_ERROR_READ,
  * QUARVEL_ERROR_WRITE, QUARVEL_ERROR_NO_MEMORY. A push lexer gives QUARVEL_ERROR_BAD_ARGUMENT
  * (open the input over a read function instead, which may hand bytes in any chunks).
- * Past the input's first 256 KB the text is made, and `write` called, on a thread of the
+ * Past the input's first megabyte the text is made, and `write` called, on a thread of the
  * library's own while the caller's thread reads on (unless quarvel_set_threads said no):
  * one call at a time, in order, never after quarvel_text returns; the read function stays on
  * the caller's thread. After QUARVEL_ERROR_WRITE, errno is what the refused write left, and

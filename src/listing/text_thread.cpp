@@ -54,14 +54,20 @@ struct ChunkedToken {
 };
 static_assert(token_buffer_bytes <= UINT16_MAX, "a token's length fits its chunk's field");
 
-// Measured on the HTML corpus: smaller chunks cost more in hand-overs than they gain in
-// cache, larger ones gain nothing. Four let either thread get ahead by a few while the other
-// has a slow stretch (a long script, a page of text).
-constexpr std::size_t chunk_bytes = std::size_t{1} << 17;
+// Measured on the HTML corpus, four chunks of 64 KB to 512 KB run alike; with 64 KB a page
+// just long enough for the thread pays the least for its first touch of them. Four let
+// either thread get ahead by a few while the other has a slow stretch (a long script, a
+// page of text).
+// (The fuzzers' build makes them small, so that small pages fill several.)
+#ifndef QUARVEL_TEXT_CHUNK_BYTES
+#define QUARVEL_TEXT_CHUNK_BYTES (1 << 16)
+#endif
+constexpr std::size_t chunk_bytes = QUARVEL_TEXT_CHUNK_BYTES;
 constexpr int chunk_count = 4;
 // While this much is left, the chunk takes any token: the longest the lexer cuts, and its
 // fields.
 constexpr std::size_t token_room = sizeof(ChunkedToken) + token_buffer_bytes;
+static_assert(chunk_bytes % 64 == 0 && chunk_bytes > token_room, "a chunk is whole lines, and holds any token");
 
 struct Chunk {
     std::size_t used = 0;  // its tokens' bytes, fields included
@@ -79,22 +85,18 @@ class ChunkTaker {
 public:
     static constexpr bool wants_positions = false;
 
+    explicit ChunkTaker(const ByteInput& input) : input_(input) {}
+
     void begin(Chunk& chunk) {
         out_ = chunk.bytes;
         room_end_ = chunk.bytes + chunk_bytes;
         gathered_ = 0;
     }
     bool has_room() const { return static_cast<std::size_t>(room_end_ - out_) - gathered_ >= token_room; }
-    void take(const TokenSpan& token) {
-        const ChunkedToken fields{static_cast<std::uint16_t>(token.length), static_cast<std::uint8_t>(token.kind),
-                                  static_cast<std::uint8_t>(token.flags)};
-        unsigned char* at = gather_ + gathered_;
-        std::memcpy(at, &fields, sizeof fields);
-        std::memcpy(at + sizeof fields, token.bytes, token.length);
-        gathered_ += sizeof fields + token.length;
-        if (gathered_ >= gather_bytes) pass_lines_on();
-    }
-    void take_buffered(const TokenSpan& token) { take(token); }
+    // A token of a run, in the bytes at hand, which may be read as far as the input says.
+    void take(const TokenSpan& token) { gather(token, input_.data + input_.readable); }
+    // A token in the batch's token buffers, which may be read to their end.
+    void take_buffered(const TokenSpan& token) { gather(token, nullptr); }
     // Puts the rest of what was gathered into the chunk, and returns the bytes it holds now.
     std::size_t end(const Chunk& chunk) {
         std::memcpy(out_, gather_, gathered_);
@@ -108,6 +110,29 @@ public:
 
 private:
     static constexpr std::size_t gather_bytes = 2048;
+    // Most tokens are short: copied as this many bytes, in two moves, not by a call.
+    static constexpr std::size_t short_bytes = 32;
+    static_assert(token_room >= sizeof(ChunkedToken) + short_bytes, "a short copy stays within the gather room");
+    static_assert(sizeof(TokenBuffers::bytes) >= TokenBuffers::count * token_buffer_bytes + short_bytes,
+                  "a short copy stays within the token buffers");
+
+    // Gathers the token: its fields, then its bytes, read as far as `readable_end` (null: the
+    // token buffers, whose room behind the last takes any short copy).
+    void gather(const TokenSpan& token, const unsigned char* readable_end) {
+        const ChunkedToken fields{static_cast<std::uint16_t>(token.length), static_cast<std::uint8_t>(token.kind),
+                                  static_cast<std::uint8_t>(token.flags)};
+        unsigned char* at = gather_ + gathered_;
+        std::memcpy(at, &fields, sizeof fields);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(token.bytes);
+        if (token.length <= short_bytes &&
+            (readable_end == nullptr || static_cast<std::size_t>(readable_end - bytes) >= short_bytes)) {
+            std::memcpy(at + sizeof fields, bytes, short_bytes);
+        } else {
+            std::memcpy(at + sizeof fields, bytes, token.length);
+        }
+        gathered_ += sizeof fields + token.length;
+        if (gathered_ >= gather_bytes) pass_lines_on();
+    }
 
     void pass_lines_on() {
         const std::size_t lines = gathered_ / 64 * 64;
@@ -123,6 +148,7 @@ private:
         std::memcpy(gather_, gather_ + lines, gathered_);
     }
 
+    const ByteInput& input_;
     unsigned char* out_ = nullptr;  // where the chunk goes on: the start of a line
     unsigned char* room_end_ = nullptr;
     std::size_t gathered_ = 0;
@@ -133,11 +159,11 @@ private:
 // The chunks, the text thread, and what the two threads share.
 class TextThread {
 public:
-    explicit TextThread(PageText& text) : text_(text) {}
+    TextThread(PageText& text, const ByteInput& input) : text_(text), taker_(input) {}
 
     // A text thread for `text` with its chunks, or null when either cannot be had.
-    static TextThread* start(PageText& text) {
-        auto* beside = new (std::nothrow) TextThread(text);
+    static TextThread* start(PageText& text, const ByteInput& input) {
+        auto* beside = new (std::nothrow) TextThread(text, input);
         if (beside == nullptr) return nullptr;
         beside->chunks_ = new (std::nothrow) Chunk[chunk_count];
         if (beside->chunks_ == nullptr || !start_quiet_thread(beside->thread_, [beside] { beside->run(); })) {
@@ -266,7 +292,7 @@ bool write_page_text(Lexer& lexer, TokenBuffers& buffers, PageText& text, const 
 #if QUARVEL_TEXT_THREAD
     if (lexer.source.input.threads_allowed) {
         if (!text_alone(lexer, buffers, text, text_alone_bytes)) return text.finish();
-        if (TextThread* beside = TextThread::start(text)) {
+        if (TextThread* beside = TextThread::start(text, lexer.source.input)) {
             const bool written = beside->write(lexer, buffers);
             delete beside;
             return written;

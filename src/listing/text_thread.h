@@ -10,6 +10,7 @@
 // text is then made on the caller's thread.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 #include "listing/page_text.h"
 #include "tokenizer/lexer.h"
@@ -33,5 +34,10 @@
 bool write_page_text(Lexer& lexer, TokenBuffers& buffers, PageText& text, const TokenSpan* pending,
                      std::size_t pending_count);
 
-// The input bytes whose text the caller's thread makes alone before the text thread starts.
-inline constexpr std::int64_t text_alone_bytes = std::int64_t{1} << 18;
+// The input bytes whose text the caller's thread makes alone before the text thread starts:
+// measured, a thread gains nothing on a page of 2 MB and loses on one of 1 MB. (The fuzzers' build makes it
+// small, so that the pages they make reach the thread.)
+#ifndef QUARVEL_TEXT_ALONE_BYTES
+#define QUARVEL_TEXT_ALONE_BYTES (1 << 20)
+#endif
+inline constexpr std::uint64_t text_alone_bytes = QUARVEL_TEXT_ALONE_BYTES;

@@ -2,10 +2,10 @@
 // markup_run.h - runs of tokens under the HTML and XML rules, lexed straight out of the
 // input's bytes at hand, as the run routine (simple_run.h) does under the listing rules: the
 // stop masks of BlockMasks find each text's '<' or line feed and each markup's '>', and a
-// tag's quoted values are skipped with one scan each. A token that a cut, a CR, a zero byte,
-// a line end inside a comment or script data's escapes could act on is left to the markup
-// reader (markup_reader.cpp), which then takes it byte by byte; the run starts again behind
-// it. The takers are those of lex_simple_run.
+// tag's quoted values are skipped with one scan each; script data's escapes are followed at
+// the few bytes that can move them. A token that a cut, a CR, a zero byte or a line end inside
+// a comment could act on is left to the markup reader (markup_reader.cpp), which then takes it
+// byte by byte; the run starts again behind it. The takers are those of lex_simple_run.
 //
 // Between two tokens the run keeps the lexer's MarkupState exactly as the markup reader
 // would leave it, so that either may take the next token.
@@ -60,7 +60,8 @@ namespace markup_run_detail {
 
 // The markup that the '<' at data[at] begins, begun in `m` (html_markup_at, xml_markup_at);
 // none when it is text. False when its bytes behind cannot all be seen here: the reader
-// decides.
+// decides. A tag is begun by its kind and opening alone: the tag walk keeps its name and
+// self-closing once it is whole, and the run's end begins afresh what it leaves begun.
 template <bool html>
 inline bool markup_at(MarkupRun& run, MarkupState& m, std::size_t at, Markup& open) {
     const unsigned char* ahead = run.data + at + 1;
@@ -72,9 +73,6 @@ inline bool markup_at(MarkupRun& run, MarkupState& m, std::size_t at, Markup& op
             open = end_tag ? Markup::end_tag : Markup::start_tag;
             m.open = open;
             m.opening = end_tag ? 2 : 1;
-            m.self_closed = false;
-            m.name_length = 0;
-            m.inside = Inside::tag_name;
             return true;
         }
     }
@@ -111,6 +109,61 @@ inline std::size_t text_length(MarkupRun& run, BlockMasks& blocks, MarkupState& 
             if (open != Markup::none) return stop - pos;
         }
         from = stop + 1;
+    }
+}
+
+// Whether script data stands where only a '<' (in its data state) or a '<' and a '-' (escaped
+// or double-escaped) can move it: the bytes up to the next of them change nothing.
+inline bool script_state_settled(ScriptState s) {
+    return s == ScriptState::data || s == ScriptState::escaped || s == ScriptState::double_escaped;
+}
+
+// A text of script data from run.pos, its escapes followed as the reader follows them
+// (html_text_byte), the bytes that cannot move them skipped by the stop masks and a scan for
+// '-': to a line feed (its last byte) or to the "</script" that ends the script data, which
+// is then begun in `m`. False when the reader must take it, and then `m` is untouched; else
+// the text's `length`, 0 when the end tag begins at run.pos itself.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+inline bool script_text_length(MarkupRun run, BlockMasks& blocks, MarkupState& m, std::size_t& length) {
+    const unsigned char* const data = run.data;
+    const std::size_t pos = run.pos;
+    const std::size_t limit = run.pos + run.uncut_most < run.stop_end ? run.pos + run.uncut_most + 1 : run.stop_end;
+    MarkupState s = m;
+    std::size_t p = pos;
+    for (;;) {
+        if (script_state_settled(s.script)) {
+            std::uint64_t bits;
+            if (!blocks.window(p, false, bits)) return false;
+            std::size_t stop = bits != 0 ? p + static_cast<std::size_t>(__builtin_ctzll(bits))
+                                         : blocks.far_stop(p, false, run.uncut_most);
+            if (stop >= limit) return false;  // also when there is none
+            if (s.script != ScriptState::data) {
+                stop = p + static_cast<std::size_t>(scan_until_stop<true>(data + p, static_cast<int>(stop - p), '-'));
+            }
+            p = stop;
+        } else if (p >= limit) {
+            return false;
+        }
+        const unsigned char c = data[p];
+        if (c == '\r' || c == 0) return false;
+        if (c == '<' && html_lt_may_begin_markup(s)) {
+            Markup open;
+            if (!markup_at<true>(run, s, p, open)) return false;
+            if (open != Markup::none) {
+                m = s;
+                length = p - pos;
+                return true;
+            }
+        }
+        html_text_byte(s, c);
+        ++p;
+        if (c == '\n') {
+            m = s;
+            length = p - pos;
+            return true;
+        }
     }
 }
 
@@ -394,25 +447,31 @@ inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, 
     using namespace markup_run_detail;
     const std::size_t pos = run.pos;
     if (pos >= run.stop_end) return false;
+    std::size_t length = 0;  // of a text of script data taken on its own path
     if (m.open == Markup::none) {
-        // Plain text ends only with the input, and script data's escapes are the reader's.
-        if (html && (m.content == Content::plaintext ||
-                     (m.content == Content::script && m.script != ScriptState::data))) {
-            return false;
+        if (html && m.content >= Content::script) {
+            if (m.content == Content::plaintext) return false;  // it ends only with the input
+            if (m.script != ScriptState::data || (run.data[pos] == '<' && run.data[pos + 1] == '!')) {
+                if (!script_text_length(run, blocks, m, length)) return false;
+            }
         }
-        if (run.data[pos] == '<') {
+        if (length == 0 && m.open == Markup::none && run.data[pos] == '<') {
             Markup open;
-            if (html && m.content == Content::script && run.data[pos + 1] == '!') return false;
             if (!markup_at<html>(run, m, pos, open)) return false;
         }
     }
     const Markup open = m.open;
-    std::size_t length;
     int kind;
     LineFeeds feeds;
-    if (open == Markup::none) {
+    if (length != 0) {
+        kind = token_text;  // markup may be begun behind it
+    } else if (open == Markup::none) {
         length = text_length<html>(run, blocks, m);
-        if (length == 0) return false;
+        // Script data's "<!" may begin its escapes: the text is then followed on their path.
+        if (length == 0 && html && m.content == Content::script && !script_text_length(run, blocks, m, length)) {
+            return false;
+        }
+        if (length == 0) return false;  // also an end tag begun at pos on that path: the reader's
         kind = token_text;
     } else if (open == Markup::start_tag || open == Markup::end_tag) {
         bool switching = false;
@@ -523,7 +582,9 @@ bool lex_markup_run(Lexer& lexer, Taker& taker) {
     }
     const bool any = run.pos != first;
     // Markup begun and not taken (by the text before it, or left to the reader) is the
-    // reader's next token, its '<' not yet taken.
+    // reader's next token, its '<' not yet taken: its state is made whole as the reader
+    // begins it.
+    if (m.open != Markup::none) begin_markup(m, m.open, m.opening);
     input.next = run.pos;
     xml_file_follow_input(&lexer.source);
     tok.next_line = run.next_line;

@@ -112,6 +112,11 @@ const RulesCase kCases[] = {
      {{'t', "<script>"}, {'x', "<!--><script>"}, {'t', "</script>"}}},
     {"html_script_scripts_is_no_double_escape", H, "<script><!--<scripts></script>",
      {{'t', "<script>"}, {'x', "<!--<scripts>"}, {'t', "</script>"}}},
+    // Escapes go on across line ends; "<!" behind a closed escape begins none.
+    {"html_script_escapes_across_lines", H, "<script><!--\na<b\n--></script>",
+     {{'t', "<script>"}, {'x', "<!--\n"}, {'x', "a<b\n"}, {'x', "-->"}, {'t', "</script>"}}},
+    {"html_script_escape_closed_before_the_end_tag", H, "<script><!--//--><![CDATA[//><!--\n//--><!]]></script>",
+     {{'t', "<script>"}, {'x', "<!--//--><![CDATA[//><!--\n"}, {'x', "//--><!]]>"}, {'t', "</script>"}}},
     {"html_plaintext_to_the_end", H, "<plaintext><a></plaintext>\nb",
      {{'t', "<plaintext>"}, {'x', "<a></plaintext>\n"}, {'x', "b"}}},
     {"html_noscript_is_markup", H, "<noscript><a></noscript>", {{'t', "<noscript>"}, {'t', "<a>"}, {'t', "</noscript>"}}},

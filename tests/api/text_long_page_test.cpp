@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The text of pages long enough to be made on the library's text thread: the same text as
 // without threads, from memory, through a read function and after tokens taken first; a
-// refused write that stops the reading early, with its errno; and, where there are signals,
-// a write to a closed pipe that raises SIGPIPE on the caller's thread, as its own write would.
+// refused write that stops the reading early, with its errno; a failed read with its errno;
+// and, where there are signals, a write to a closed pipe that raises SIGPIPE on the caller's
+// thread, as its own write would.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -124,36 +126,79 @@ TEST(TextLongPage, SameTextFromEveryOrigin) {
 
 // Pages just short of where a thread would start and past it.
 TEST(TextLongPage, SameTextAroundTheThreadStart) {
-    for (std::size_t bytes : {std::size_t{200} << 10, std::size_t{300} << 10, std::size_t{1} << 20}) {
+    for (std::size_t bytes : {std::size_t{900} << 10, std::size_t{1100} << 10, std::size_t{2} << 20}) {
         const Paragraph page = long_page(bytes);
         EXPECT_TRUE(text_from(Origin::memory, page.page) == page.text) << bytes;
         EXPECT_TRUE(text_from(Origin::function, page.page) == page.text) << bytes;
     }
 }
 
-// A write function that refuses its first bytes, as a full disk would.
+// A write function that takes `taken` blocks, then refuses one, as a full disk would.
+struct Refusal {
+    int taken;
+    int calls = 0;
+};
 int refuse_as_full(void* context, const void*, size_t) {
-    ++*static_cast<int*>(context);
+    auto& refusal = *static_cast<Refusal*>(context);
+    if (refusal.calls++ < refusal.taken) return 0;
     errno = ENOSPC;
     return -1;
 }
 
 TEST(TextLongPage, RefusedWriteStopsTheReadingWithItsErrno) {
     const std::string page = long_page(std::size_t{40} << 20).page;
-    for (std::size_t size : {std::size_t{1000}, page.size()}) {
-        const std::string part = page.substr(0, size);
+    // Refused on the caller's thread (a short page, the first block of a long one) and on
+    // the text thread (a block of a long page well past its first megabyte).
+    const struct {
+        std::size_t size;
+        int taken;
+    } cases[] = {{1000, 0}, {page.size(), 0}, {page.size(), 40}};
+    for (const auto& c : cases) {
+        const std::string part = page.substr(0, c.size);
         Chunks chunks{&part, 1 << 16};
         quarvel_lexer* lexer = nullptr;
         ASSERT_EQ(quarvel_open_function(&lexer, read_chunk, &chunks), QUARVEL_OK);
-        int calls = 0;
+        Refusal refusal{c.taken};
         errno = 0;
-        EXPECT_EQ(quarvel_text(lexer, refuse_as_full, &calls), QUARVEL_ERROR_WRITE) << size;
-        EXPECT_EQ(errno, ENOSPC) << size;
-        EXPECT_EQ(calls, 1) << size;
-        // The text of a few megabytes at most was made before the refusal was heard.
-        EXPECT_LT(chunks.at, std::size_t{8} << 20) << size;
+        EXPECT_EQ(quarvel_text(lexer, refuse_as_full, &refusal), QUARVEL_ERROR_WRITE) << c.taken;
+        EXPECT_EQ(errno, ENOSPC) << c.taken;
+        EXPECT_EQ(refusal.calls, c.taken + 1) << "no write after the refused one";
+        // Not much more was read than the text written needed.
+        EXPECT_LT(chunks.at, part.size() < (std::size_t{1} << 20) ? part.size() + 1 : part.size() / 2) << c.taken;
         quarvel_close(lexer);
     }
+}
+
+// A read function that hands `good` bytes of a page, then fails as a disk would.
+struct FailingRead {
+    Chunks chunks;
+    std::size_t good;
+};
+ptrdiff_t read_then_fail(void* context, unsigned char* into, size_t most) {
+    auto& f = *static_cast<FailingRead*>(context);
+    if (f.chunks.at >= f.good) {
+        errno = EIO;
+        return -1;
+    }
+    return read_chunk(&f.chunks, into, std::min(most, f.good - f.chunks.at));
+}
+
+// A read that fails on the caller's thread while the text thread works: the text of what
+// was read, then QUARVEL_ERROR_READ with the read's errno.
+TEST(TextLongPage, ReadFailurePastTheThreadStart) {
+    const std::string page = long_page(std::size_t{6} << 20).page;
+    const std::size_t good = std::size_t{5} << 20;
+    const std::string part = page.substr(0, good);
+    FailingRead failing{Chunks{&page, 1 << 16}, good};
+    quarvel_lexer* lexer = nullptr;
+    ASSERT_EQ(quarvel_open_function(&lexer, read_then_fail, &failing), QUARVEL_OK);
+    std::string text;
+    errno = 0;
+    EXPECT_EQ(quarvel_text(lexer, append_to, &text), QUARVEL_ERROR_READ);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(quarvel_errno(lexer), EIO);
+    quarvel_close(lexer);
+    EXPECT_TRUE(text == text_from(Origin::memory_no_threads, part));
 }
 
 #ifndef _WIN32

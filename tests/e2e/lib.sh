@@ -28,6 +28,26 @@ launch() {
     )
 }
 
+# into_closed_pipe [ignored] ARGS: runs the program with ARGS into a pipe whose reader takes
+# one line and goes away, within 60 s (`timeout` turns a hang into status 124); with
+# `ignored` first, with SIGPIPE ignored. Leaves the line in ./first, stderr in ./err and the
+# program's exit status in $status.
+into_closed_pipe() {
+    local trap_pipe=-
+    if [ "$1" = ignored ]; then
+        trap_pipe=''
+        shift
+    fi
+    set +e
+    (
+        trap "$trap_pipe" PIPE
+        QUARVEL_EMULATOR="timeout 60 ${QUARVEL_EMULATOR:-}" launch "$@" 2>err | head -n 1 >first
+        exit "${PIPESTATUS[0]}"
+    )
+    status=$?
+    set -e
+}
+
 # Runs the program with the given words; standard input from $STDIN (default /dev/null).
 # Leaves stdout, stderr and the exit status in ./out, ./err and $status.
 run() {

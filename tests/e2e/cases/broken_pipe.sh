@@ -7,27 +7,16 @@
 if ! skip_on_windows "SIGPIPE does not exist there; a closed pipe is a failed write (status 2, one message)"; then
 yes '<p class="x">hello</p>' | head -c 40M >big.html
 want_first='1000:<p class="x">'
-bounded="timeout 60 ${QUARVEL_EMULATOR:-}"
 
 started=$SECONDS
-set +e
-QUARVEL_EMULATOR=$bounded launch big.html 2>err | head -n 1 >first
-status=${PIPESTATUS[0]}
-set -e
+into_closed_pipe big.html
 expect_status 141
 expect_no_err
 [ "$(cat first)" = "$want_first" ] || fail "the first record is '$(cat first)'"
 [ $((SECONDS - started)) -lt 30 ] || fail "took $((SECONDS - started)) s to notice the closed pipe"
 
 started=$SECONDS
-set +e
-(
-    trap '' PIPE
-    QUARVEL_EMULATOR=$bounded launch big.html 2>err | head -n 1 >first
-    exit "${PIPESTATUS[0]}"
-)
-status=$?
-set -e
+into_closed_pipe ignored big.html
 expect_status 2
 expect_err <<'TEXT'
 ERROR: could not write '-'
@@ -36,10 +25,7 @@ TEXT
 [ $((SECONDS - started)) -lt 30 ] || fail "took $((SECONDS - started)) s to notice the failed write"
 
 # Numbered and verbose: the same, the first record being the first line's tag.
-set +e
-QUARVEL_EMULATOR=$bounded launch -v -n big.html 2>err | head -n 1 >first
-status=${PIPESTATUS[0]}
-set -e
+into_closed_pipe -v -n big.html
 expect_status 141
 expect_no_err
 [ "$(cat first)" = "1/Tag: '<p class=\"x\">'" ] || fail "the first verbose record is '$(cat first)'"

@@ -7,24 +7,12 @@
 # turns a hang into status 124.
 if ! skip_on_windows "SIGPIPE does not exist there; a closed pipe is a failed write"; then
 yes '<p class="x">hello <b>world</b></p>' | head -c 40M >big.html
-bounded="timeout 60 ${QUARVEL_EMULATOR:-}"
-
-set +e
-QUARVEL_EMULATOR=$bounded launch big.html 2>err | head -n 1 >first
-status=${PIPESTATUS[0]}
-set -e
+into_closed_pipe big.html
 expect_status 141
 expect_no_err
 [ "$(cat first)" = "hello world" ] || fail "the first line is '$(cat first)'"
 
-set +e
-(
-    trap '' PIPE
-    QUARVEL_EMULATOR=$bounded launch big.html 2>err | head -n 1 >first
-    exit "${PIPESTATUS[0]}"
-)
-status=$?
-set -e
+into_closed_pipe ignored big.html
 expect_status 2
 expect_err <<'TEXT'
 quarvel-text: standard output: Broken pipe
