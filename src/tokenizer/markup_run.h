@@ -306,7 +306,9 @@ inline void keep_whole_tag(MarkupState& m, const unsigned char* data, std::size_
         rec.finish(name + length, m.open == Markup::start_tag && length > 0 && begins_attributed_name(data[name]));
     }
     if (switching) {
-        for (std::size_t i = 0; i < length; ++i) m.name[i] = static_cast<char>(ascii_lower(data[name + i]));
+        // A switching name is shorter than the room; the bound says so to the compiler too.
+        const std::size_t kept = length < MarkupState::name_room ? length : MarkupState::name_room;
+        for (std::size_t i = 0; i < kept; ++i) m.name[i] = static_cast<char>(ascii_lower(data[name + i]));
     }
 }
 
