@@ -49,7 +49,8 @@ case ${QUARVEL_EMULATOR:-} in
         ;;
 esac
 # One attribute of a 100 MB value: its line holds every byte, and the peak memory stays that
-# of a small tag (within 2 MB).
+# of small tags (within 2 MB). The small tags fill more than a quarter megabyte, so that both
+# inputs are listed beside the lexer on a thread of its own, whose memory is then in both.
 peak_kb() {  # FILE: the program's peak resident size in KB, listing FILE into ./out
     /usr/bin/time -f %M -o peak ${QUARVEL_EMULATOR:+$QUARVEL_EMULATOR} "$QUARVEL" "$1" >out 2>err
     cat peak
@@ -58,7 +59,8 @@ peak_kb() {  # FILE: the program's peak resident size in KB, listing FILE into .
 # Under the address sanitizer's fake stacks and the thread sanitizer's shadow memory only the
 # bytes count.
 if [ -x /usr/bin/time ] && ! under_fake_stacks && ! under_thread_sanitizer; then
-    small=$(peak_kb long_value.html)
+    awk 'BEGIN { for (i = 0; i < 40000; ++i) print "<a b=c>" }' >small_tags.html
+    small=$(peak_kb small_tags.html)
     big=$(peak_kb big.html)
     [ "$big" -le $((small + 2048)) ] || fail "peak of $big KB on a 100 MB tag, $small KB on a small one"
 else
