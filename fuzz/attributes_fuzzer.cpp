@@ -13,6 +13,11 @@
 // values, and those of HTML and XML (values to their own quote, line feeds kept, and under
 // XML only XML's references decoded).
 //
+// The tag is also fed whole through the C interface (quarvel_attributes_feed, flags 0), which
+// under the HTML and XML rules reads it by the markup run's tag walk where that takes it, and
+// read with quarvel_attributes_next_whole, plain and decoded: its attributes, element and
+// element cut must be those of the reader in pieces of every size up to 64, under each rules.
+//
 // Under the HTML and XML rules the same bytes are also lexed as a page, padded with text so
 // that the lexer's own pass takes its tags: the attributes it finds in that pass for each whole
 // tag (quarvel_next_batch_attributes, quarvel_attributes_feed_span) must be those that the
@@ -133,16 +138,79 @@ std::vector<Attr> read_fed_span(quarvel_attributes* reader, quarvel_lexer* lexer
     return got;
 }
 
+int rules_value(Rules rules) {
+    return rules == Rules::listing ? QUARVEL_RULES_LISTING : rules == Rules::html ? QUARVEL_RULES_HTML : QUARVEL_RULES_XML;
+}
+
+// The attributes of `tag` fed whole to the C interface, each read whole with next_whole, and
+// decoded in a second reading; the element and whether it was cut in `element` and `cut`.
+std::vector<Attr> read_whole_fed(const std::string& tag, Rules rules, std::string& element, bool& cut) {
+    quarvel_attributes* reader = nullptr;
+    FUZZ_CHECK(quarvel_attributes_open(&reader) == QUARVEL_OK &&
+                   quarvel_attributes_set_rules(reader, rules_value(rules)) == QUARVEL_OK,
+               "a reader opens", 0);
+    // A heap copy of the tag's own length, so that the address sanitizer sees any read past it.
+    std::unique_ptr<char[]> copy(new char[tag.size() + 1]);
+    if (!tag.empty()) std::memcpy(copy.get(), tag.data(), tag.size());
+    std::vector<char> buffer(decode_bound(tag.size()));
+    std::vector<Attr> got;
+    for (const int decode : {0, 1}) {
+        FUZZ_CHECK(quarvel_attributes_feed(reader, copy.get(), tag.size(), 0) == QUARVEL_OK, "a whole tag is fed", decode);
+        quarvel_attribute a;
+        std::size_t i = 0;
+        int status;
+        while ((status = quarvel_attributes_next_whole(reader, &a, buffer.data(), buffer.size(), decode)) ==
+               QUARVEL_ATTRIBUTE) {
+            FUZZ_CHECK(a.flags == 0 && a.name == buffer.data(), "a whole attribute lies at the buffer", i);
+            if (decode == 0) {
+                got.emplace_back();
+                Attr& at = got.back();
+                at.name.assign(a.name, a.name_length);
+                at.has_value = a.value != nullptr;
+                if (at.has_value) at.value.assign(a.value, a.value_length);
+                at.quote = a.quote;
+            } else {
+                FUZZ_CHECK(i < got.size() && got[i].name == std::string(a.name, a.name_length) &&
+                               got[i].has_value == (a.value != nullptr) && got[i].quote == a.quote,
+                           "decoding reads the same attributes", i);
+                if (a.value != nullptr) got[i].decoded.assign(a.value, a.value_length);
+            }
+            ++i;
+        }
+        FUZZ_CHECK(status == QUARVEL_END && i == got.size(), "a whole tag ends with its last attribute", i);
+        const char* name = nullptr;
+        std::size_t length = 0;
+        const int element_status = quarvel_attributes_element(reader, &name, &length);
+        FUZZ_CHECK(element_status == QUARVEL_OK || element_status == 1, "the element is told", element_status);
+        element.assign(name, length);
+        cut = element_status == 1;
+    }
+    quarvel_attributes_close(reader);
+    return got;
+}
+
+// The tag fed whole to the C interface against the reader in pieces of every size up to 64.
+void compare_whole_fed(const std::string& tag, Rules rules) {
+    std::string element;
+    bool cut = false;
+    const std::vector<Attr> whole = read_whole_fed(tag, rules, element, cut);
+    for (std::size_t piece = 0; piece <= 64 && piece <= tag.size(); ++piece) {
+        AttributeReader reader;
+        FUZZ_CHECK(read_tag(tag, piece, rules, &reader) == whole, "fed whole as read in pieces", piece);
+        FUZZ_CHECK(element == std::string(reader.element(), reader.element_kept()) && cut == reader.element_cut(),
+                   "fed whole, the element read in pieces", piece);
+    }
+}
+
 // The page's whole tags, their attributes from the lexer's pass against the reader's.
 void compare_same_pass(const std::string& tag, Rules rules, std::size_t chosen) {
-    const int rules_value = rules == Rules::html ? QUARVEL_RULES_HTML : QUARVEL_RULES_XML;
     // Text behind, so that no tag lies in the last bytes, which the lexer reads one at a time.
     const std::string page = tag + "\n" + std::string(200, 'x') + "\n";
     quarvel_lexer* lexer = nullptr;
     quarvel_attributes* reader = nullptr;
     FUZZ_CHECK(quarvel_open_memory(&lexer, page.data(), page.size()) == QUARVEL_OK &&
-                   quarvel_set_rules(lexer, rules_value) == QUARVEL_OK && quarvel_attributes_open(&reader) == QUARVEL_OK &&
-                   quarvel_attributes_set_rules(reader, rules_value) == QUARVEL_OK,
+                   quarvel_set_rules(lexer, rules_value(rules)) == QUARVEL_OK && quarvel_attributes_open(&reader) == QUARVEL_OK &&
+                   quarvel_attributes_set_rules(reader, rules_value(rules)) == QUARVEL_OK,
                "a lexer and a reader open", 0);
     quarvel_span spans[16];
     int count;
@@ -203,6 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t piece : sizes) {
             FUZZ_CHECK(read_tag(tag, piece, rules) == whole, "the same attributes in pieces as whole", piece);
         }
+        compare_whole_fed(tag, rules);
         if (rules != Rules::listing) compare_same_pass(tag, rules, chosen);
     }
     return 0;

@@ -71,6 +71,14 @@ printf '\x20<p title="open quote' >"$attributes/open-quote.tag"
 printf '\x01a=\x27open\r\nq\0 <!--# x' >"$attributes/odd-bytes.tag"
 { printf '\x41<div'; for i in $(seq 1 300); do printf ' data-%d="v%d"' "$i" "$i"; done; printf '>'; } >"$attributes/many.tag"
 printf '\x00</a b=c>' >"$attributes/end-tag.tag"
+# Whole tags as the tag walk reads them under the HTML and XML rules, and ones it leaves to the
+# reader: a '>' before the end, a value left open, a CR; the longest tag it reads (4031 bytes)
+# and one a byte longer.
+printf '\x00<a href="x>y" title=\x27p\nq\x27\nb = c d e= f/>' >"$attributes/walk.tag"
+printf '\x00<a b=c>d> e=\x27f>' >"$attributes/walk-hand-off.tag"
+printf '\x00<a b="x\r\ny" c=\0>' >"$attributes/walk-cr.tag"
+printf '\x00<a v="%s">' "$(x 4023 v)" >"$attributes/walk-longest.tag"
+printf '\x00<a v="%s">' "$(x 4024 v)" >"$attributes/walk-past-longest.tag"
 
 # The text extractor reads the bytes as they are: the listing's seeds, and pages that reach
 # each of its rules (hidden and raw elements, references, pre, tables, lists, open elements).

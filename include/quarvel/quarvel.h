@@ -635,7 +635,11 @@ QUARVEL_API void quarvel_attributes_close(quarvel_attributes* reader);
  * dropped. So a caller of quarvel_next feeds each QUARVEL_TAG token as it comes, with its
  * bytes, length and flags: feed(reader, token.bytes, token.length, token.flags), then reads
  * the attributes until quarvel_attributes_next asks for more. A whole tag is fed with flags 0
- * and may be of any length. Returns QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null reader
+ * and may be of any length. Under the HTML and XML rules a whole start tag is read by the walk
+ * that finds a tag's end in the lexer's pass, over the reader's own copy of it, where the walk
+ * takes it: a tag of up to 4031 bytes (QUARVEL_ELEMENT_MAX less 64) that ends with its closing
+ * '>', holds no CR and no zero byte and has at most 32 attributes; any other is read byte by
+ * byte. Both give the same attributes, parts and element. Returns QUARVEL_OK; QUARVEL_ERROR_NULL_ARGUMENT for a null reader
  * or null bytes with a length above 0; QUARVEL_ERROR_BAD_ARGUMENT, with nothing changed, for
  * a piece flagged QUARVEL_CONTINUED that does not follow a piece flagged QUARVEL_TRUNCATED
  * which quarvel_attributes_next has finished with (returned QUARVEL_MORE or QUARVEL_END for). */

@@ -11,6 +11,7 @@
 #include "tokenizer/markup_rules.h"
 
 static_assert(attribute_element_most == QUARVEL_ELEMENT_MAX, "one bound on the element name kept");
+static_assert(AttributeReader::walk_most == QUARVEL_ELEMENT_MAX - 64, "the longest walked tag that quarvel.h gives");
 
 struct quarvel_attributes {
     AttributeReader reader;
@@ -19,10 +20,13 @@ struct quarvel_attributes {
     std::size_t tag_length = 0;   // of the tag fed, when it was fed whole
     bool in_pieces = false;       // the tag was fed in pieces (flagged TRUNCATED or CONTINUED)
 };
+static_assert(sizeof(quarvel_attributes) < 5 * 1024, "a reader in the memory quarvel.h gives it");
 
 int quarvel_attributes_open(quarvel_attributes** reader) {
     if (reader == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-    *reader = new (std::nothrow) quarvel_attributes();
+    // Not value-initialized: the element's room (most of the reader) is written before it is
+    // read, and clearing it would cost a caller that opens a reader for each tag the most.
+    *reader = new (std::nothrow) quarvel_attributes;
     return *reader == nullptr ? QUARVEL_ERROR_NO_MEMORY : QUARVEL_OK;
 }
 
@@ -36,18 +40,33 @@ int quarvel_attributes_set_rules(quarvel_attributes* reader, int rules) {
     return QUARVEL_OK;
 }
 
+namespace {
+
+// What every tag fed begins with: its length, whether it came in pieces, and for the first
+// piece of one the decoder set to the rules and cleared.
+void begin_fed_tag(quarvel_attributes& reader, std::size_t length, bool in_pieces, bool continued) {
+    if (!continued) {
+        reader.decoder.set_xml(reader.xml_references);
+        reader.decoder.reset();
+    }
+    reader.tag_length = length;
+    reader.in_pieces = in_pieces;
+}
+
+}  // namespace
+
 int quarvel_attributes_feed(quarvel_attributes* reader, const void* bytes, size_t length, unsigned flags) {
     if (reader == nullptr || (bytes == nullptr && length > 0)) return QUARVEL_ERROR_NULL_ARGUMENT;
     const bool continued = (flags & QUARVEL_CONTINUED) != 0;
-    if (!reader->reader.feed(static_cast<const char*>(bytes), length, continued,
-                             (flags & QUARVEL_TRUNCATED) != 0))
-        return QUARVEL_ERROR_BAD_ARGUMENT;
-    if (!continued) {
-        reader->decoder.set_xml(reader->xml_references);
-        reader->decoder.reset();
+    const bool in_pieces = (flags & (QUARVEL_CONTINUED | QUARVEL_TRUNCATED)) != 0;
+    const char* const tag = static_cast<const char*>(bytes);
+    // A whole tag under the HTML and XML rules is read by the markup run's tag walk where it
+    // takes it, the others byte by byte.
+    if (in_pieces || !reader->reader.feed_walked(tag, length, !reader->xml_references)) {
+        if (!reader->reader.feed(tag, length, continued, (flags & QUARVEL_TRUNCATED) != 0))
+            return QUARVEL_ERROR_BAD_ARGUMENT;
     }
-    reader->tag_length = length;
-    reader->in_pieces = (flags & (QUARVEL_CONTINUED | QUARVEL_TRUNCATED)) != 0;
+    begin_fed_tag(*reader, length, in_pieces, continued);
     return QUARVEL_OK;
 }
 
@@ -58,28 +77,33 @@ int quarvel_attributes_feed_span(quarvel_attributes* reader, quarvel_lexer* lexe
         reader->reader.next_tag_markup_rules() ? recorded_attributes(*lexer, *span) : nullptr;
     if (tag == nullptr) return quarvel_attributes_feed(reader, span->bytes, span->length, span->flags);
     reader->reader.feed_recorded(*tag);
-    reader->decoder.set_xml(reader->xml_references);
-    reader->decoder.reset();
-    reader->tag_length = span->length;
-    reader->in_pieces = false;
+    begin_fed_tag(*reader, span->length, false, false);
     return QUARVEL_OK;
 }
 
+namespace {
+
+// The next attribute of a recorded tag into *attribute, straight from the record, as one
+// part; false behind the last.
+bool next_recorded(AttributeReader& reader, quarvel_attribute* attribute) {
+    const TagAttribute* a = reader.next_recorded_attribute();
+    if (a == nullptr) return false;
+    const char* const bytes = reader.recorded_bytes();
+    attribute->name = bytes + a->name;
+    attribute->name_length = static_cast<std::size_t>(a->name_end - a->name);
+    attribute->value = a->has_value ? bytes + a->value : nullptr;
+    attribute->value_length = static_cast<std::size_t>(a->value_end - a->value);
+    attribute->quote = a->quote;
+    attribute->flags = 0;
+    return true;
+}
+
+}  // namespace
+
 int quarvel_attributes_next(quarvel_attributes* reader, quarvel_attribute* attribute) {
     if (reader == nullptr || attribute == nullptr) return QUARVEL_ERROR_NULL_ARGUMENT;
-    if (reader->reader.reads_recorded()) {
-        // Each attribute of a recorded tag is one part, straight from the record.
-        const TagAttribute* a = reader->reader.next_recorded_attribute();
-        if (a == nullptr) return QUARVEL_END;
-        const char* const bytes = reader->reader.recorded_bytes();
-        attribute->name = bytes + a->name;
-        attribute->name_length = static_cast<std::size_t>(a->name_end - a->name);
-        attribute->value = a->has_value ? bytes + a->value : nullptr;
-        attribute->value_length = static_cast<std::size_t>(a->value_end - a->value);
-        attribute->quote = a->quote;
-        attribute->flags = 0;
-        return QUARVEL_ATTRIBUTE;
-    }
+    if (reader->reader.reads_recorded())
+        return next_recorded(reader->reader, attribute) ? QUARVEL_ATTRIBUTE : QUARVEL_END;
     AttributePart part;
     switch (reader->reader.next(&part)) {
     case AttributeReader::Step::more:
@@ -152,9 +176,29 @@ int quarvel_attributes_next_whole(quarvel_attributes* reader, quarvel_attribute*
     // length holds any attribute of it, and decoding grows it by at most what the bound says.
     const std::size_t length = reader->tag_length;
     if (size < (decode != 0 ? QUARVEL_DECODE_MAX(length) : length)) return QUARVEL_ERROR_BUFFER_TOO_SMALL;
+    quarvel_attribute part;
+    if (reader->reader.reads_recorded()) {
+        // A recorded attribute is one part: its name, then its value, copied (or decoded) behind.
+        if (!next_recorded(reader->reader, &part)) return QUARVEL_END;
+        if (part.name_length > 0) std::memcpy(buffer, part.name, part.name_length);
+        std::size_t written = part.value_length;
+        if (decode != 0 && part.value != nullptr) {
+            const int decoded = quarvel_attributes_decode(reader, &part, buffer + part.name_length,
+                                                          size - part.name_length, &written);
+            if (decoded != QUARVEL_OK) return decoded;
+        } else if (written > 0) {
+            std::memcpy(buffer + part.name_length, part.value, written);
+        }
+        attribute->name = buffer;
+        attribute->name_length = part.name_length;
+        attribute->value = part.value != nullptr ? buffer + part.name_length : nullptr;
+        attribute->value_length = part.value != nullptr ? written : 0;
+        attribute->quote = part.quote;
+        attribute->flags = 0;
+        return QUARVEL_ATTRIBUTE;
+    }
     // In a whole tag the name lies in the first part; the value begins there or in the next
     // and goes on in the parts that a line end in it makes.
-    quarvel_attribute part;
     std::size_t used = 0, name_length = 0;
     bool has_value = false;
     int quote = 0;

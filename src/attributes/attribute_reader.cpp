@@ -4,6 +4,8 @@
 // line end inside a value under the listing rules (which is given as a blank).
 #include "attributes/attribute_reader.h"
 
+#include <cstring>
+
 namespace {
 
 // Blanks of a tag: space, tab, LF, CR and form feed.
@@ -71,6 +73,23 @@ void AttributeReader::feed_recorded(const TagAttributes& tag) {
     piece_used_up_ = true;
     markup_rules_ = next_markup_rules_;
     element_length_ = element_kept_ = tag.element_end - 1u;
+    recorded_element_ = tag.bytes + 1;
+}
+
+bool AttributeReader::feed_walked(const char* bytes, std::size_t n, bool html) {
+    // The walk's record says nothing of bytes that are no start tag, nor of a last byte
+    // that is no '>': those the bytes' own walk reads.
+    if (!next_markup_rules_ || n < 3 || n > walk_most || bytes[0] != '<' || bytes[n - 1] != '>' ||
+        !begins_element_name(static_cast<unsigned char>(bytes[1])))
+        return false;
+    std::memcpy(element_, bytes, n);
+    std::memset(element_ + n, 0, start_tag_walk_slack);
+    if (!walk_start_tag(reinterpret_cast<const unsigned char*>(element_), n, html, walked_)) return false;
+    walked_.bytes = bytes;
+    walked_.length = n;
+    feed_recorded(walked_);
+    recorded_element_ = element_ + 1;
+    return true;
 }
 
 AttributeReader::Step AttributeReader::next_recorded(AttributePart* part) {

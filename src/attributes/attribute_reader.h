@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tokenizer/start_tag_walk.h"
 #include "tokenizer/tag_attributes.h"
 #include "tokenizer/token.h"
 
@@ -38,6 +39,19 @@ public:
     // while the tag is read.
     void feed_recorded(const TagAttributes& tag);
 
+    // The longest tag that feed_walked reads: its copy and the bytes the walk may read behind
+    // it fit in the room of the element's copy.
+    static constexpr std::size_t walk_most = attribute_element_most - start_tag_walk_slack;
+
+    // Takes a whole tag under the HTML (`html`) or XML rules by the markup run's tag walk over
+    // a copy of it (walk_start_tag), as feed_recorded takes a tag the run recorded: the parts
+    // and the element are those that feed(bytes, n, false, false) would give. The copy lies
+    // where a tag fed as bytes keeps its element's name, which a tag read so does not need
+    // (its element is read from the copy). False when the walk does not take the tag, or it
+    // is longer than walk_most, or these are the listing rules: then feed() it. Either way
+    // the last tag is gone.
+    bool feed_walked(const char* bytes, std::size_t n, bool html);
+
     // The next part in *part, or whether the piece is used up (more) or the tag at its end.
     Step next(AttributePart* part);
 
@@ -56,7 +70,7 @@ public:
     const char* recorded_bytes() const { return recorded_->bytes; }
 
     // The element's name: the reader's copy, or for a recorded tag in the tag's bytes.
-    const char* element() const { return recorded_ != nullptr ? recorded_->bytes + 1 : element_; }
+    const char* element() const { return recorded_ != nullptr ? recorded_element_ : element_; }
     std::size_t element_kept() const { return element_kept_; }
     bool element_cut() const { return element_length_ > element_kept_; }
 
@@ -85,7 +99,9 @@ private:
     // The tag at hand when it came recorded (feed_recorded), and its next attribute; null
     // for a tag fed as bytes.
     const TagAttributes* recorded_ = nullptr;
+    const char* recorded_element_ = nullptr;
     int recorded_next_ = 0;
+    TagAttributes walked_;  // the record of a tag that feed_walked took
     bool next_markup_rules_ = false;  // those of the tags fed from the next one on
 
     // The current attribute's bytes in this piece, and what is known of it.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "attrs/attrs_pipeline.h"
 #include "quarvel/quarvel.h"
 
 namespace {
@@ -36,8 +37,9 @@ bool any_matches(const std::vector<std::string>& names, const char* a, std::size
     return false;
 }
 
-// One input's run: the state of the tag and attribute at hand between their parts.
-class AttrsRun {
+// One input's run: the state of the tag and attribute at hand between their parts. Its tags
+// come from the lexer's batches (tag_piece), or copied on the listing thread (take).
+class AttrsRun final : public PieceTaker {
 public:
     AttrsRun(const char* name, const char* shown_name, const AttrsOptions& options, FieldWriter& out,
              quarvel_lexer* lexer, quarvel_attributes* reader)
@@ -49,8 +51,14 @@ public:
     }
 
     void tag_piece(const quarvel_span& token);
+    void take(const CopiedPiece& piece) override;
+    bool failed() const override { return out_.failed(); }
+    bool element_may_be_wanted(const char* element, std::size_t length) const override {
+        return options_.elements.empty() || (element != nullptr && any_matches(options_.elements, element, length));
+    }
 
 private:
+    int element(const char** element, std::size_t* length) const;
     void begin_tag(quarvel_line_number line);
     void part(const quarvel_attribute& a);
     void begin_line();
@@ -82,13 +90,29 @@ private:
     std::unique_ptr<char[]> held_name_;  // its first bytes, one past the longest -a name
     std::size_t held_name_size_ = 0;
     std::size_t held_name_length_ = 0;
+
+    // Of the copied tag at hand, whose attributes the lexer found: its element's name (null
+    // for one fed to the reader).
+    const char* copied_element_ = nullptr;
+    std::size_t copied_element_length_ = 0;
+    // Whether the reader was fed bytes since the last copied tag the lexer found attributes for.
+    bool reader_fed_ = true;
 };
+
+int AttrsRun::element(const char** element, std::size_t* length) const {
+    if (copied_element_ != nullptr) {
+        *element = copied_element_;
+        *length = copied_element_length_;
+        return QUARVEL_OK;
+    }
+    return quarvel_attributes_element(reader_, element, length);
+}
 
 bool AttrsRun::element_wanted() {
     if (element_state_ != 0) return element_state_ > 0;
     const char* element = nullptr;
     std::size_t length = 0;
-    if (quarvel_attributes_element(reader_, &element, &length) == 1) {
+    if (this->element(&element, &length) == 1) {
         std::fprintf(stderr, "quarvel-attrs: %s:%lld: element name longer than %d bytes, listed by its first %d\n",
                      name_, tag_line_, QUARVEL_ELEMENT_MAX, QUARVEL_ELEMENT_MAX);
     }
@@ -107,7 +131,7 @@ void AttrsRun::set_prefix(const char* element, std::size_t length) {
 void AttrsRun::make_prefix() {
     const char* element = nullptr;
     std::size_t length = 0;
-    quarvel_attributes_element(reader_, &element, &length);
+    this->element(&element, &length);
     set_prefix(element, length);
 }
 
@@ -220,6 +244,33 @@ void AttrsRun::tag_piece(const quarvel_span& token) {
     while (quarvel_attributes_next(reader_, &a) == QUARVEL_ATTRIBUTE) part(a);
 }
 
+// A piece copied on the listing thread: read as tag_piece reads it from the lexer.
+void AttrsRun::take(const CopiedPiece& piece) {
+    unsigned flags = piece.flags;
+    if ((flags & QUARVEL_CONTINUED) == 0) begin_tag(piece.line);
+    if (piece.attributes >= 0) {
+        // The reader's decoder starts over, as at any tag fed, and a piece that goes on from
+        // this tag is refused.
+        if (reader_fed_) {
+            quarvel_attributes_feed(reader_, nullptr, 0, 0);
+            reader_fed_ = false;
+        }
+        copied_element_ = piece.bytes + 1;
+        copied_element_length_ = piece.element_end - 1;
+        for (int i = 0; i < piece.attributes; ++i) part(piece.attribute(i));
+        return;
+    }
+    copied_element_ = nullptr;
+    reader_fed_ = true;
+    if (quarvel_attributes_feed(reader_, piece.bytes, piece.length, flags) != QUARVEL_OK) {
+        flags &= ~QUARVEL_CONTINUED;
+        begin_tag(piece.line);
+        quarvel_attributes_feed(reader_, piece.bytes, piece.length, flags);
+    }
+    quarvel_attribute a;
+    while (quarvel_attributes_next(reader_, &a) == QUARVEL_ATTRIBUTE) part(a);
+}
+
 }  // namespace
 
 ListingResult list_attributes(std::FILE* in, const char* name, const char* shown_name,
@@ -239,14 +290,20 @@ ListingResult list_attributes(std::FILE* in, const char* name, const char* shown
         return ListingResult::read_failed;
     }
     AttrsRun run(name, shown_name, options, out, lexer, reader);
-    // Tokens in batches: their bytes stay where the lexer has them until the next call.
+    // Tokens in batches: their bytes stay where the lexer has them until the next call. A
+    // long input goes on with a listing thread beside the lexer.
     std::vector<quarvel_span> spans(256);
+    quarvel_offset alone_until = QUARVEL_ATTRS_THREAD ? attrs_alone_bytes : -1;
     int status;
     while ((status = quarvel_next_batch_attributes(lexer, spans.data(), spans.size())) > 0) {
         for (int i = 0; i < status; ++i) {
             if (spans[i].kind == QUARVEL_TAG) run.tag_piece(spans[i]);
         }
         if (out.failed()) break;
+        if (alone_until >= 0 && spans[status - 1].offset >= alone_until) {
+            if (list_beside(lexer, options.rules != QUARVEL_RULES_LISTING, run, &status)) break;
+            alone_until = -1;
+        }
     }
     const int read_error = quarvel_errno(lexer);
     quarvel_attributes_close(reader);

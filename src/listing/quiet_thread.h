@@ -30,3 +30,25 @@ bool start_quiet_thread(std::thread& thread, Run&& run) {
     pthread_sigmask(SIG_SETMASK, &kept, nullptr);
     return started;
 }
+
+// The signals that a failed write raised on such a thread, which held them: noted there before
+// it ends, and raised again on the thread that waited for it, where that thread's own write
+// would have had them (a closed pipe, a file grown too large).
+class HeldWriteSignals {
+public:
+    void note() {
+        sigset_t pending;
+        if (sigpending(&pending) == 0) {
+            pipe_ = sigismember(&pending, SIGPIPE) == 1;
+            file_size_ = sigismember(&pending, SIGXFSZ) == 1;
+        }
+    }
+    void raise_again() const {
+        if (pipe_) raise(SIGPIPE);
+        if (file_size_) raise(SIGXFSZ);
+    }
+
+private:
+    bool pipe_ = false;
+    bool file_size_ = false;
+};

@@ -6,14 +6,10 @@
 #include <cstring>
 
 #if QUARVEL_TEXT_THREAD
-#include <signal.h>
-
-#include <condition_variable>
-#include <mutex>
 #include <new>
 #include <thread>
 
-#include "common/simd.h"
+#include "listing/chunk_ring.h"
 #include "listing/quiet_thread.h"
 #endif
 
@@ -63,56 +59,33 @@ static_assert(token_buffer_bytes <= UINT16_MAX, "a token's length fits its chunk
 #define QUARVEL_TEXT_CHUNK_BYTES (1 << 16)
 #endif
 constexpr std::size_t chunk_bytes = QUARVEL_TEXT_CHUNK_BYTES;
-constexpr int chunk_count = 4;
+using Ring = ChunkRing<chunk_bytes, 4>;
 // While this much is left, the chunk takes any token: the longest the lexer cuts, and its
 // fields.
 constexpr std::size_t token_room = sizeof(ChunkedToken) + token_buffer_bytes;
 static_assert(chunk_bytes % 64 == 0 && chunk_bytes > token_room, "a chunk is whole lines, and holds any token");
 
-struct Chunk {
-    std::size_t used = 0;  // its tokens' bytes, fields included
-    bool last = false;     // the lexer's last chunk: the input ended
-    bool filled = false;   // handed to the text thread and not yet handed back
-    alignas(64) unsigned char bytes[chunk_bytes];
-};
-
-// Copies each token of a batch into the chunk being filled. The tokens are gathered in a
-// small buffer of this thread's and go on into the chunk whole cache lines at a time, by
-// stores that pass the caches by: the text thread reads the chunk on another core, and an
-// ordinary store would first fetch each line back from that core's cache (measured: the
-// lexer's thread ran up to half as long again).
+// Copies each token of a batch into the chunk being filled (through a ChunkFiller: the text
+// thread reads the chunk on another core).
 class ChunkTaker {
 public:
     static constexpr bool wants_positions = false;
 
     explicit ChunkTaker(const ByteInput& input) : input_(input) {}
 
-    void begin(Chunk& chunk) {
-        out_ = chunk.bytes;
-        room_end_ = chunk.bytes + chunk_bytes;
-        gathered_ = 0;
-    }
-    bool has_room() const { return static_cast<std::size_t>(room_end_ - out_) - gathered_ >= token_room; }
+    void begin(Ring::Chunk& chunk) { out_.begin(chunk.bytes, chunk_bytes); }
+    bool has_room() const { return out_.has_room(token_room); }
     // A token of a run, in the bytes at hand, which may be read as far as the input says.
     void take(const TokenSpan& token) { gather(token, input_.data + input_.readable); }
     // A token in the batch's token buffers, which may be read to their end.
     void take_buffered(const TokenSpan& token) { gather(token, nullptr); }
     // Puts the rest of what was gathered into the chunk, and returns the bytes it holds now.
-    std::size_t end(const Chunk& chunk) {
-        std::memcpy(out_, gather_, gathered_);
-        out_ += gathered_;
-        gathered_ = 0;
-#if QUARVEL_SSE2
-        _mm_sfence();  // the lines stored past the caches reach memory before the hand-over
-#endif
-        return static_cast<std::size_t>(out_ - chunk.bytes);
-    }
+    std::size_t end() { return out_.end(); }
 
 private:
-    static constexpr std::size_t gather_bytes = 2048;
     // Most tokens are short: copied as this many bytes, in two moves, not by a call.
     static constexpr std::size_t short_bytes = 32;
-    static_assert(token_room >= sizeof(ChunkedToken) + short_bytes, "a short copy stays within the gather room");
+    static_assert(ChunkFiller::place_room >= token_room + short_bytes, "a copy stays within the gather room");
     static_assert(sizeof(TokenBuffers::bytes) >= TokenBuffers::count * token_buffer_bytes + short_bytes,
                   "a short copy stays within the token buffers");
 
@@ -121,7 +94,7 @@ private:
     void gather(const TokenSpan& token, const unsigned char* readable_end) {
         const ChunkedToken fields{static_cast<std::uint16_t>(token.length), static_cast<std::uint8_t>(token.kind),
                                   static_cast<std::uint8_t>(token.flags)};
-        unsigned char* at = gather_ + gathered_;
+        unsigned char* at = out_.place();
         std::memcpy(at, &fields, sizeof fields);
         const auto* bytes = reinterpret_cast<const unsigned char*>(token.bytes);
         if (token.length <= short_bytes &&
@@ -130,30 +103,11 @@ private:
         } else {
             std::memcpy(at + sizeof fields, bytes, token.length);
         }
-        gathered_ += sizeof fields + token.length;
-        if (gathered_ >= gather_bytes) pass_lines_on();
-    }
-
-    void pass_lines_on() {
-        const std::size_t lines = gathered_ / 64 * 64;
-#if QUARVEL_SSE2
-        for (std::size_t i = 0; i < lines; i += 16) {
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out_ + i), _mm_load_si128(reinterpret_cast<const __m128i*>(gather_ + i)));
-        }
-#else
-        std::memcpy(out_, gather_, lines);
-#endif
-        out_ += lines;
-        gathered_ -= lines;
-        std::memcpy(gather_, gather_ + lines, gathered_);
+        out_.put_done(sizeof fields + token.length);
     }
 
     const ByteInput& input_;
-    unsigned char* out_ = nullptr;  // where the chunk goes on: the start of a line
-    unsigned char* room_end_ = nullptr;
-    std::size_t gathered_ = 0;
-    // Behind the gathered bytes, room for any token.
-    alignas(64) unsigned char gather_[gather_bytes + token_room];
+    ChunkFiller out_;
 };
 
 // The chunks, the text thread, and what the two threads share.
@@ -165,29 +119,26 @@ public:
     static TextThread* start(PageText& text, const ByteInput& input) {
         auto* beside = new (std::nothrow) TextThread(text, input);
         if (beside == nullptr) return nullptr;
-        beside->chunks_ = new (std::nothrow) Chunk[chunk_count];
-        if (beside->chunks_ == nullptr || !start_quiet_thread(beside->thread_, [beside] { beside->run(); })) {
+        if (!beside->ring_.allocate() || !start_quiet_thread(beside->thread_, [beside] { beside->run(); })) {
             delete beside;
             return nullptr;
         }
         return beside;
     }
 
-    ~TextThread() { delete[] chunks_; }
-
     // The rest of the lexer's tokens, through the chunks; then waits for the text thread to
     // finish the text. What write_page_text returns.
     bool write(Lexer& lexer, TokenBuffers& buffers) {
         ChunkTaker& taker = taker_;
-        for (int at = 0;; at = (at + 1) % chunk_count) {
-            Chunk* chunk = free_chunk(at);
+        for (int at = 0;; at = Ring::after(at)) {
+            Ring::Chunk* chunk = ring_.free_chunk(at);
             if (chunk == nullptr) break;  // a write was refused: the text reads no more
             taker.begin(*chunk);
             BatchEnd end;
             do {
                 end = fill_token_batch(lexer, taker, buffers);
             } while (end != BatchEnd::end_of_input && taker.has_room());
-            hand(*chunk, taker.end(*chunk), end == BatchEnd::end_of_input);
+            ring_.hand(*chunk, taker.end(), end == BatchEnd::end_of_input);
             if (end == BatchEnd::end_of_input) break;
         }
         // What a failed read left, kept from the waits below.
@@ -199,62 +150,28 @@ public:
         }
         // The signal the refused write raised (it was held on the text thread, which has
         // ended), where the caller's own write would have had it; then its errno.
-        if (raised_pipe_) raise(SIGPIPE);
-        if (raised_file_size_) raise(SIGXFSZ);
+        held_signals_.raise_again();
         errno = text_.failure_errno();
         return false;
     }
 
 private:
-    // The lexer's side: chunk `at` once the text thread is done with it, or null once a write
-    // was refused.
-    Chunk* free_chunk(int at) {
-        std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [this, at] { return refused_ || !chunks_[at].filled; });
-        return refused_ ? nullptr : &chunks_[at];
-    }
-
-    void hand(Chunk& chunk, std::size_t used, bool last) {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            chunk.used = used;
-            chunk.last = last;
-            chunk.filled = true;
-        }
-        changed_.notify_all();
-    }
-
     // The text thread: takes the chunks in turn until the last, or until a write is refused.
     void run() {
-        for (int at = 0;; at = (at + 1) % chunk_count) {
-            Chunk& chunk = chunks_[at];
-            {
-                std::unique_lock<std::mutex> hold(lock_);
-                changed_.wait(hold, [&chunk] { return chunk.filled; });
-            }
+        for (int at = 0;; at = Ring::after(at)) {
             // The chunk is this thread's until it is handed back.
+            Ring::Chunk& chunk = ring_.filled_chunk(at);
             take_tokens(chunk);
             const bool last = chunk.last;
             const bool refused = text_.failed();
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                chunk.filled = false;
-                refused_ = refused;
-            }
-            changed_.notify_all();
+            ring_.hand_back(chunk, refused);
             if (last || refused) break;
         }
         written_ = text_.finish();
-        if (!written_) {
-            sigset_t pending;
-            if (sigpending(&pending) == 0) {
-                raised_pipe_ = sigismember(&pending, SIGPIPE) == 1;
-                raised_file_size_ = sigismember(&pending, SIGXFSZ) == 1;
-            }
-        }
+        if (!written_) held_signals_.note();
     }
 
-    void take_tokens(const Chunk& chunk) {
+    void take_tokens(const Ring::Chunk& chunk) {
         const unsigned char* at = chunk.bytes;
         const unsigned char* const end = at + chunk.used;
         while (at < end) {
@@ -268,18 +185,12 @@ private:
     }
 
     PageText& text_;
-    Chunk* chunks_ = nullptr;
+    Ring ring_;
     ChunkTaker taker_;  // the lexer's thread's
     std::thread thread_;
-    // Shared, under lock_: each chunk's `used`, `last` and `filled`, and whether a write was
-    // refused.
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool refused_ = false;
     // The text thread's, read by the lexer's after it ended.
     bool written_ = false;
-    bool raised_pipe_ = false;
-    bool raised_file_size_ = false;
+    HeldWriteSignals held_signals_;
 };
 
 #endif

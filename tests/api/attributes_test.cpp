@@ -171,9 +171,10 @@ TEST_P(Split, InPiecesOfEverySize) {
 }
 
 // quarvel_attributes_next_whole gives the same attributes whole, each in one call.
-std::vector<Attr> whole_attributes_of(const std::string& tag, bool decode) {
+std::vector<Attr> whole_attributes_of(const std::string& tag, bool decode, int rules = QUARVEL_RULES_LISTING) {
     quarvel_attributes* reader = nullptr;
     EXPECT_EQ(quarvel_attributes_open(&reader), QUARVEL_OK);
+    EXPECT_EQ(quarvel_attributes_set_rules(reader, rules), QUARVEL_OK);
     EXPECT_EQ(quarvel_attributes_feed(reader, tag.data(), tag.size(), 0), QUARVEL_OK);
     std::vector<char> buffer(decode ? QUARVEL_DECODE_MAX(tag.size()) : tag.size());
     std::vector<Attr> got;
@@ -201,6 +202,11 @@ TEST(Attributes, WholeValueDecodedAcrossItsLineEnds) {
     EXPECT_EQ(whole_attributes_of("<a href=\"x&amp;\ny&lt;\" b>", true),
               (std::vector<Attr>{dq("href", "x& y<"), named("b")}));
     EXPECT_EQ(whole_attributes_of("<a href=\"x&amp;\ny\">", false), std::vector<Attr>{dq("href", "x&amp; y")});
+    // Under the HTML and XML rules the line feed stays, in the one part of the value.
+    for (const int rules : {QUARVEL_RULES_HTML, QUARVEL_RULES_XML}) {
+        EXPECT_EQ(whole_attributes_of("<a href=\"x&amp;\ny&lt;\" b>", true, rules),
+                  (std::vector<Attr>{dq("href", "x&\ny<"), named("b")}));
+    }
 }
 
 TEST(Attributes, WholeRefusesPiecesAndSmallBuffersReadingNothing) {
@@ -236,6 +242,11 @@ const SplitCase kMarkupCases[] = {
     {"directive_is_no_value_of_its_own", "<a href=\"<!--#echo var=\"u\" -->",
      {dq("href", "<!--#echo var="), named("u\""), named("--")}},
     {"duplicates_kept_in_order", "<a b=1 b=2>", {uq("b", "1"), uq("b", "2")}},
+    // Tags of a caller's own that no lexer's tag under these rules is like.
+    {"gt_before_the_end_is_a_byte", "<a b=c>d>", {uq("b", "c>d")}},
+    {"quote_left_open_runs_to_the_end", "<a b='c d>", {sq("b", "c d")}},
+    {"cr_lf_in_a_value_stay", "<a b=\"x\r\ny\" c>", {dq("b", "x\r\ny"), named("c")}},
+    {"zero_byte_in_a_value", std::string("<a b=x\0y c>", 11), {uq("b", std::string("x\0y", 3)), named("c")}},
 };
 
 class MarkupSplit : public ::testing::TestWithParam<SplitCase> {};
@@ -280,17 +291,20 @@ TEST(Attributes, ElementNameAsWritten) {
 }
 
 TEST(Attributes, ElementNameLongerThanKeptIsCut) {
-    quarvel_attributes* reader = nullptr;
-    ASSERT_EQ(quarvel_attributes_open(&reader), QUARVEL_OK);
     const std::string tag = "<" + std::string(QUARVEL_ELEMENT_MAX + 10, 'x') + " a=b>";
-    ASSERT_EQ(quarvel_attributes_feed(reader, tag.data(), tag.size(), 0), QUARVEL_OK);
-    quarvel_attribute part;
-    ASSERT_EQ(quarvel_attributes_next(reader, &part), QUARVEL_ATTRIBUTE);
-    const char* name = nullptr;
-    size_t length = 0;
-    EXPECT_EQ(quarvel_attributes_element(reader, &name, &length), 1);
-    EXPECT_EQ(length, static_cast<size_t>(QUARVEL_ELEMENT_MAX));
-    quarvel_attributes_close(reader);
+    for (const int rules : {QUARVEL_RULES_LISTING, QUARVEL_RULES_HTML, QUARVEL_RULES_XML}) {
+        quarvel_attributes* reader = nullptr;
+        ASSERT_EQ(quarvel_attributes_open(&reader), QUARVEL_OK);
+        ASSERT_EQ(quarvel_attributes_set_rules(reader, rules), QUARVEL_OK);
+        ASSERT_EQ(quarvel_attributes_feed(reader, tag.data(), tag.size(), 0), QUARVEL_OK);
+        quarvel_attribute part;
+        ASSERT_EQ(quarvel_attributes_next(reader, &part), QUARVEL_ATTRIBUTE);
+        const char* name = nullptr;
+        size_t length = 0;
+        EXPECT_EQ(quarvel_attributes_element(reader, &name, &length), 1) << rules;
+        EXPECT_EQ(length, static_cast<size_t>(QUARVEL_ELEMENT_MAX)) << rules;
+        quarvel_attributes_close(reader);
+    }
 }
 
 TEST(Attributes, ValueOfTenThousandBytes) {

@@ -9,11 +9,18 @@
 
 /* Appends (name, value) to `list`, value None when the attribute has none. */
 static int add_pair(PyObject* list, const quarvel_attribute* attribute) {
-    PyObject* pair = Py_BuildValue("(y#N)", attribute->name, (Py_ssize_t)attribute->name_length,
-                                   attribute->value != NULL
-                                       ? PyBytes_FromStringAndSize(attribute->value, (Py_ssize_t)attribute->value_length)
-                                       : Py_NewRef(Py_None));
-    if (pair == NULL) return -1;
+    PyObject* name = PyBytes_FromStringAndSize(attribute->name, (Py_ssize_t)attribute->name_length);
+    PyObject* value = attribute->value != NULL
+                          ? PyBytes_FromStringAndSize(attribute->value, (Py_ssize_t)attribute->value_length)
+                          : Py_NewRef(Py_None);
+    PyObject* pair = name != NULL && value != NULL ? PyTuple_New(2) : NULL;
+    if (pair == NULL) {
+        Py_XDECREF(name);
+        Py_XDECREF(value);
+        return -1;
+    }
+    PyTuple_SET_ITEM(pair, 0, name);
+    PyTuple_SET_ITEM(pair, 1, value);
     int failed = PyList_Append(list, pair);
     Py_DECREF(pair);
     return failed;
@@ -39,11 +46,52 @@ static int read_attributes(quarvel_attributes* reader, size_t length, PyObject* 
     return failed;
 }
 
+/* The common call, the tag alone or with decode= and rules=, read here: the general parser
+ * makes a string of each keyword's name at every call, which costs more than the tag's
+ * attributes. Its steps and errors are those of the general parser (the tag, then decode,
+ * then rules). 1 with the tag's buffer taken; -1 with an exception; 0, with nothing taken,
+ * for any other call and a tag that is no contiguous buffer, which the general parser reads
+ * (and says what is wrong with). */
+static int parse_common_call(PyObject* args, PyObject* kwargs, Py_buffer* tag, int* decode, int* rules) {
+    PyObject *key, *value, *decode_word = NULL, *rules_word = NULL;
+    Py_ssize_t at = 0;
+    if (PyTuple_GET_SIZE(args) != 1) return 0;
+    while (kwargs != NULL && PyDict_Next(kwargs, &at, &key, &value)) {
+        if (PyUnicode_Check(key) && PyUnicode_CompareWithASCIIString(key, "decode") == 0) {
+            decode_word = value;
+        } else if (PyUnicode_Check(key) && PyUnicode_CompareWithASCIIString(key, "rules") == 0) {
+            rules_word = value;
+        } else {
+            return 0;
+        }
+    }
+    if (PyObject_GetBuffer(PyTuple_GET_ITEM(args, 0), tag, PyBUF_SIMPLE) != 0) {
+        PyErr_Clear();
+        return 0;
+    }
+    if (!PyBuffer_IsContiguous(tag, 'C')) {
+        PyBuffer_Release(tag);
+        return 0;
+    }
+    if (decode_word != NULL && (*decode = PyObject_IsTrue(decode_word)) < 0) {
+        PyBuffer_Release(tag);
+        return -1;
+    }
+    if (rules_word != NULL && !rules_converter(rules_word, rules)) {
+        PyBuffer_Release(tag);
+        return -1;
+    }
+    return 1;
+}
+
 PyObject* tag_attributes(PyObject* args, PyObject* kwargs) {
     static char* words[] = {"tag", "decode", "rules", NULL};
     Py_buffer tag;
     int decode = 0, rules = QUARVEL_RULES_LISTING;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|$pO&:attributes", words, &tag, &decode, rules_converter, &rules))
+    const int common = parse_common_call(args, kwargs, &tag, &decode, &rules);
+    if (common < 0) return NULL;
+    if (common == 0 &&
+        !PyArg_ParseTupleAndKeywords(args, kwargs, "y*|$pO&:attributes", words, &tag, &decode, rules_converter, &rules))
         return NULL;
     quarvel_attributes* reader;
     int status = quarvel_attributes_open(&reader);

@@ -53,6 +53,27 @@ class Attributes(unittest.TestCase):
         with self.assertRaises(TypeError):
             quarvel.attributes(b"<a x=1>", True)
 
+    def test_arguments_in_every_form(self):
+        # The tag by keyword, any truth for decode, and each wrong argument with its own error.
+        self.assertEqual(quarvel.attributes(tag=b"<a x=&amp;>", decode=1, rules="html"), [(b"x", b"&")])
+        self.assertEqual(quarvel.attributes(memoryview(b"<a x=&amp;>"), decode=[]), [(b"x", b"&amp;")])
+
+        class Untruthful:
+            def __bool__(self):
+                raise ZeroDivisionError
+
+        cases = [
+            (lambda: quarvel.attributes(b"<a>", decode=Untruthful()), ZeroDivisionError, ""),
+            (lambda: quarvel.attributes(b"<a>", rules=3), TypeError, "rules must be a str"),
+            (lambda: quarvel.attributes(b"<a>", rules="y"), ValueError, "unknown rules"),
+            (lambda: quarvel.attributes(b"<a>", colour=1), TypeError, "invalid keyword"),
+            (lambda: quarvel.attributes(memoryview(b"<a b>")[::2]), BufferError, ""),
+            (lambda: quarvel.attributes(), TypeError, "tag"),
+        ]
+        for call, error, words in cases:
+            with self.assertRaisesRegex(error, words):
+                call()
+
 
 if __name__ == "__main__":
     unittest.main()
