@@ -394,7 +394,24 @@ inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, boo
     const std::size_t limit = run.pos + run.uncut_most < run.stop_end ? run.pos + run.uncut_most : run.stop_end;
     std::size_t p = run.pos + m.opening;
     const std::size_t name = p;
-    while (p < limit && of[data[p]] <= tag_eq) ++p;
+    // Four of the name's bytes to a test of the limit: a name that reaches the limit is read at
+    // most three bytes past it, of the 64 behind it that may be read (limit <= stop_end).
+    while (p < limit) {
+        if (of[data[p]] > tag_eq) break;
+        if (of[data[p + 1]] > tag_eq) {
+            p += 1;
+            break;
+        }
+        if (of[data[p + 2]] > tag_eq) {
+            p += 2;
+            break;
+        }
+        if (of[data[p + 3]] > tag_eq) {
+            p += 3;
+            break;
+        }
+        p += 4;
+    }
     if (p >= limit) return 0;
     const std::size_t length = p - name;
     const unsigned k = of[data[p]];
