@@ -266,24 +266,23 @@ inline constexpr struct TagClasses {
 
 // Whether a tag's name of `length` bytes from `name` may be one that switches the content
 // model or foreign content (name_may_switch tells): most names are told apart by their length
-// and first letter alone.
+// and first letter alone, as its low five bits tell it in either case (a byte that is no
+// letter may be taken for one: name_may_switch puts that right).
 inline constexpr struct SwitchingInitials {
-    std::uint32_t of_length[10];  // bit i: such a name of this length begins with letter 'a' + i
+    std::uint32_t of_length[10];  // bit i: such a name of this length begins with a byte of low bits i
     constexpr SwitchingInitials() : of_length() {
         const char* const names[] = {"svg",      "xmp",     "math",     "style",    "title",    "script",
                                      "iframe",   "noembed", "noframes", "textarea", "plaintext"};
         for (const char* n : names) {
             std::size_t length = 0;
             while (n[length] != 0) ++length;
-            of_length[length] |= std::uint32_t{1} << (n[0] - 'a');
+            of_length[length] |= std::uint32_t{1} << (n[0] & 31);
         }
     }
 } switching_initials;
 
 inline bool name_may_be_switching(const unsigned char* name, std::size_t length) {
-    if (length >= 10) return false;
-    const unsigned letter = static_cast<unsigned>(name[0] | 0x20) - 'a';
-    return letter < 26 && ((switching_initials.of_length[length] >> letter) & 1) != 0;
+    return length < 10 && ((switching_initials.of_length[length] >> (name[0] & 31)) & 1) != 0;
 }
 
 // Whether a start tag whose name begins with `c` has attributes, as the attribute reader
@@ -396,7 +395,24 @@ inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, boo
     const std::size_t limit = run.pos + run.uncut_most < run.stop_end ? run.pos + run.uncut_most : run.stop_end;
     std::size_t p = run.pos + m.opening;
     const std::size_t name = p;
-    while (p < limit && of[data[p]] <= tag_eq) ++p;
+    // Four of the name's bytes to a test of the limit: a name that reaches the limit is read at
+    // most three bytes past it, of the 64 behind it that may be read (limit <= stop_end).
+    while (p < limit) {
+        if (of[data[p]] > tag_eq) break;
+        if (of[data[p + 1]] > tag_eq) {
+            p += 1;
+            break;
+        }
+        if (of[data[p + 2]] > tag_eq) {
+            p += 2;
+            break;
+        }
+        if (of[data[p + 3]] > tag_eq) {
+            p += 3;
+            break;
+        }
+        p += 4;
+    }
     if (p >= limit) return 0;
     const std::size_t length = p - name;
     const unsigned k = of[data[p]];

@@ -46,13 +46,24 @@ inline bool common_attributes_shape(const TagMasks& masks, const unsigned char* 
 // instructions. A byte at a time, the classes would cost more than the walk they spare.
 #if QUARVEL_SSE2
 inline constexpr bool tag_masks_pay = true;
-inline TagMasks classify_tag(const unsigned char* bytes) { return sse2_tag_masks::classify(bytes); }
+// The masks of the 64 bytes up to their first stop at least, the bits behind it perhaps clear:
+// the shape looks at none of them. Most tags stop within 32 bytes, so those come first, then
+// 16 at a time.
+inline TagMasks classify_tag_to_stop(const unsigned char* bytes) {
+    TagMasks masks{};
+    sse2_tag_masks::classify_blocks<0, 2>(bytes, masks);
+    if (masks.stop == 0) {
+        sse2_tag_masks::classify_blocks<2, 3>(bytes, masks);
+        if (masks.stop == 0) sse2_tag_masks::classify_blocks<3, 4>(bytes, masks);
+    }
+    return masks;
+}
 #else
 inline constexpr bool tag_masks_pay = false;
-inline TagMasks classify_tag(const unsigned char* bytes) { return portable_tag_masks::classify(bytes); }
+inline TagMasks classify_tag_to_stop(const unsigned char* bytes) { return portable_tag_masks::classify(bytes); }
 #endif
 
 // common_attributes_shape of the 64 bytes from `bytes`, all of which must be readable.
 inline bool common_attributes_end(const unsigned char* bytes, unsigned& end) {
-    return common_attributes_shape(classify_tag(bytes), bytes, end);
+    return common_attributes_shape(classify_tag_to_stop(bytes), bytes, end);
 }

@@ -14,9 +14,10 @@ inline std::uint64_t bits_of(__m128i hits, unsigned block) {
     return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(hits))} << (16 * block);
 }
 
-inline TagMasks classify(const unsigned char* bytes) {
-    TagMasks masks{};
-    for (unsigned block = 0; block < 4; ++block) {
+// Adds the masks of blocks [from, to) of the 64 bytes to `masks`.
+template <unsigned from, unsigned to>
+inline void classify_blocks(const unsigned char* bytes, TagMasks& masks) {
+    for (unsigned block = from; block < to; ++block) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * block));
         const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
         const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
@@ -31,6 +32,11 @@ inline TagMasks classify(const unsigned char* bytes) {
         masks.not_in_name |= bits_of(_mm_or_si128(_mm_or_si128(blank, slash), _mm_or_si128(quote, equals)), block);
         masks.stop |= bits_of(_mm_or_si128(_mm_andnot_si128(blank, low), _mm_or_si128(single, gt)), block);
     }
+}
+
+inline TagMasks classify(const unsigned char* bytes) {
+    TagMasks masks{};
+    classify_blocks<0, 4>(bytes, masks);
     return masks;
 }
 

@@ -174,16 +174,29 @@ TEST(TagMasks, LineFeedsAndSwitchingNames) {
     EXPECT_EQ((read_tag<false, true>("<svg width=\"10\"/>")), svg);
 }
 
-// Attributes whose '>' is the last of the 64 bytes the masks see, and the first past them;
-// a '>' just short of the run's limit, and on it.
+// Attributes whose '>' is the last or the first of each 16 bytes the masks see (they are
+// classified 32, 48 and 64 at a time), and the first past them; a '>' just short of the run's
+// limit, and on it; a name that reaches the limit.
 TEST(TagMasks, EdgesOfTheMasksAndOfTheLimit) {
-    for (std::size_t value = 40; value < 80; ++value) {
+    for (std::size_t value = 0; value < 80; ++value) {
         const std::string tag = "<a b=\"" + std::string(value, 'v') + "\">";
         const std::size_t end = tag.size() - 1;
         for (std::size_t most : {end + 1, end, end - 1, std::size_t{1} << 20}) {
             const TagRead walked = read_tag<true, false>(tag, most);
             EXPECT_EQ(walked.end, most > end ? end : 0) << tag << " most " << most;
             EXPECT_EQ((read_tag<true, true>(tag, most)), walked) << tag << " most " << most;
+        }
+    }
+    // Names read four bytes at a time, up to the limit and just past it.
+    for (std::size_t name = 1; name < 12; ++name) {
+        for (const char* behind : {">", " b=\"c\">"}) {
+            const std::string tag = "<" + std::string(name, 'n') + behind;
+            const std::size_t end = tag.size() - 1;
+            for (std::size_t most : {end + 1, end, end - 1, name, name + 1, name + 2}) {
+                const TagRead walked = read_tag<true, false>(tag, most);
+                EXPECT_EQ(walked.end, most > end ? end : 0) << tag << " most " << most;
+                EXPECT_EQ((read_tag<true, true>(tag, most)), walked) << tag << " most " << most;
+            }
         }
     }
 }
