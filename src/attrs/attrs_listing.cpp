@@ -231,8 +231,7 @@ void AttrsRun::part(const quarvel_attribute& a) {
 
 void AttrsRun::tag_piece(const quarvel_span& token) {
     unsigned flags = token.flags;
-    // An end tag has no attributes, under every rules.
-    if ((flags & QUARVEL_CONTINUED) == 0 && token.length > 1 && token.bytes[1] == '/') return;
+    if (end_tags.of_end_tag(token)) return;
     if ((flags & QUARVEL_CONTINUED) == 0) begin_tag(token.line);
     if (quarvel_attributes_feed_span(reader_, lexer_, &token) != QUARVEL_OK) {
         // A piece that goes on from no cut tag (never from quarvel_next): a tag of its own.

@@ -107,8 +107,7 @@ public:
             for (int i = 0; i < status; ++i) {
                 const quarvel_span& span = spans[i];
                 if (span.kind != QUARVEL_TAG) continue;
-                // An end tag has no attributes, under every rules.
-                if ((span.flags & QUARVEL_CONTINUED) == 0 && span.length > 1 && span.bytes[1] == '/') continue;
+                if (taker_.end_tags.of_end_tag(span)) continue;
                 if (!out.has_room(piece_most)) {
                     ring_.hand(*chunk, out.end(), false);
                     at = Ring::after(at);

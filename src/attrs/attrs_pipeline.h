@@ -35,9 +35,28 @@ struct CopiedPiece {
     quarvel_attribute attribute(int i) const;
 };
 
+// Tells the pieces of end tags, which have no attributes under any rules: a first piece by
+// its "</", a piece that goes on from a cut one by that one. Asked of every tag piece in turn,
+// on the lexer's thread, across the listing thread's start.
+class EndTagPieces {
+public:
+    bool of_end_tag(const quarvel_span& piece) {
+        const bool end_tag = (piece.flags & QUARVEL_CONTINUED) != 0 ? in_end_tag_
+                                                                    : piece.length > 1 && piece.bytes[1] == '/';
+        in_end_tag_ = end_tag && (piece.flags & QUARVEL_TRUNCATED) != 0;
+        return end_tag;
+    }
+
+private:
+    bool in_end_tag_ = false;  // the last piece was of an end tag that goes on
+};
+
 // What the listing thread hands each piece to.
 class PieceTaker {
 public:
+    // The lexer's thread's, whichever thread lists the pieces.
+    EndTagPieces end_tags;
+
     virtual void take(const CopiedPiece& piece) = 0;
     // True once a write failed: the lexer's thread stops then too.
     virtual bool failed() const = 0;
