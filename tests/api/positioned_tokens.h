@@ -9,19 +9,7 @@
 #include <vector>
 
 #include "quarvel/quarvel.h"
-
-// Whether the tests run under ThreadSanitizer, which slows reading by ten times and more: the
-// tests that read gigabytes, or measure memory, skip themselves there.
-#if defined(__SANITIZE_THREAD__)
-#define QUARVEL_TEST_UNDER_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QUARVEL_TEST_UNDER_TSAN 1
-#endif
-#endif
-#ifndef QUARVEL_TEST_UNDER_TSAN
-#define QUARVEL_TEST_UNDER_TSAN 0
-#endif
+#include "support/under_tsan.h"
 
 struct PlacedTok {
     int kind;

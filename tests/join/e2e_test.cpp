@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "document_generator.h"
+#include "support/under_tsan.h"
 
 namespace fs = std::filesystem;
 
@@ -342,6 +343,9 @@ TEST_F(JoinEndToEnd, FailedJoinLeavesTheOldFile) {
 }
 
 TEST_F(JoinEndToEnd, JoinEndedBySignalRemovesItsTemporary) {
+    // ThreadSanitizer runs a handler only at the next call it intercepts, and the join waits
+    // in a read inside the C library, which is none: the signal would wait for ever.
+    if (QUARVEL_TEST_UNDER_TSAN) GTEST_SKIP() << "ThreadSanitizer holds the signal back";
     // The listing comes through a FIFO that stays open, so the join waits for more after its
     // first record; once its temporary exists it is stopped.
     ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
