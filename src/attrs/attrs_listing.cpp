@@ -60,6 +60,8 @@ public:
 private:
     int element(const char** element, std::size_t* length) const;
     void begin_tag(quarvel_line_number line);
+    void feed_as_own_tag(const char* bytes, std::size_t length, unsigned flags, quarvel_line_number line);
+    void list_fed_parts();
     void part(const quarvel_attribute& a);
     void begin_line();
     void set_prefix(const char* element, std::size_t length);
@@ -230,22 +232,28 @@ void AttrsRun::part(const quarvel_attribute& a) {
 }
 
 void AttrsRun::tag_piece(const quarvel_span& token) {
-    unsigned flags = token.flags;
+    const unsigned flags = token.flags;
     if (end_tags.of_end_tag(token)) return;
     if ((flags & QUARVEL_CONTINUED) == 0) begin_tag(token.line);
-    if (quarvel_attributes_feed_span(reader_, lexer_, &token) != QUARVEL_OK) {
-        // A piece that goes on from no cut tag (never from quarvel_next): a tag of its own.
-        flags &= ~QUARVEL_CONTINUED;
-        begin_tag(token.line);
-        quarvel_attributes_feed(reader_, token.bytes, token.length, flags);
-    }
+    if (quarvel_attributes_feed_span(reader_, lexer_, &token) != QUARVEL_OK)
+        feed_as_own_tag(token.bytes, token.length, flags, token.line);
+    list_fed_parts();
+}
+
+// A piece that goes on from no cut tag (never from quarvel_next): a tag of its own.
+void AttrsRun::feed_as_own_tag(const char* bytes, std::size_t length, unsigned flags, quarvel_line_number line) {
+    begin_tag(line);
+    quarvel_attributes_feed(reader_, bytes, length, flags & ~QUARVEL_CONTINUED);
+}
+
+void AttrsRun::list_fed_parts() {
     quarvel_attribute a;
     while (quarvel_attributes_next(reader_, &a) == QUARVEL_ATTRIBUTE) part(a);
 }
 
 // A piece copied on the listing thread: read as tag_piece reads it from the lexer.
 void AttrsRun::take(const CopiedPiece& piece) {
-    unsigned flags = piece.flags;
+    const unsigned flags = piece.flags;
     if ((flags & QUARVEL_CONTINUED) == 0) begin_tag(piece.line);
     if (piece.attributes >= 0) {
         // The reader's decoder starts over, as at any tag fed, and a piece that goes on from
@@ -261,13 +269,9 @@ void AttrsRun::take(const CopiedPiece& piece) {
     }
     copied_element_ = nullptr;
     reader_fed_ = true;
-    if (quarvel_attributes_feed(reader_, piece.bytes, piece.length, flags) != QUARVEL_OK) {
-        flags &= ~QUARVEL_CONTINUED;
-        begin_tag(piece.line);
-        quarvel_attributes_feed(reader_, piece.bytes, piece.length, flags);
-    }
-    quarvel_attribute a;
-    while (quarvel_attributes_next(reader_, &a) == QUARVEL_ATTRIBUTE) part(a);
+    if (quarvel_attributes_feed(reader_, piece.bytes, piece.length, flags) != QUARVEL_OK)
+        feed_as_own_tag(piece.bytes, piece.length, flags, piece.line);
+    list_fed_parts();
 }
 
 }  // namespace

@@ -51,12 +51,12 @@ namespace {
 constexpr std::size_t piece_most = sizeof(PieceHead) + TagAttributes::most * sizeof(TagAttribute) + QUARVEL_TOKEN_MAX;
 static_assert(piece_most <= ChunkFiller::place_room, "a piece is gathered whole");
 
-// Copies a piece (with the attributes the lexer found for it, when `tag` is not null) into
-// the chunk.
+// Copies a piece (with the attributes the lexer found for it, when `tag` is not null: a tag
+// of none is never copied, so a count of 0 says none were found) into the chunk.
 void put_piece(ChunkFiller& out, const quarvel_span& span, const TagAttributes* tag) {
     const int count = tag != nullptr ? tag->count : 0;
     const PieceHead head{span.line, static_cast<std::uint16_t>(span.length), static_cast<std::uint8_t>(span.flags),
-                         static_cast<std::uint8_t>(tag != nullptr ? count + 1 : 0),
+                         static_cast<std::uint8_t>(count),
                          static_cast<std::uint16_t>(tag != nullptr ? tag->element_end : 0)};
     const std::size_t recorded = static_cast<std::size_t>(count) * sizeof(TagAttribute);
     unsigned char* at = out.place();
@@ -70,15 +70,14 @@ void put_piece(ChunkFiller& out, const quarvel_span& span, const TagAttributes* 
 const unsigned char* get_piece(const unsigned char* at, CopiedPiece* piece) {
     PieceHead head;
     std::memcpy(&head, at, sizeof head);
-    // A whole tag of no attributes that the lexer found still reads as one it found.
-    const int count = head.attributes > 0 ? head.attributes - 1 : 0;
+    const int count = head.attributes;
     piece->recorded = at + sizeof head;
     const std::size_t recorded = static_cast<std::size_t>(count) * sizeof(TagAttribute);
     piece->bytes = reinterpret_cast<const char*>(at + sizeof head + recorded);
     piece->length = head.length;
     piece->flags = head.flags;
     piece->line = head.line;
-    piece->attributes = head.attributes > 0 ? count : -1;
+    piece->attributes = count > 0 ? count : -1;
     piece->element_end = head.element_end;
     return at + sizeof head + recorded + head.length;
 }

@@ -20,8 +20,8 @@
 #endif
 #endif
 
-// One piece of a tag as the listing thread gets it. `attributes` is not 0 for a whole tag
-// whose attributes the lexer found: then `attribute(i)` for i < attributes gives each in one
+// One piece of a tag as the listing thread gets it. `attributes` is not negative for a whole
+// tag whose attributes the lexer found: then `attribute(i)` for i < attributes gives each in one
 // part, and the element's name is bytes[1..element_end).
 struct CopiedPiece {
     const char* bytes;
