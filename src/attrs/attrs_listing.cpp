@@ -316,5 +316,11 @@ ListingResult list_attributes(std::FILE* in, const char* name, const char* shown
         errno = read_error != 0 ? read_error : EIO;
         return ListingResult::read_failed;
     }
+    // A batch refused for want of memory (its records, on the first call) ends the listing
+    // short of the input's end: that is a failure, not an input that has ended.
+    if (status < 0) {
+        errno = status == QUARVEL_ERROR_NO_MEMORY ? ENOMEM : EIO;
+        return ListingResult::read_failed;
+    }
     return ListingResult::listed;
 }

@@ -12,7 +12,8 @@ enum class ListingResult { listed, read_failed, write_failed };
 
 // Lists the attributes of every start tag of `in` to `out`; `shown_name`, when not null,
 // begins every line (the file's name, with more than one input). Messages about the input
-// (an element name cut to its first bytes) name it as `name`. On a read error, what was read
-// is listed and read_failed is returned with errno telling why.
+// (an element name cut to its first bytes) name it as `name`. On a read error, or when the
+// lexer has no memory for its batches, what was read is listed and read_failed is returned
+// with errno telling why.
 ListingResult list_attributes(std::FILE* in, const char* name, const char* shown_name,
                               const AttrsOptions& options, FieldWriter& out);
