@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "tokenizer/lexer.h"
 #include "tokenizer/markup_run.h"
@@ -66,14 +67,23 @@ BatchEnd fill_token_batch_by(Lexer& lexer, Taker& taker, TokenBuffers& buffers,
 }
 
 // The markup rules' loop, in a function of its own, so that the listing rules' loop is
-// compiled as it was.
+// compiled as it was. It fills a copy of the taker that no other code can reach, so that
+// where the next token goes stays in registers: the caller's taker lies in memory that the
+// stores of the tokens might change, and would be read and written again for each of them.
 template <class Taker>
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
 BatchEnd fill_markup_batch(Lexer& lexer, Taker& taker, TokenBuffers& buffers,
                            bool (*may_read_on)(void* context, std::int64_t offset), void* context) {
-    return fill_token_batch_by<true>(lexer, taker, buffers, may_read_on, context);
+    if constexpr (std::is_trivially_copyable<Taker>::value && std::is_copy_assignable<Taker>::value) {
+        Taker own = taker;
+        const BatchEnd end = fill_token_batch_by<true>(lexer, own, buffers, may_read_on, context);
+        taker = own;
+        return end;
+    } else {
+        return fill_token_batch_by<true>(lexer, taker, buffers, may_read_on, context);
+    }
 }
 
 // Hands `taker` tokens of `lexer` (those of the general reader through take_buffered: their
