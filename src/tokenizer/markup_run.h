@@ -86,10 +86,10 @@ inline bool markup_at(MarkupRun& run, MarkupState& m, std::size_t at, Markup& op
 }
 
 // A text from run.pos, whose first byte may be a '<' that begins nothing: to a line feed
-// (its last byte) or to the '<' that begins markup, which is then begun in `m`. Zero when the
-// reader must take it; else the text's length.
+// (its last byte; then `line_feed`) or to the '<' that begins markup, which is then begun in
+// `m`. Zero when the reader must take it; else the text's length.
 template <bool html>
-inline std::size_t text_length(MarkupRun& run, BlockMasks& blocks, MarkupState& m) {
+inline std::size_t text_length(MarkupRun& run, BlockMasks& blocks, MarkupState& m, bool& line_feed) {
     const std::size_t pos = run.pos;
     std::size_t from = pos;
     for (;;) {
@@ -99,7 +99,10 @@ inline std::size_t text_length(MarkupRun& run, BlockMasks& blocks, MarkupState& 
                                            : blocks.far_stop(from, false, run.uncut_most);
         if (stop >= run.stop_end || stop - pos > run.uncut_most) return 0;
         const unsigned char c = run.data[stop];
-        if (c == '\n') return stop + 1 - pos;
+        if (c == '\n') {
+            line_feed = true;
+            return stop + 1 - pos;
+        }
         if (c != '<') return 0;  // a CR or a zero byte
         // Script data's "<!" may begin its escapes, which the reader follows.
         if (html && m.content == Content::script && run.data[stop + 1] == '!') return 0;
@@ -481,13 +484,18 @@ inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, 
     const Markup open = m.open;
     int kind;
     LineFeeds feeds;
+    // Whether the token ends at a line feed, which only a text does: known where its end is
+    // found, so that the tag's and the text's paths need no test of their own for it.
+    bool line_feed = false;
     if (length != 0) {
         kind = token_text;  // markup may be begun behind it
+        line_feed = run.data[pos + length - 1] == '\n';
     } else if (open == Markup::none) {
-        length = text_length<html>(run, blocks, m);
+        length = text_length<html>(run, blocks, m, line_feed);
         // Script data's "<!" may begin its escapes: the text is then followed on their path.
-        if (length == 0 && html && m.content == Content::script && !script_text_length(run, blocks, m, length)) {
-            return false;
+        if (length == 0 && html && m.content == Content::script) {
+            if (!script_text_length(run, blocks, m, length)) return false;
+            line_feed = length != 0 && run.data[pos + length - 1] == '\n';
         }
         if (length == 0) return false;  // also an end tag begun at pos on that path: the reader's
         kind = token_text;
@@ -512,7 +520,6 @@ inline bool markup_run_step(MarkupRun& run, BlockMasks& blocks, MarkupState& m, 
         m.open = Markup::none;
     }
     const std::int64_t offset = run.base + static_cast<std::int64_t>(pos);
-    const bool line_feed = run.data[pos + length - 1] == '\n';
     const unsigned flags = line_feed ? token_line_feed : 0u;
     token = TokenSpan{reinterpret_cast<const char*>(run.data + pos), length, kind, flags, run.next_line, offset,
                       column_at(offset, run.line_start), token_shape(kind, flags)};
