@@ -396,7 +396,9 @@ inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, boo
     const unsigned char* const data = run.data;
     const std::uint8_t* const of = tag_classes.of;
     const std::size_t limit = run.pos + run.uncut_most < run.stop_end ? run.pos + run.uncut_most : run.stop_end;
-    std::size_t p = run.pos + m.opening;
+    // The opening of a tag the run begins is "<" or "</" (markup_at), told by its kind, which
+    // is at hand: m.opening, stored just before, would be read back on the way to the name.
+    std::size_t p = run.pos + (m.open == Markup::end_tag ? 2 : 1);
     const std::size_t name = p;
     // Four of the name's bytes to a test of the limit: a name that reaches the limit is read at
     // most three bytes past it, of the 64 behind it that may be read (limit <= stop_end).
