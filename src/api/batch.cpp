@@ -31,29 +31,51 @@ struct PendingTaker {
     void take_buffered(const TokenSpan& token) { take(token); }
 };
 
+// Fills a quarvel_span with a token.
+inline void put_span(quarvel_span& span, const TokenSpan& token) {
+    span.bytes = token.bytes;
+    span.length = token.length;
+    span.kind = token.kind;
+    span.flags = token.flags;
+    span.line = token.line;
+    span.offset = token.offset;
+    span.column = token.column;
+}
+
+struct SpanTaker;
+
+// SpanTaker's part of a markup batch (fill_markup_batch): where the next span goes and where
+// the room ends, and no count beside them, so that the run keeps fewer values at hand.
+struct SpanRunTaker {
+    static constexpr bool wants_positions = true;
+    quarvel_span* at;
+    quarvel_span* limit;
+    explicit SpanRunTaker(SpanTaker& taker);
+    void give_back(SpanTaker& taker) const;
+    bool has_room() const { return at < limit; }
+    void take(const TokenSpan& token) { put_span(*at++, token); }
+    void take_buffered(const TokenSpan& token) { take(token); }
+};
+
 // Takes tokens into a caller's array, for quarvel_next_batch.
 struct SpanTaker {
     static constexpr bool wants_positions = true;
+    using RunTaker = SpanRunTaker;
     quarvel_span* spans;
     int most;
     int count = 0;
     bool has_room() const { return count < most; }
-    void take(const TokenSpan& token) {
-        quarvel_span& span = spans[count++];
-        span.bytes = token.bytes;
-        span.length = token.length;
-        span.kind = token.kind;
-        span.flags = token.flags;
-        span.line = token.line;
-        span.offset = token.offset;
-        span.column = token.column;
-    }
+    void take(const TokenSpan& token) { put_span(spans[count++], token); }
     void take_buffered(const TokenSpan& token) { take(token); }
 };
+
+inline SpanRunTaker::SpanRunTaker(SpanTaker& taker) : at(taker.spans + taker.count), limit(taker.spans + taker.most) {}
+inline void SpanRunTaker::give_back(SpanTaker& taker) const { taker.count = static_cast<int>(at - taker.spans); }
 
 // Takes tokens into a caller's array, as SpanTaker does, and keeps where the attributes of each
 // whole tag lie, for quarvel_next_batch_attributes. A batch ends when the records are used up.
 struct AttributeSpanTaker : SpanTaker {
+    using RunTaker = void;  // its records are counted with its spans
     TagAttributes* records;
     int used = 0;
     bool has_room() const { return count < most && used < quarvel_lexer::records_most; }

@@ -66,17 +66,34 @@ BatchEnd fill_token_batch_by(Lexer& lexer, Taker& taker, TokenBuffers& buffers,
     }
 }
 
+// Whether a taker names a taker of its own for markup batches (RunTaker, not void), made
+// from it and giving back to it what it took.
+template <class Taker, class = void>
+struct run_taker_of {
+    static constexpr bool value = false;
+};
+template <class Taker>
+struct run_taker_of<Taker, typename std::enable_if<!std::is_void<typename Taker::RunTaker>::value>::type> {
+    static constexpr bool value = true;
+};
+
 // The markup rules' loop, in a function of its own, so that the listing rules' loop is
-// compiled as it was. It fills a copy of the taker that no other code can reach, so that
-// where the next token goes stays in registers: the caller's taker lies in memory that the
-// stores of the tokens might change, and would be read and written again for each of them.
+// compiled as it was. It fills a taker that no other code can reach, so that where the next
+// token goes stays in registers: the caller's taker lies in memory that the stores of the
+// tokens might change, and would be read and written again for each of them. That is the
+// taker's RunTaker where it names one, else a copy of it.
 template <class Taker>
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
 BatchEnd fill_markup_batch(Lexer& lexer, Taker& taker, TokenBuffers& buffers,
                            bool (*may_read_on)(void* context, std::int64_t offset), void* context) {
-    if constexpr (std::is_trivially_copyable<Taker>::value && std::is_copy_assignable<Taker>::value) {
+    if constexpr (run_taker_of<Taker>::value) {
+        typename Taker::RunTaker own(taker);
+        const BatchEnd end = fill_token_batch_by<true>(lexer, own, buffers, may_read_on, context);
+        own.give_back(taker);
+        return end;
+    } else if constexpr (std::is_trivially_copyable<Taker>::value && std::is_copy_assignable<Taker>::value) {
         Taker own = taker;
         const BatchEnd end = fill_token_batch_by<true>(lexer, own, buffers, may_read_on, context);
         taker = own;
