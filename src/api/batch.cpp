@@ -55,6 +55,13 @@ struct SpanRunTaker {
     bool has_room() const { return at < limit; }
     void take(const TokenSpan& token) { put_span(*at++, token); }
     void take_buffered(const TokenSpan& token) { take(token); }
+    void last_taken(TokenSpan& token) const {
+        const quarvel_span& span = at[-1];
+        token.kind = span.kind;
+        token.line = span.line;
+        token.offset = span.offset;
+        token.column = span.column;
+    }
 };
 
 // Takes tokens into a caller's array, for quarvel_next_batch.

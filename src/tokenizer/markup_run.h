@@ -566,6 +566,31 @@ inline void markup_run_recording(MarkupRun& run, BlockMasks& blocks, MarkupState
     }
 }
 
+// Whether a taker tells the kind and position of the last token it took: it has
+// last_taken(TokenSpan&), which fills in its kind, line, offset and column.
+template <class Taker, class = void>
+struct tells_last_taken {
+    static constexpr bool value = false;
+};
+template <class Taker>
+struct tells_last_taken<Taker, decltype(std::declval<const Taker&>().last_taken(std::declval<TokenSpan&>()))> {
+    static constexpr bool value = true;
+};
+
+// The run's steps for a taker that wants no attributes, each token its own.
+template <bool html, class Taker>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void markup_run_plain(MarkupRun& run, BlockMasks& blocks, MarkupState& m, Taker& taker,
+                             NoAttributeRecorder& rec) {
+    while (taker.has_room()) {
+        TokenSpan token;
+        if (!markup_run_step<html>(run, blocks, m, token, rec)) return;
+        taker.take(token);
+    }
+}
+
 // Lexes tokens under the lexer's HTML or XML rules from the input's next byte on and hands
 // each to `taker`; leaves the lexer's state as the markup reader would have left it behind
 // the last of them. Returns whether it handed out any.
@@ -599,6 +624,16 @@ bool lex_markup_run(Lexer& lexer, Taker& taker) {
         } else {
             markup_run_recording<false>(run, blocks, m, token, taker);
         }
+    } else if constexpr (tells_last_taken<Taker>::value) {
+        // The taker keeps the last token taken: each step's token is then dead once it is
+        // taken, and none is kept at hand through the loop.
+        NoAttributeRecorder rec;
+        if (lexer.rules == rules_html) {
+            markup_run_plain<true>(run, blocks, m, taker, rec);
+        } else {
+            markup_run_plain<false>(run, blocks, m, taker, rec);
+        }
+        if (run.pos != first) taker.last_taken(token);
     } else {
         NoAttributeRecorder rec;
         if (lexer.rules == rules_html) {
