@@ -23,12 +23,13 @@ namespace {
 struct PendingTaker {
     static constexpr bool wants_positions = true;
     TokenSpan* at;
-    TokenSpan* const limit;
+    TokenSpan* limit;
     bool has_room() const { return at < limit; }
     void take(const TokenSpan& token) {
         *at++ = token;
     }
     void take_buffered(const TokenSpan& token) { take(token); }
+    void last_taken(TokenSpan& token) const { token = at[-1]; }
 };
 
 // Fills a quarvel_span with a token.
