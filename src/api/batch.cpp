@@ -48,7 +48,6 @@ struct SpanTaker;
 // SpanTaker's part of a markup batch (fill_markup_batch): where the next span goes and where
 // the room ends, and no count beside them, so that the run keeps fewer values at hand.
 struct SpanRunTaker {
-    static constexpr bool wants_positions = true;
     quarvel_span* at;
     quarvel_span* limit;
     explicit SpanRunTaker(SpanTaker& taker);
