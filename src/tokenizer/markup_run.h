@@ -371,13 +371,26 @@ inline std::size_t walk_tag(MarkupRun& run, MarkupState& m, std::size_t limit, L
     }
 }
 
-// walk_tag out of line, for a run that reads most tags from masks: few tags need it.
+// The end of a tag that the masks of the 64 bytes behind its name did not end, out of line,
+// for a run that reads most tags from masks: few tags need it. Where those bytes are
+// attributes (behind a blank or '/') and hold no stop, a long tag of the common shape is read
+// on from masks 64 bytes at a time (long_common_attributes_end); walk_tag reads the others.
 template <bool html, class Recorder>
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
 std::size_t walked_tag_end(MarkupRun& run, MarkupState& m, std::size_t limit, LineFeeds& feeds, bool& switching,
                            Recorder& rec, std::size_t name, std::size_t length, std::size_t p) {
+    const unsigned char* const data = run.data;
+    const unsigned k = tag_classes.of[data[p]];
+    if (k == tag_space || k == tag_slash) {
+        const TagMasks first = classify_tag_to_stop(data + p);
+        std::size_t end;
+        if (first.stop == 0 && long_common_attributes_end(first, data + p, limit - p, end)) {
+            keep_whole_tag<html>(m, data, name, length, data[p + end - 1] == '/', switching, rec);
+            return p + end;
+        }
+    }
     return walk_tag<html>(run, m, limit, feeds, switching, rec, name, length, p);
 }
 

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // tag_masks.h - a tag's attributes read from bit masks of 64 bytes, where they have the shape
 // nearly every real tag's have: name="value", apart by blanks, perhaps a '/' before the '>'.
-// There the masks give the tag's end with no branch per byte or per attribute; the tag walk
-// of the markup run (markup_run.h) reads every other tag, and any tag longer than that.
+// There the masks give the tag's end with no branch per byte or per attribute, 64 bytes at a
+// time for a tag longer than that; the tag walk of the markup run (markup_run.h) reads every
+// other tag.
 //
 // The masks of each instruction set (tag_masks_sse2.h, tag_masks_portable.h) are the same
 // bits; nothing above this header knows which one runs.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "common/simd.h"
@@ -66,4 +68,41 @@ inline TagMasks classify_tag_to_stop(const unsigned char* bytes) { return portab
 // common_attributes_shape of the 64 bytes from `bytes`, all of which must be readable.
 inline bool common_attributes_end(const unsigned char* bytes, unsigned& end) {
     return common_attributes_shape(classify_tag_to_stop(bytes), bytes, end);
+}
+
+// common_attributes_shape over a tag longer than the 64 bytes: attributes whose first 64 bytes
+// from `bytes` on, of `first` (classified whole), hold no stop are read on 64 bytes at a time,
+// the quotes' parity, the last '=' outside the values and the last byte that no name ends with
+// carried from each 64 to the next, so that a value may open in one and close in a later one,
+// and a '=' end one before the '"' that begins the next. True when the attributes have the
+// common shape up to their first stop, a '>' outside the values short of `room` bytes from
+// `bytes` (from where on the 64 bytes behind may not be read); then that '>' is at bytes[end].
+inline bool long_common_attributes_end(const TagMasks& first, const unsigned char* bytes, std::size_t room,
+                                       std::size_t& end) {
+    TagMasks masks = first;
+    std::uint64_t outside = 0;  // all ones where a value goes on from the previous 64
+    std::uint64_t equals_before = 0;
+    std::uint64_t not_in_name_before = 0;
+    for (std::size_t at = 0;;) {
+        const unsigned stop = masks.stop != 0 ? static_cast<unsigned>(__builtin_ctzll(masks.stop)) : 64;
+        const std::uint64_t before_stop = stop < 64 ? (std::uint64_t{1} << stop) - 1 : ~std::uint64_t{0};
+        const std::uint64_t quotes = masks.quote & before_stop;
+        std::uint64_t inside = quotes;
+        for (unsigned shift = 1; shift < 64; shift *= 2) inside ^= inside << shift;
+        inside ^= outside;
+        const std::uint64_t equals = masks.equals & ~inside & before_stop;
+        const std::uint64_t openers = quotes & inside;
+        if (((equals << 1) | equals_before) != openers) return false;
+        if ((equals & ((masks.not_in_name << 1) | not_in_name_before)) != 0) return false;
+        if (stop < 64) {
+            end = at + stop;
+            return bytes[end] == '>' && (inside >> stop & 1) == 0 && end < room;
+        }
+        outside = std::uint64_t{0} - (inside >> 63);
+        equals_before = equals >> 63;
+        not_in_name_before = masks.not_in_name >> 63;
+        at += 64;
+        if (at >= room) return false;
+        masks = classify_tag_to_stop(bytes + at);
+    }
 }

@@ -175,10 +175,10 @@ TEST(TagMasks, LineFeedsAndSwitchingNames) {
 }
 
 // Attributes whose '>' is the last or the first of each 16 bytes the masks see (they are
-// classified 32, 48 and 64 at a time), and the first past them; a '>' just short of the run's
-// limit, and on it; a name that reaches the limit.
+// classified 32, 48 and 64 at a time), and the first past them, up to the third 64 bytes of a
+// long tag; a '>' just short of the run's limit, and on it; a name that reaches the limit.
 TEST(TagMasks, EdgesOfTheMasksAndOfTheLimit) {
-    for (std::size_t value = 0; value < 80; ++value) {
+    for (std::size_t value = 0; value < 200; ++value) {
         const std::string tag = "<a b=\"" + std::string(value, 'v') + "\">";
         const std::size_t end = tag.size() - 1;
         for (std::size_t most : {end + 1, end, end - 1, std::size_t{1} << 20}) {
@@ -198,6 +198,53 @@ TEST(TagMasks, EdgesOfTheMasksAndOfTheLimit) {
                 EXPECT_EQ((read_tag<true, true>(tag, most)), walked) << tag << " most " << most;
             }
         }
+    }
+}
+
+// Tags longer than the 64 bytes behind the name, read on 64 bytes at a time: a value that
+// opens in one 64 and closes in the next, a '=' that ends one before the '"' that begins the
+// next, a '/' that ends one before a '=' (which then begins a name), a '>' inside a value past
+// the first 64, a line feed or a '\'' past them. Worked out by hand from the tag states; the
+// name "a" ends at byte 2, where the 64 bytes begin.
+TEST(TagMasks, LongTagsAcrossThe64Bytes) {
+    const std::string x62(62, 'x');
+    const std::string v70(70, 'v');
+    struct Long {
+        const char* name;
+        std::string tag;
+        std::size_t end;
+        bool self_closed;
+    };
+    const Long cases[] = {
+        // '"' at 5, the value 6..75 over the end of the first 64, its '"' at 76.
+        {"value_across", "<a b=\"" + v70 + "\">", 77, false},
+        {"value_across_then_another", "<a b=\"" + v70 + "\" c=\"d\"/>", 84, true},
+        // ' ' at 2, x at 3..64, '=' at 65 (the last of the first 64), '"' at 66.
+        {"eq_last_of_the_64", "<a " + x62 + "=\"v\">", 69, false},
+        // '/' at 65 ends the first 64; the '=' behind it begins a name that goes on over
+        // "\"x", up to the blank at 69; y's value opens at 72 and holds the '>' at 74.
+        {"slash_last_of_the_64", "<a " + x62 + "/=\"x y=\"z>\">", 76, false},
+        // The second value opens at 34 and closes at 66, the first byte behind the first 64.
+        {"quote_first_of_the_next_64", "<a b=\"" + std::string(24, 'v') + "\" c=\"" + std::string(31, 'v') + "\">", 67,
+         false},
+        {"gt_inside_a_value_past_64", "<a b=\"" + v70 + ">v\">", 79, false},
+        {"line_feed_past_64", "<a b=\"" + v70 + "\"\nc=\"d\">", 83, false},
+        {"single_quote_past_64", "<a b=\"" + v70 + "\" c='d'>", 83, false},
+        // The '/' goes on with the unquoted value.
+        {"unquoted_past_64", "<a b=\"" + v70 + "\" c=d/>", 82, false},
+    };
+    for (const Long& c : cases) {
+        ASSERT_EQ(c.tag[c.end], '>') << c.name;
+        for (bool masks : {true, false}) {
+            const TagRead r = masks ? read_tag<true, true>(c.tag) : read_tag<true, false>(c.tag);
+            EXPECT_EQ(r.end, c.end) << c.name << " masks " << masks;
+            EXPECT_EQ(r.self_closed, c.self_closed) << c.name << " masks " << masks;
+            EXPECT_EQ(r.name_length, 1) << c.name << " masks " << masks;
+        }
+        EXPECT_EQ((read_tag<false, true>(c.tag)), (read_tag<true, false>(c.tag))) << c.name;
+        // The run's limit on the '>' leaves the tag to the reader; one past it takes it.
+        EXPECT_EQ((read_tag<true, true>(c.tag, c.end)).end, 0u) << c.name;
+        EXPECT_EQ((read_tag<true, true>(c.tag, c.end + 1)).end, c.end) << c.name;
     }
 }
 
@@ -245,6 +292,28 @@ TEST(TagMasks, RandomTagsAsTheWalkReadsThem) {
     }
     // The shapes the masks read come up often enough to be tested.
     EXPECT_GT(by_masks, 2000);
+}
+
+// Random long tags, mostly of the common shape, as the walk reads them.
+TEST(TagMasks, RandomLongTagsAsTheWalkReadsThem) {
+    std::mt19937 random(2864);
+    static const std::string pieces[] = {" x=\"y\"", " c=\"d e\"", " h=\"" + std::string(40, 'v') + "\"", "  ",
+                                         "\t", " f=\"g>h\"", " =\"", "\"=", "/", "=", "\"", "\n", "'", " k"};
+    const std::size_t count = sizeof pieces / sizeof pieces[0];
+    for (int i = 0; i < 50000; ++i) {
+        std::string tag = "<a";
+        const int length = 3 + static_cast<int>(random() % 20);
+        for (int j = 0; j < length; ++j) {
+            // Mostly whole attributes, so that many tags keep the common shape to their end.
+            tag += pieces[random() % 8 != 0 ? random() % 3 : random() % count];
+        }
+        tag += random() % 2 ? ">" : "/>";
+        const std::size_t most = random() % 8 == 0 ? random() % (tag.size() + 2) : std::size_t{1} << 20;
+        const TagRead walked = read_tag<true, false>(tag, most);
+        ASSERT_EQ((read_tag<true, true>(tag, most)), walked) << testing::PrintToString(tag) << " most " << most;
+        ASSERT_EQ((read_tag<false, true>(tag, most)), (read_tag<false, false>(tag, most)))
+            << testing::PrintToString(tag) << " most " << most;
+    }
 }
 
 #if defined(__SSE2__) && !defined(QUARVEL_NO_SIMD)
