@@ -17,15 +17,18 @@
 
 namespace {
 
-// What a piece's bytes follow in its chunk: then its record's attributes, then its bytes.
+// What a piece's bytes follow in its chunk: then its record's attributes, then its bytes. The
+// small fields go in one word, made in a register: stored one by one, the word's load behind
+// them waited for the stores to reach the cache.
 struct PieceHead {
     std::int64_t line;
-    std::uint16_t length;
-    std::uint8_t flags;
-    std::uint8_t attributes;
-    std::uint16_t element_end;
+    std::uint64_t fields;  // length, flags, attributes and element_end, by these shifts
+    static constexpr unsigned flags_at = 16, attributes_at = 24, element_end_at = 32;
+
+    static std::uint64_t field(std::uint64_t fields, unsigned at, std::uint64_t mask) { return fields >> at & mask; }
 };
 static_assert(QUARVEL_TOKEN_MAX <= UINT16_MAX && TagAttributes::most <= UINT8_MAX, "a piece's fields fit");
+static_assert(sizeof(PieceHead) == 16, "a piece's head is one block");
 
 }  // namespace
 
@@ -48,21 +51,36 @@ bool list_beside(quarvel_lexer*, bool, PieceTaker&, int*) { return false; }
 
 namespace {
 
-constexpr std::size_t piece_most = sizeof(PieceHead) + TagAttributes::most * sizeof(TagAttribute) + QUARVEL_TOKEN_MAX;
+// A whole tag's bytes are copied in blocks of this many, the last one reaching past the tag:
+// the run hands out no token that ends closer than 64 bytes to the end of the readable bytes.
+constexpr std::size_t copy_block = 32;
+constexpr std::size_t piece_most =
+    sizeof(PieceHead) + TagAttributes::most * sizeof(TagAttribute) + QUARVEL_TOKEN_MAX + copy_block;
 static_assert(piece_most <= ChunkFiller::place_room, "a piece is gathered whole");
 
-// Copies a piece (with the attributes the lexer found for it, when `tag` is not null: a tag
-// of none is never copied, so a count of 0 says none were found) into the chunk.
-void put_piece(ChunkFiller& out, const quarvel_span& span, const TagAttributes* tag) {
-    const int count = tag != nullptr ? tag->count : 0;
-    const PieceHead head{span.line, static_cast<std::uint16_t>(span.length), static_cast<std::uint8_t>(span.flags),
-                         static_cast<std::uint8_t>(count),
-                         static_cast<std::uint16_t>(tag != nullptr ? tag->element_end : 0)};
-    const std::size_t recorded = static_cast<std::size_t>(count) * sizeof(TagAttribute);
+// Copies `n` bytes from `from` in whole blocks, which may be read and written up to a block past n.
+inline void copy_in_blocks(unsigned char* to, const char* from, std::size_t n) {
+    for (std::size_t i = 0; i < n; i += copy_block) std::memcpy(to + i, from + i, copy_block);
+}
+
+// Copies a piece into the chunk, with the attributes the lexer found for it when `tag` is not
+// null: a tag of none is never copied, so a count of 0 says none were found.
+inline void put_piece(ChunkFiller& out, const quarvel_span& span, const TagAttributes* tag) {
     unsigned char* at = out.place();
+    std::uint64_t fields = span.length | std::uint64_t{span.flags & 0xffu} << PieceHead::flags_at;
+    std::size_t recorded = 0;
+    if (tag != nullptr) {
+        fields |= std::uint64_t{tag->element_end} << PieceHead::element_end_at |
+                  static_cast<std::uint64_t>(tag->count) << PieceHead::attributes_at;
+        recorded = static_cast<std::size_t>(tag->count) * sizeof(TagAttribute);
+        std::memcpy(at + sizeof(PieceHead), tag->at, recorded);
+        // A recorded tag came from a run: its bytes lie in the lexer's bytes at hand.
+        copy_in_blocks(at + sizeof(PieceHead) + recorded, span.bytes, span.length);
+    } else {
+        std::memcpy(at + sizeof(PieceHead), span.bytes, span.length);
+    }
+    const PieceHead head{span.line, fields};
     std::memcpy(at, &head, sizeof head);
-    if (recorded > 0) std::memcpy(at + sizeof head, tag->at, recorded);
-    std::memcpy(at + sizeof head + recorded, span.bytes, span.length);
     out.put_done(sizeof head + recorded + span.length);
 }
 
@@ -70,20 +88,25 @@ void put_piece(ChunkFiller& out, const quarvel_span& span, const TagAttributes* 
 const unsigned char* get_piece(const unsigned char* at, CopiedPiece* piece) {
     PieceHead head;
     std::memcpy(&head, at, sizeof head);
-    const int count = head.attributes;
-    piece->recorded = at + sizeof head;
+    const int count = static_cast<int>(PieceHead::field(head.fields, PieceHead::attributes_at, 0xff));
     const std::size_t recorded = static_cast<std::size_t>(count) * sizeof(TagAttribute);
+    piece->recorded = at + sizeof head;
+    const std::size_t length = PieceHead::field(head.fields, 0, 0xffff);
     piece->bytes = reinterpret_cast<const char*>(at + sizeof head + recorded);
-    piece->length = head.length;
-    piece->flags = head.flags;
+    piece->length = length;
+    piece->flags = static_cast<unsigned>(PieceHead::field(head.fields, PieceHead::flags_at, 0xff));
     piece->line = head.line;
     piece->attributes = count > 0 ? count : -1;
-    piece->element_end = head.element_end;
-    return at + sizeof head + recorded + head.length;
+    piece->element_end = PieceHead::field(head.fields, PieceHead::element_end_at, 0xffff);
+    return at + sizeof head + recorded + length;
 }
 
-// Measured on the HTML corpus as for the text thread: four chunks of 128 KB.
+// Measured on the HTML corpus as for the text thread: four chunks of 128 KB. The listing
+// thread lists a chunk in a third of the time the lexer's takes to fill it: woken once three
+// are filled, it waits a third as often (measured: 2% faster than at two, 8% than at one), and
+// the lexer's thread still has the fourth to fill meanwhile.
 using Ring = ChunkRing<std::size_t{1} << 17, 4>;
+constexpr int wake_on_chunks = 3;
 
 class ListingThread {
 public:
@@ -101,12 +124,25 @@ public:
         ChunkFiller& out = filler_;
         out.begin(chunk->bytes, sizeof chunk->bytes);
         const bool every_element = taker_.element_may_be_wanted(nullptr, 0);
+        // The end tags' state in a register, not behind the taker, whose calls may change it.
+        EndTagPieces end_tags = taker_.end_tags;
         int status;
         while ((status = quarvel_next_batch_attributes(lexer, spans.data(), spans.size())) > 0) {
-            for (int i = 0; i < status; ++i) {
-                const quarvel_span& span = spans[i];
-                if (span.kind != QUARVEL_TAG) continue;
-                if (taker_.end_tags.of_end_tag(span)) continue;
+            // The batch's records, in the order of their tags: each tag of the batch is looked
+            // for once, in turn, so the next record is the only one it can have.
+            const TagAttributes* record = lexer->records.get();
+            const TagAttributes* const records_end = markup_rules ? record + lexer->records_used : record;
+            const quarvel_span* const batch_end = spans.data() + status;
+            for (const quarvel_span* span = spans.data(); span != batch_end; ++span) {
+                if (span->kind != QUARVEL_TAG) continue;
+                const TagAttributes* tag = nullptr;
+                if (record != records_end && record->offset == span->offset) tag = record++;
+                if (end_tags.of_end_tag(*span)) continue;
+                // A whole tag of no attributes, or of an element not asked for, gives no line.
+                if (tag != nullptr &&
+                    (tag->count == 0 ||
+                     (!every_element && !taker_.element_may_be_wanted(span->bytes + 1, tag->element_end - 1u))))
+                    continue;
                 if (!out.has_room(piece_most)) {
                     ring_.hand(*chunk, out.end(), false);
                     at = Ring::after(at);
@@ -114,15 +150,10 @@ public:
                     if (chunk == nullptr) return finish(0);  // a write failed: nothing more is read
                     out.begin(chunk->bytes, sizeof chunk->bytes);
                 }
-                const TagAttributes* tag = markup_rules ? recorded_attributes(*lexer, span) : nullptr;
-                // A whole tag of no attributes, or of an element not asked for, gives no line.
-                if (tag != nullptr &&
-                    (tag->count == 0 ||
-                     (!every_element && !taker_.element_may_be_wanted(span.bytes + 1, tag->element_end - 1u))))
-                    continue;
-                put_piece(out, span, tag);
+                put_piece(out, *span, tag);
             }
         }
+        taker_.end_tags = end_tags;
         ring_.hand(*chunk, out.end(), true);
         return finish(status);
     }
@@ -139,7 +170,7 @@ private:
     // The listing thread: the chunks in turn until the last, or until a write fails.
     void run() {
         for (int at = 0;; at = Ring::after(at)) {
-            Ring::Chunk& chunk = ring_.filled_chunk(at);
+            Ring::Chunk& chunk = ring_.filled_chunk(at, wake_on_chunks);
             const unsigned char* piece_at = chunk.bytes;
             const unsigned char* const end = piece_at + chunk.used;
             CopiedPiece piece;

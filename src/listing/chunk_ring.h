@@ -42,20 +42,32 @@ public:
         changed_.wait(hold, [this, at] { return refused_ || !chunks_[at].filled; });
         return refused_ ? nullptr : &chunks_[at];
     }
+    // Wakes the emptier only once what it waits for is there.
     void hand(Chunk& chunk, std::size_t used, bool last) {
+        bool wake;
         {
             std::lock_guard<std::mutex> hold(lock_);
             chunk.used = used;
             chunk.last = last;
             chunk.filled = true;
+            wake = emptier_waits_ && ready(waited_at_, waited_together_);
         }
-        changed_.notify_all();
+        if (wake) changed_.notify_all();
     }
 
     // The emptier's side: chunk `at` once it was filled; it is the emptier's until handed back.
-    Chunk& filled_chunk(int at) {
+    // An emptier much faster than the filler may ask to be woken only once `together` chunks
+    // from `at` on are filled (or the last one is): it then waits, and wakes, that many times
+    // less often (each wake-up costs the filler a system call).
+    Chunk& filled_chunk(int at, int together = 1) {
         std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [this, at] { return chunks_[at].filled; });
+        if (!chunks_[at].filled) {
+            emptier_waits_ = true;
+            waited_at_ = at;
+            waited_together_ = together;
+            changed_.wait(hold, [this, at, together] { return ready(at, together); });
+            emptier_waits_ = false;
+        }
         return chunks_[at];
     }
     // `refused`: the filler is to fill no more.
@@ -69,11 +81,24 @@ public:
     }
 
 private:
+    // Whether `together` chunks from `at` on are filled, or those up to the last one.
+    bool ready(int at, int together) const {
+        for (int i = 0; i < together; ++i, at = after(at)) {
+            if (!chunks_[at].filled) return false;
+            if (chunks_[at].last) return true;
+        }
+        return true;
+    }
+
     Chunk* chunks_ = nullptr;
-    // Shared, under lock_: each chunk's used, last and filled, and refused_.
+    // Shared, under lock_: each chunk's used, last and filled, refused_, and what the emptier
+    // waits for.
     std::mutex lock_;
     std::condition_variable changed_;
     bool refused_ = false;
+    bool emptier_waits_ = false;
+    int waited_at_ = 0;
+    int waited_together_ = 1;
 };
 
 // Fills a chunk for a thread that reads it on another core. What is put is gathered in a

@@ -356,6 +356,8 @@ TEST(Attributes, ThousandAttributesThroughTheLexer) {
 // The attributes that the lexer finds in its own pass under the HTML and XML rules: those the
 // reader finds in the same tags, with the element's name, for the tags it kept them for (whose
 // element then lies in the tag's bytes); a tag of more than 32 attributes is read by the reader.
+// Tags of the common shape too: the most names 64 bytes behind an element's name hold, and
+// values and names of every kind that shape allows.
 TEST(Attributes, SamePassAsTheLexersTagsUnderBothRules) {
     std::string many = "<p";
     std::vector<Attr> many_want;
@@ -364,6 +366,14 @@ TEST(Attributes, SamePassAsTheLexersTagsUnderBothRules) {
         many_want.push_back(named("a" + std::to_string(i)));
     }
     many += ">";
+    std::string names_in_bits = "<q";
+    std::vector<Attr> names_in_bits_want;
+    for (int i = 0; i < 31; ++i) {
+        const std::string name(1, static_cast<char>('a' + i % 26));
+        names_in_bits += " " + name;
+        names_in_bits_want.push_back(named(name));
+    }
+    names_in_bits += ">";
     struct Tag {
         std::string bytes;
         std::string element;
@@ -378,6 +388,10 @@ TEST(Attributes, SamePassAsTheLexersTagsUnderBothRules) {
         {"<img\nsrc=x =y 'z'=\"\" e=>", "img", {uq("src", "x"), named("=y"), dq("'z'", ""), uq("e", "")}, true},
         {"<x:y a=1/ b>", "x:y", {uq("a", "1/"), named("b")}, true},
         {many, "p", many_want, false},
+        {names_in_bits, "q", names_in_bits_want, true},
+        {"<input x=\"1\" checked/y=\"\"/>", "input", {dq("x", "1"), named("checked"), dq("y", "")}, true},
+        {"<a b=\"x=y / z\"c=\"=\" \xc3\xa9>", "a", {dq("b", "x=y / z"), dq("c", "="), named("\xc3\xa9")}, true},
+        {"<img alt=\"a > b\" x >", "img", {dq("alt", "a > b"), named("x")}, true},
     };
     std::string page;
     for (const Tag& t : tags) page += t.bytes + "text\n";

@@ -44,10 +44,31 @@ std::ostream& operator<<(std::ostream& os, const TagRead& r) {
               << "}";
 }
 
+// What a recorder was handed of a tag, written out: "-" where it was not taken, else the
+// element's end and each attribute as name [begin,end), then =quote[begin,end) or nothing for
+// none; every offset from the tag's '<'.
+std::string written(const TagAttributes& t, bool taken) {
+    if (!taken) return "-";
+    std::string s = "element " + std::to_string(t.element_end);
+    for (int i = 0; i < t.count; ++i) {
+        const TagAttribute& a = t.at[i];
+        s += " [" + std::to_string(a.name) + "," + std::to_string(a.name_end) + ")";
+        if (a.has_value) {
+            s += "=";
+            if (a.quote != 0) s += static_cast<char>(a.quote);
+            s += "[" + std::to_string(a.value) + "," + std::to_string(a.value_end) + ")";
+        } else if (a.value != 0 || a.value_end != 0 || a.quote != 0) {
+            s += "!";  // a value where the attribute has none
+        }
+    }
+    return s;
+}
+
 // tag_end over `tag` (its '<' at 0), with bytes behind it to read and `uncut_most` as the
-// run's most; by masks or by the walk alone, recording the attributes or not.
+// run's most; by masks or by the walk alone, recording the attributes or not (then into
+// `record`, written).
 template <bool html, bool masks, bool recording = false>
-TagRead read_tag(const std::string& tag, std::size_t uncut_most = 1 << 20) {
+TagRead read_tag(const std::string& tag, std::size_t uncut_most = 1 << 20, std::string* record = nullptr) {
     std::vector<unsigned char> bytes(tag.begin(), tag.end());
     bytes.resize(tag.size() + room_behind, 'z');
     MarkupRun run{};
@@ -69,6 +90,7 @@ TagRead read_tag(const std::string& tag, std::size_t uncut_most = 1 << 20) {
         TagAttributes attributes;
         AttributeRecorder rec{&attributes, 0};
         r.end = markup_run_detail::tag_end<html, AttributeRecorder, masks>(run, m, feeds, switching, rec);
+        if (record != nullptr) *record = written(attributes, rec.taken);
     } else {
         NoAttributeRecorder rec;
         r.end = markup_run_detail::tag_end<html, NoAttributeRecorder, masks>(run, m, feeds, switching, rec);
@@ -146,6 +168,91 @@ TEST_P(WorkedTags, ByMasksAndByTheWalk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WorkedTags, ::testing::ValuesIn(kWorked),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// The record the recording walk makes of each tag, worked out by hand, under both rules: tags
+// of the common shape and of others.
+struct WorkedRecord {
+    const char* name;
+    std::string tag;
+    const char* record;
+};
+
+// Names of one byte, each behind a blank, `count` of them: "<p a a a ...>".
+std::string single_byte_names(int count) {
+    std::string tag = "<p";
+    for (int i = 0; i < count; ++i) tag += " a";
+    return tag + ">";
+}
+
+// Its record: element 2, names at 3, 5, 7, ...
+std::string single_byte_names_record(int count) {
+    std::string s = "element 2";
+    for (int i = 0; i < count; ++i) s += " [" + std::to_string(3 + 2 * i) + "," + std::to_string(4 + 2 * i) + ")";
+    return s;
+}
+
+// "<p a0=\"0\" a1=\"1\" ...>" with `count` attributes, more than 64 bytes.
+std::string many_values(int count) {
+    std::string tag = "<p";
+    for (int i = 0; i < count; ++i) tag += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return tag + ">";
+}
+
+std::string many_values_record(int count) {
+    std::string s = "element 2";
+    std::size_t at = 2;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t digits = std::to_string(i).size();
+        const std::size_t name = at + 1, name_end = name + 1 + digits, value = name_end + 2;
+        s += " [" + std::to_string(name) + "," + std::to_string(name_end) + ")=\"[" + std::to_string(value) + "," +
+             std::to_string(value + digits) + ")";
+        at = value + digits + 1;
+    }
+    return s;
+}
+
+const WorkedRecord kWorkedRecords[] = {
+    {"one_value", "<a href=\"x\">", "element 2 [3,7)=\"[9,10)"},
+    {"empty_value", "<a b=\"\">", "element 2 [3,4)=\"[6,6)"},
+    {"valueless_attributes", "<a b c\td>", "element 2 [3,4) [5,6) [7,8)"},
+    {"valueless_between_values", "<input x=\"1\" checked y=\"\">",
+     "element 6 [7,8)=\"[10,11) [13,20) [21,22)=\"[24,24)"},
+    {"name_behind_a_closing_quote", "<a b=\"1\"c=\"2\">", "element 2 [3,4)=\"[6,7) [8,9)=\"[11,12)"},
+    {"slashes_between_and_last", "<a b/c=\"x\"/d/>", "element 2 [3,4) [5,6)=\"[8,9) [11,12)"},
+    {"slash_behind_the_element", "<br/c>", "element 3 [4,5)"},
+    {"no_attributes_behind_a_blank", "<br />", "element 3"},
+    {"eq_and_blanks_and_slash_in_a_value", "<a b=\"x=y / z\" c=\"=\">",
+     "element 2 [3,4)=\"[6,13) [15,16)=\"[18,19)"},
+    {"non_ascii_names", "<a \xc3\xa9=\"1\" \xe2\x82\xac>", "element 2 [3,5)=\"[7,8) [10,13)"},
+    {"gt_in_a_value", "<img alt=\"a > b\" x >", "element 4 [5,8)=\"[10,15) [17,18)"},
+    {"thirty_one_names_in_64_bytes", single_byte_names(31), ""},
+    {"thirty_two_attributes", many_values(32), ""},
+    {"thirty_three_attributes_not_taken", many_values(33), "-"},
+    {"end_tag_not_taken", "</a b=\"c\">", "-"},
+    {"name_of_no_letter_not_taken", "<1 b=\"c\">", "-"},
+    {"unquoted_value", "<a b=c d>", "element 2 [3,4)=[5,6) [7,8)"},
+    {"single_quoted_value", "<a b='c'>", "element 2 [3,4)='[6,7)"},
+    {"blank_before_eq", "<a b =\"c\">", "element 2 [3,4)=\"[7,8)"},
+    {"quote_in_a_name", "<a b\"c>", "element 2 [3,6)"},
+    {"line_feed_in_a_value", "<a b=\"x\ny\">", "element 2 [3,4)=\"[6,9)"},
+};
+
+class WorkedRecords : public ::testing::TestWithParam<WorkedRecord> {};
+
+TEST_P(WorkedRecords, ByTheWalk) {
+    const WorkedRecord& w = GetParam();
+    std::string record = w.record;
+    if (w.name == std::string("thirty_one_names_in_64_bytes")) record = single_byte_names_record(31);
+    if (w.name == std::string("thirty_two_attributes")) record = many_values_record(32);
+    std::string html, xml;
+    read_tag<true, false, true>(w.tag, 1 << 20, &html);
+    read_tag<false, false, true>(w.tag, 1 << 20, &xml);
+    EXPECT_EQ(html, record);
+    EXPECT_EQ(xml, record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WorkedRecords, ::testing::ValuesIn(kWorkedRecords),
                          [](const auto& c) { return std::string(c.param.name); });
 
 // A line feed in a value counts; the name a content model switches on is kept, lowercased.
