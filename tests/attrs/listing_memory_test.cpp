@@ -16,7 +16,6 @@
 namespace {
 
 bool refuse_records = false;
-constexpr std::size_t records_bytes = sizeof(TagAttributes) * quarvel_lexer::records_most;
 
 ListingResult list_bytes(const char* bytes, int rules, int& error) {
     std::FILE* in = temporary_stream();
@@ -34,9 +33,19 @@ ListingResult list_bytes(const char* bytes, int rules, int& error) {
 
 }  // namespace
 
+// Clang links ThreadSanitizer's runtime in whole, with an operator new[] of its own: a second
+// one here would not link, so there the allocations cannot be stood in for.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define RUNTIME_OWNS_NEW 1
+#endif
+#endif
+
+#ifndef RUNTIME_OWNS_NEW
 // The program's arrays allocated without throwing, as the library allocates them, with the
 // records of attributes refused while a test asks.
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    constexpr std::size_t records_bytes = sizeof(TagAttributes) * quarvel_lexer::records_most;
     if (refuse_records && size == records_bytes) return nullptr;
     try {
         return ::operator new[](size);
@@ -44,8 +53,12 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
+#endif
 
 TEST(AttrsListingMemory, RecordsRefusedFailTheInputUnderEachRules) {
+#ifdef RUNTIME_OWNS_NEW
+    GTEST_SKIP() << "the sanitizer's runtime allocates the arrays";
+#endif
     // A tag of no attributes: a listing that ends well writes nothing.
     for (const int rules : {QUARVEL_RULES_HTML, QUARVEL_RULES_XML, QUARVEL_RULES_LISTING}) {
         int error = 0;
