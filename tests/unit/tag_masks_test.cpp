@@ -321,24 +321,25 @@ TEST(TagMasks, LongTagsAcrossThe64Bytes) {
         std::string tag;
         std::size_t end;
         bool self_closed;
+        bool long_shape;  // of the common shape to its end: read on from masks, not walked
     };
     const Long cases[] = {
         // '"' at 5, the value 6..75 over the end of the first 64, its '"' at 76.
-        {"value_across", "<a b=\"" + v70 + "\">", 77, false},
-        {"value_across_then_another", "<a b=\"" + v70 + "\" c=\"d\"/>", 84, true},
+        {"value_across", "<a b=\"" + v70 + "\">", 77, false, true},
+        {"value_across_then_another", "<a b=\"" + v70 + "\" c=\"d\"/>", 84, true, true},
         // ' ' at 2, x at 3..64, '=' at 65 (the last of the first 64), '"' at 66.
-        {"eq_last_of_the_64", "<a " + x62 + "=\"v\">", 69, false},
+        {"eq_last_of_the_64", "<a " + x62 + "=\"v\">", 69, false, true},
         // '/' at 65 ends the first 64; the '=' behind it begins a name that goes on over
         // "\"x", up to the blank at 69; y's value opens at 72 and holds the '>' at 74.
-        {"slash_last_of_the_64", "<a " + x62 + "/=\"x y=\"z>\">", 76, false},
+        {"slash_last_of_the_64", "<a " + x62 + "/=\"x y=\"z>\">", 76, false, false},
         // The second value opens at 34 and closes at 66, the first byte behind the first 64.
         {"quote_first_of_the_next_64", "<a b=\"" + std::string(24, 'v') + "\" c=\"" + std::string(31, 'v') + "\">", 67,
-         false},
-        {"gt_inside_a_value_past_64", "<a b=\"" + v70 + ">v\">", 79, false},
-        {"line_feed_past_64", "<a b=\"" + v70 + "\"\nc=\"d\">", 83, false},
-        {"single_quote_past_64", "<a b=\"" + v70 + "\" c='d'>", 83, false},
+         false, true},
+        {"gt_inside_a_value_past_64", "<a b=\"" + v70 + ">v\">", 79, false, false},
+        {"line_feed_past_64", "<a b=\"" + v70 + "\"\nc=\"d\">", 83, false, false},
+        {"single_quote_past_64", "<a b=\"" + v70 + "\" c='d'>", 83, false, false},
         // The '/' goes on with the unquoted value.
-        {"unquoted_past_64", "<a b=\"" + v70 + "\" c=d/>", 82, false},
+        {"unquoted_past_64", "<a b=\"" + v70 + "\" c=d/>", 82, false, false},
     };
     for (const Long& c : cases) {
         ASSERT_EQ(c.tag[c.end], '>') << c.name;
@@ -352,6 +353,17 @@ TEST(TagMasks, LongTagsAcrossThe64Bytes) {
         // The run's limit on the '>' leaves the tag to the reader; one past it takes it.
         EXPECT_EQ((read_tag<true, true>(c.tag, c.end)).end, 0u) << c.name;
         EXPECT_EQ((read_tag<true, true>(c.tag, c.end + 1)).end, c.end) << c.name;
+        // The tags of the common shape are read on from masks, the others refused to the walk
+        // (which reads every tag the same, so the results above cannot tell).
+        const std::string padded = c.tag + std::string(room_behind, 'z');
+        const auto* attributes = reinterpret_cast<const unsigned char*>(padded.data()) + 2;
+        const TagMasks first = classify_tag_to_stop(attributes);
+        std::size_t end = 0;
+        const bool read_on = first.stop == 0 && long_common_attributes_end(first, attributes, c.tag.size() - 2, end);
+        EXPECT_EQ(read_on, c.long_shape) << c.name;
+        if (read_on) {
+            EXPECT_EQ(end + 2, c.end) << c.name;
+        }
     }
 }
 
