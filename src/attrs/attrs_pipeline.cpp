@@ -116,12 +116,17 @@ public:
         return ring_.allocate() && start_quiet_thread(thread_, [this] { run(); });
     }
 
-    // The lexer's side; what list_beside's *status gets.
+    // The lexer's side; what list_beside's *status gets. A function of its own, with the
+    // filler a local that no other code reaches: written into main, whose frame is large, the
+    // loop kept its values on the stack and read the filler's fields back behind every piece.
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
     int read(quarvel_lexer* lexer, bool markup_rules) {
         std::vector<quarvel_span> spans(256);
         int at = 0;
         Ring::Chunk* chunk = ring_.free_chunk(at);
-        ChunkFiller& out = filler_;
+        ChunkFiller out;
         out.begin(chunk->bytes, sizeof chunk->bytes);
         const bool every_element = taker_.element_may_be_wanted(nullptr, 0);
         // The end tags' state in a register, not behind the taker, whose calls may change it.
@@ -188,7 +193,6 @@ private:
 
     PieceTaker& taker_;
     Ring ring_;
-    ChunkFiller filler_;  // the lexer's thread's
     std::thread thread_;
     // The listing thread's, read by the lexer's after it ended.
     HeldWriteSignals held_signals_;
