@@ -57,6 +57,7 @@ constexpr std::size_t copy_block = 32;
 constexpr std::size_t piece_most =
     sizeof(PieceHead) + TagAttributes::most * sizeof(TagAttribute) + QUARVEL_TOKEN_MAX + copy_block;
 static_assert(piece_most <= ChunkFiller::place_room, "a piece is gathered whole");
+static_assert(sizeof(TagAttributes::at) % copy_block == 0, "a tag's records are copied in whole blocks");
 
 // Copies `n` bytes from `from` in whole blocks, which may be read and written up to a block past n.
 inline void copy_in_blocks(unsigned char* to, const char* from, std::size_t n) {
@@ -73,7 +74,9 @@ inline void put_piece(ChunkFiller& out, const quarvel_span& span, const TagAttri
         fields |= std::uint64_t{tag->element_end} << PieceHead::element_end_at |
                   static_cast<std::uint64_t>(tag->count) << PieceHead::attributes_at;
         recorded = static_cast<std::size_t>(tag->count) * sizeof(TagAttribute);
-        std::memcpy(at + sizeof(PieceHead), tag->at, recorded);
+        // In blocks too, not by a call of memcpy: those past the last record lie in the
+        // record's room for attributes, and the tag's bytes are copied over them.
+        copy_in_blocks(at + sizeof(PieceHead), reinterpret_cast<const char*>(tag->at), recorded);
         // A recorded tag came from a run: its bytes lie in the lexer's bytes at hand.
         copy_in_blocks(at + sizeof(PieceHead) + recorded, span.bytes, span.length);
     } else {
