@@ -144,13 +144,17 @@ public:
             for (const quarvel_span* span = spans.data(); span != batch_end; ++span) {
                 if (span->kind != QUARVEL_TAG) continue;
                 const TagAttributes* tag = nullptr;
-                if (record != records_end && record->offset == span->offset) tag = record++;
-                if (end_tags.of_end_tag(*span)) continue;
-                // A whole tag of no attributes, or of an element not asked for, gives no line.
-                if (tag != nullptr &&
-                    (tag->count == 0 ||
-                     (!every_element && !taker_.element_may_be_wanted(span->bytes + 1, tag->element_end - 1u))))
+                if (record != records_end && record->offset == span->offset) {
+                    // A recorded tag is a whole start tag: its bytes need not be read to say so.
+                    tag = record++;
+                    end_tags.passed_start_tag();
+                    // One of no attributes, or of an element not asked for, gives no line.
+                    if (tag->count == 0 ||
+                        (!every_element && !taker_.element_may_be_wanted(span->bytes + 1, tag->element_end - 1u)))
+                        continue;
+                } else if (end_tags.of_end_tag(*span)) {
                     continue;
+                }
                 if (!out.has_room(piece_most)) {
                     ring_.hand(*chunk, out.end(), false);
                     at = Ring::after(at);
