@@ -79,10 +79,35 @@ struct SpanTaker {
 inline SpanRunTaker::SpanRunTaker(SpanTaker& taker) : at(taker.spans + taker.count), limit(taker.spans + taker.most) {}
 inline void SpanRunTaker::give_back(SpanTaker& taker) const { taker.count = static_cast<int>(at - taker.spans); }
 
+struct AttributeSpanTaker;
+
+// AttributeSpanTaker's part of a markup batch, as SpanRunTaker is SpanTaker's: where the next
+// span and the next record go and where their room ends. Counts and a base for each, read
+// back for every token, cost the recording run about 15 instructions a token.
+struct AttributeRunTaker {
+    quarvel_span* at;
+    quarvel_span* limit;
+    TagAttributes* record;
+    TagAttributes* records_limit;
+    explicit AttributeRunTaker(AttributeSpanTaker& taker);
+    void give_back(AttributeSpanTaker& taker) const;
+    bool has_room() const { return at < limit && record < records_limit; }
+    void take(const TokenSpan& token) { put_span(*at++, token); }
+    void take_buffered(const TokenSpan& token) { take(token); }
+    TagAttributes* attribute_slot() { return record; }
+    void take_with_attributes(const TokenSpan& token) {
+        record->offset = token.offset;
+        record->bytes = token.bytes;
+        record->length = token.length;
+        ++record;
+        take(token);
+    }
+};
+
 // Takes tokens into a caller's array, as SpanTaker does, and keeps where the attributes of each
 // whole tag lie, for quarvel_next_batch_attributes. A batch ends when the records are used up.
 struct AttributeSpanTaker : SpanTaker {
-    using RunTaker = void;  // its records are counted with its spans
+    using RunTaker = AttributeRunTaker;
     TagAttributes* records;
     int used = 0;
     bool has_room() const { return count < most && used < quarvel_lexer::records_most; }
@@ -95,6 +120,16 @@ struct AttributeSpanTaker : SpanTaker {
         take(token);
     }
 };
+
+inline AttributeRunTaker::AttributeRunTaker(AttributeSpanTaker& taker)
+    : at(taker.spans + taker.count),
+      limit(taker.spans + taker.most),
+      record(taker.records + taker.used),
+      records_limit(taker.records + quarvel_lexer::records_most) {}
+inline void AttributeRunTaker::give_back(AttributeSpanTaker& taker) const {
+    taker.count = static_cast<int>(at - taker.spans);
+    taker.used = static_cast<int>(record - taker.records);
+}
 
 template <class Taker>
 BatchEnd fill(quarvel_lexer& handle, Taker& taker) {

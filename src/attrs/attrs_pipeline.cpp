@@ -57,6 +57,7 @@ constexpr std::size_t copy_block = 32;
 constexpr std::size_t piece_most =
     sizeof(PieceHead) + TagAttributes::most * sizeof(TagAttribute) + QUARVEL_TOKEN_MAX + copy_block;
 static_assert(piece_most <= ChunkFiller::place_room, "a piece is gathered whole");
+static_assert(sizeof(TagAttributes::at) % copy_block == 0, "a tag's records are copied in whole blocks");
 
 // Copies `n` bytes from `from` in whole blocks, which may be read and written up to a block past n.
 inline void copy_in_blocks(unsigned char* to, const char* from, std::size_t n) {
@@ -73,7 +74,9 @@ inline void put_piece(ChunkFiller& out, const quarvel_span& span, const TagAttri
         fields |= std::uint64_t{tag->element_end} << PieceHead::element_end_at |
                   static_cast<std::uint64_t>(tag->count) << PieceHead::attributes_at;
         recorded = static_cast<std::size_t>(tag->count) * sizeof(TagAttribute);
-        std::memcpy(at + sizeof(PieceHead), tag->at, recorded);
+        // In blocks too, not by a call of memcpy: those past the last record lie in the
+        // record's room for attributes, and the tag's bytes are copied over them.
+        copy_in_blocks(at + sizeof(PieceHead), reinterpret_cast<const char*>(tag->at), recorded);
         // A recorded tag came from a run: its bytes lie in the lexer's bytes at hand.
         copy_in_blocks(at + sizeof(PieceHead) + recorded, span.bytes, span.length);
     } else {
@@ -116,12 +119,17 @@ public:
         return ring_.allocate() && start_quiet_thread(thread_, [this] { run(); });
     }
 
-    // The lexer's side; what list_beside's *status gets.
+    // The lexer's side; what list_beside's *status gets. A function of its own, with the
+    // filler a local that no other code reaches: written into main, whose frame is large, the
+    // loop kept its values on the stack and read the filler's fields back behind every piece.
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
     int read(quarvel_lexer* lexer, bool markup_rules) {
         std::vector<quarvel_span> spans(256);
         int at = 0;
         Ring::Chunk* chunk = ring_.free_chunk(at);
-        ChunkFiller& out = filler_;
+        ChunkFiller out;
         out.begin(chunk->bytes, sizeof chunk->bytes);
         const bool every_element = taker_.element_may_be_wanted(nullptr, 0);
         // The end tags' state in a register, not behind the taker, whose calls may change it.
@@ -136,13 +144,17 @@ public:
             for (const quarvel_span* span = spans.data(); span != batch_end; ++span) {
                 if (span->kind != QUARVEL_TAG) continue;
                 const TagAttributes* tag = nullptr;
-                if (record != records_end && record->offset == span->offset) tag = record++;
-                if (end_tags.of_end_tag(*span)) continue;
-                // A whole tag of no attributes, or of an element not asked for, gives no line.
-                if (tag != nullptr &&
-                    (tag->count == 0 ||
-                     (!every_element && !taker_.element_may_be_wanted(span->bytes + 1, tag->element_end - 1u))))
+                if (record != records_end && record->offset == span->offset) {
+                    // A recorded tag is a whole start tag: its bytes need not be read to say so.
+                    tag = record++;
+                    end_tags.passed_start_tag();
+                    // One of no attributes, or of an element not asked for, gives no line.
+                    if (tag->count == 0 ||
+                        (!every_element && !taker_.element_may_be_wanted(span->bytes + 1, tag->element_end - 1u)))
+                        continue;
+                } else if (end_tags.of_end_tag(*span)) {
                     continue;
+                }
                 if (!out.has_room(piece_most)) {
                     ring_.hand(*chunk, out.end(), false);
                     at = Ring::after(at);
@@ -188,7 +200,6 @@ private:
 
     PieceTaker& taker_;
     Ring ring_;
-    ChunkFiller filler_;  // the lexer's thread's
     std::thread thread_;
     // The listing thread's, read by the lexer's after it ended.
     HeldWriteSignals held_signals_;

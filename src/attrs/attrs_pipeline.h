@@ -46,6 +46,9 @@ public:
         in_end_tag_ = end_tag && (piece.flags & QUARVEL_TRUNCATED) != 0;
         return end_tag;
     }
+    // A whole start tag was passed, whose attributes the lexer found: what of_end_tag would
+    // have told of it, without reading its bytes.
+    void passed_start_tag() { in_end_tag_ = false; }
 
 private:
     bool in_end_tag_ = false;  // the last piece was of an end tag that goes on

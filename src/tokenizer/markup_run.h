@@ -232,8 +232,13 @@ inline std::size_t other_markup_end(MarkupRun& run, BlockMasks& blocks, const Ma
 }
 
 // The byte behind a quoted value that opened at data[at] with `quote`, line feeds counted;
-// 0 when the value reaches `limit` or holds a CR or a zero byte.
-inline std::size_t after_quoted(const unsigned char* data, std::size_t at, std::size_t limit, unsigned char quote,
+// 0 when the value reaches `limit` or holds a CR or a zero byte. Written into the recording
+// walk, which meets a value in most tags it reads and called it out of line; the other walks
+// call after_quoted.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline std::size_t after_quoted_here(const unsigned char* data, std::size_t at, std::size_t limit, unsigned char quote,
                                 LineFeeds& feeds) {
     std::size_t p = at + 1;
     for (;;) {
@@ -245,6 +250,11 @@ inline std::size_t after_quoted(const unsigned char* data, std::size_t at, std::
         feeds.take(p);
         ++p;
     }
+}
+
+inline std::size_t after_quoted(const unsigned char* data, std::size_t at, std::size_t limit, unsigned char quote,
+                                LineFeeds& feeds) {
+    return after_quoted_here(data, at, limit, quote, feeds);
 }
 
 // The bytes of a tag as its states tell them apart, in an order that lets a run of bytes
@@ -314,6 +324,24 @@ inline void keep_whole_tag(MarkupState& m, const unsigned char* data, std::size_
     }
 }
 
+// keep_whole_tag for the recording walk, written into each of its callers: called out of line,
+// as the compiler had it, it cost the walk a call and the spills around it at every tag.
+template <bool html>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void keep_whole_tag(MarkupState& m, const unsigned char* data, std::size_t name, std::size_t length,
+                           bool self_closed, bool& switching, AttributeRecorder& rec) {
+    m.self_closed = self_closed;
+    m.name_length = static_cast<std::uint8_t>(length <= MarkupState::name_room ? length : MarkupState::name_too_long);
+    switching = html && name_may_be_switching(data + name, length);
+    rec.finish(name + length, m.open == Markup::start_tag && length > 0 && begins_attributed_name(data[name]));
+    if (switching) {
+        const std::size_t kept = length < MarkupState::name_room ? length : MarkupState::name_room;
+        for (std::size_t i = 0; i < kept; ++i) m.name[i] = static_cast<char>(ascii_lower(data[name + i]));
+    }
+}
+
 // The rest of tag_end by the tag's states from data[p], the byte behind its name (at
 // data[name], `length` bytes), a run of bytes that changes none at a time, for a tag of any
 // shape short of `limit`; hands `rec` each attribute's name, '=' and value as it meets them,
@@ -350,7 +378,8 @@ inline std::size_t walk_tag(MarkupRun& run, MarkupState& m, std::size_t limit, L
             ++p;
         } else if (k <= tag_single && k != tag_other && at == Inside::before_value) {
             const std::size_t value = p + 1;
-            p = after_quoted(data, p, limit, data[p], feeds);
+            p = Recorder::records ? after_quoted_here(data, p, limit, data[p], feeds)
+                                  : after_quoted(data, p, limit, data[p], feeds);
             if (p == 0) return 0;
             rec.value(value, p - 1, data[p - 1]);
             at = Inside::after_quoted;
@@ -367,6 +396,25 @@ inline std::size_t walk_tag(MarkupRun& run, MarkupState& m, std::size_t limit, L
             ++p;
             while (p < limit && of[data[p]] <= tag_single) ++p;
             rec.name(begin, p);
+            if constexpr (Recorder::records) {
+                // The common shape, a quoted value right behind the name's '=' and a blank and
+                // a name behind it, read on here: the states the loop would pass through one by
+                // one, each a turn of its tests, are known.
+                while (p + 1 < limit && data[p] == '=' && (data[p + 1] == '"' || data[p + 1] == '\'')) {
+                    rec.equals(p);
+                    const std::size_t value = p + 2;
+                    p = after_quoted_here(data, p + 1, limit, data[p + 1], feeds);
+                    if (p == 0) return 0;
+                    rec.value(value, p - 1, data[p - 1]);
+                    at = Inside::after_quoted;
+                    if (p + 1 >= limit || data[p] != ' ' || of[data[p + 1]] != tag_other) break;
+                    at = Inside::attribute_name;
+                    const std::size_t next = p + 1;
+                    p += 2;
+                    while (p < limit && of[data[p]] <= tag_single) ++p;
+                    rec.name(next, p);
+                }
+            }
         }
     }
 }

@@ -40,7 +40,11 @@ struct AttributeRecorder {
     bool taken = false;  // the tag was taken whole and `tag` describes it
 
     std::uint16_t at(std::size_t p) const { return static_cast<std::uint16_t>(p - start); }
-    // An attribute's name at [begin, end): a new attribute, with no value yet.
+    // An attribute's name at [begin, end): a new attribute, with no value yet. Written into
+    // the walk, which meets names at two places.
+#if defined(__GNUC__)
+    __attribute__((always_inline))
+#endif
     void name(std::size_t begin, std::size_t end) {
         if (count < TagAttributes::most) tag->at[count] = TagAttribute{at(begin), at(end), 0, 0, 0, false};
         ++count;

@@ -236,6 +236,16 @@ const WorkedRecord kWorkedRecords[] = {
     {"blank_before_eq", "<a b =\"c\">", "element 2 [3,4)=\"[7,8)"},
     {"quote_in_a_name", "<a b\"c>", "element 2 [3,6)"},
     {"line_feed_in_a_value", "<a b=\"x\ny\">", "element 2 [3,4)=\"[6,9)"},
+    // A quoted value behind a name's '=', then a blank and a name, read on from the name; and
+    // each byte there that goes back to the walk's states.
+    {"values_behind_blanks", "<a b=\"1\" c='2' d=\"3\">", "element 2 [3,4)=\"[6,7) [9,10)='[12,13) [15,16)=\"[18,19)"},
+    {"eq_behind_a_value_begins_a_name", "<a b=\"1\" =\"2\">", "element 2 [3,4)=\"[6,7) [9,13)"},
+    {"quote_behind_a_value_begins_a_name", "<a b=\"1\" \"c\">", "element 2 [3,4)=\"[6,7) [9,12)"},
+    {"two_blanks_between_values", "<a b=\"1\"  c=\"2\">", "element 2 [3,4)=\"[6,7) [10,11)=\"[13,14)"},
+    {"line_feed_between_values", "<a b=\"1\"\nc=\"2\">", "element 2 [3,4)=\"[6,7) [9,10)=\"[12,13)"},
+    {"valueless_behind_a_value", "<a b=\"1\" c d=\"2\">", "element 2 [3,4)=\"[6,7) [9,10) [11,12)=\"[14,15)"},
+    {"unquoted_behind_a_value", "<a b=\"1\" c=d>", "element 2 [3,4)=\"[6,7) [9,10)=[11,12)"},
+    {"self_closing_behind_values", "<a b=\"1\" c=\"2\"/>", "element 2 [3,4)=\"[6,7) [9,10)=\"[12,13)"},
 };
 
 class WorkedRecords : public ::testing::TestWithParam<WorkedRecord> {};
@@ -254,6 +264,21 @@ TEST_P(WorkedRecords, ByTheWalk) {
 
 INSTANTIATE_TEST_SUITE_P(Table, WorkedRecords, ::testing::ValuesIn(kWorkedRecords),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// A tag of values behind blanks whose end the run's limit cuts at each of its bytes: the
+// recording walk leaves it to the reader, recording nothing, exactly where the walk that records
+// nothing does, and records it whole where that one takes it.
+TEST(TagMasks, RecordedValuesCutByTheLimit) {
+    const std::string tag = "<a b=\"1\" c='2' d=\"3\">";
+    const std::string whole = "element 2 [3,4)=\"[6,7) [9,10)='[12,13) [15,16)=\"[18,19)";
+    for (std::size_t most = 0; most <= tag.size() + 1; ++most) {
+        std::string record;
+        const TagRead recorded = read_tag<true, false, true>(tag, most, &record);
+        EXPECT_EQ(recorded, (read_tag<true, false>(tag, most))) << "most " << most;
+        EXPECT_EQ(record, recorded.end != 0 ? whole : "-") << "most " << most;
+        EXPECT_EQ(recorded.end != 0, most >= tag.size()) << "most " << most;
+    }
+}
 
 // A line feed in a value counts; the name a content model switches on is kept, lowercased.
 TEST(TagMasks, LineFeedsAndSwitchingNames) {
