@@ -36,12 +36,19 @@ inline bool common_attributes_shape(const TagMasks& masks, const unsigned char* 
     const std::uint64_t before_end = (std::uint64_t{1} << end) - 1;
     const std::uint64_t quotes = masks.quote & before_end;
     // Bit i set where an odd number of quotes stand at 0..i: the openers and the values' bytes.
-    std::uint64_t inside = quotes;
-    for (unsigned shift = 1; shift < 64; shift *= 2) inside ^= inside << shift;
+    // In the common shape the openers are the quotes right behind a '=' and the others close
+    // them, so each value's bits are its closer's bit less its opener's: the difference of the
+    // two sets. That guess is the quotes' parity exactly where its edges (each bit that differs
+    // from the one below it) are the quotes, as parity and edges determine each other; where
+    // they are not (two openers in a row, or a closer behind a '=' in a value), the tag goes to
+    // the walk. It spares the six steps of shifts that work the parity out, about 8
+    // instructions a tag with attributes.
+    const std::uint64_t guessed_openers = quotes & (masks.equals << 1);
+    const std::uint64_t inside = (quotes ^ guessed_openers) - guessed_openers;
     const std::uint64_t equals = masks.equals & ~inside & before_end;
     const std::uint64_t openers = quotes & inside;
-    return bytes[end] == '>' && (inside >> end & 1) == 0 && (equals << 1) == openers &&
-           ((equals >> 1) & masks.not_in_name) == 0;
+    return bytes[end] == '>' && (inside ^ (inside << 1)) == quotes && (inside >> end & 1) == 0 &&
+           (equals << 1) == openers && ((equals >> 1) & masks.not_in_name) == 0;
 }
 
 // Where the attributes are read from masks: wherever SSE2 classifies 64 bytes in a few
