@@ -22,8 +22,8 @@ inline void classify_blocks(const unsigned char* bytes, TagMasks& masks) {
         const __m128i space = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
         const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
         const __m128i equals = _mm_cmpeq_epi8(v, _mm_set1_epi8('='));
-        // Bytes below ' ': those the unsigned minimum with 0x1f leaves as they are.
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+        // Bytes below ' ': those the unsigned minimum with the byte before ' ' leaves as they are.
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ' - 1)), v);
         const __m128i single = _mm_cmpeq_epi8(v, _mm_set1_epi8('\''));
         const __m128i gt = _mm_cmpeq_epi8(v, _mm_set1_epi8('>'));
         const __m128i slash = _mm_cmpeq_epi8(v, _mm_set1_epi8('/'));
