@@ -350,9 +350,8 @@ template <bool html, class Recorder>
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline std::size_t walk_tag(MarkupRun& run, MarkupState& m, std::size_t limit, LineFeeds& feeds, bool& switching,
-                            Recorder& rec, std::size_t name, std::size_t length, std::size_t p) {
-    const unsigned char* const data = run.data;
+inline std::size_t walk_tag(const unsigned char* data, MarkupState& m, std::size_t limit, LineFeeds& feeds,
+                            bool& switching, Recorder& rec, std::size_t name, std::size_t length, std::size_t p) {
     const std::uint8_t* const of = tag_classes.of;
     Inside at = Inside::tag_name;
     for (;;) {
@@ -427,9 +426,8 @@ template <bool html, class Recorder>
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-std::size_t walked_tag_end(MarkupRun& run, MarkupState& m, std::size_t limit, LineFeeds& feeds, bool& switching,
-                           Recorder& rec, std::size_t name, std::size_t length, std::size_t p) {
-    const unsigned char* const data = run.data;
+std::size_t walked_tag_end(const unsigned char* data, MarkupState& m, std::size_t limit, LineFeeds& feeds,
+                           bool& switching, Recorder& rec, std::size_t name, std::size_t length, std::size_t p) {
     const unsigned k = tag_classes.of[data[p]];
     if (k == tag_space || k == tag_slash) {
         const TagMasks first = classify_tag_to_stop(data + p);
@@ -439,7 +437,7 @@ std::size_t walked_tag_end(MarkupRun& run, MarkupState& m, std::size_t limit, Li
             return p + end;
         }
     }
-    return walk_tag<html>(run, m, limit, feeds, switching, rec, name, length, p);
+    return walk_tag<html>(data, m, limit, feeds, switching, rec, name, length, p);
 }
 
 // A start or end tag from run.pos, read as tag_byte reads it: the index of its closing '>',
@@ -487,7 +485,7 @@ inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, boo
         return p;
     }
     if constexpr (!masks) {
-        return walk_tag<html>(run, m, limit, feeds, switching, rec, name, length, p);
+        return walk_tag<html>(data, m, limit, feeds, switching, rec, name, length, p);
     } else {
         if (k == tag_space || k == tag_slash) {
             // Attributes, most often of the common shape: read from masks of the 64 bytes
@@ -498,7 +496,16 @@ inline std::size_t tag_end(MarkupRun& run, MarkupState& m, LineFeeds& feeds, boo
                 return p + end;
             }
         }
-        return walked_tag_end<html>(run, m, limit, feeds, switching, rec, name, length, p);
+        // The call is handed locals of its own: were the run's, the step's line feeds and
+        // switching, or the run itself, handed to it, they would live in memory for every
+        // token (stored before each tag, read back behind it), not in registers.
+        LineFeeds walked_feeds;
+        bool walked_switching = false;
+        const std::size_t gt =
+            walked_tag_end<html>(data, m, limit, walked_feeds, walked_switching, rec, name, length, p);
+        feeds = walked_feeds;
+        switching = walked_switching;
+        return gt;
     }
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // tag_masks.h - a tag's attributes read from bit masks of 64 bytes, where they have the shape
-// nearly every real tag's have: name="value", apart by blanks, perhaps a '/' before the '>'.
+// nearly every real tag's have: name="value", apart by spaces, perhaps a '/' before the '>'.
 // There the masks give the tag's end with no branch per byte or per attribute, 64 bytes at a
 // time for a tag longer than that; the tag walk of the markup run (markup_run.h) reads every
 // other tag.
@@ -17,16 +17,18 @@
 #include "tokenizer/tag_masks_sse2.h"
 #endif
 
-// Whether the attributes of a tag, from the byte behind its name on (a blank or '/', bytes[0],
+// Whether the attributes of a tag, from the byte behind its name on (a space or '/', bytes[0],
 // byte 0 of `masks`), have the common shape within the 64 bytes; then its closing '>' in
 // `end`. Where they do, the tag walk finds the same end, and no line feed, CR or zero byte
 // stands in them. Their shape, before the first '>':
-//   - no '\'', line feed, form feed, CR, zero byte or other control byte stands anywhere,
-//     values included: tags with those are rare, and the walk takes them;
+//   - no '\'', tab, line feed, form feed, CR, zero byte or other control byte stands
+//     anywhere, values included: tags with those are rare, and the walk takes them (a tab
+//     stands in about one tag with attributes of 2,000 in the XML corpus, none in the HTML
+//     one, and telling it from a space would cost a compare in each 16 bytes of every tag);
 //   - every '"' that opens a value stands right behind a '=', and every '=' outside the
 //     values right before a '"', so that no value is unquoted and no blank stands around a
 //     '=';
-//   - the byte before each such '=' ends an attribute's name: it is none of blank, '/', '"',
+//   - the byte before each such '=' ends an attribute's name: it is none of space, '/', '"',
 //     '=' (a '=' behind one of them starts a name, and the '"' after it goes on with it);
 //   - that '>' stands outside the values.
 // The end is taken as the first '>', found in few steps for the next token to start on; the
@@ -36,12 +38,19 @@ inline bool common_attributes_shape(const TagMasks& masks, const unsigned char* 
     const std::uint64_t before_end = (std::uint64_t{1} << end) - 1;
     const std::uint64_t quotes = masks.quote & before_end;
     // Bit i set where an odd number of quotes stand at 0..i: the openers and the values' bytes.
-    std::uint64_t inside = quotes;
-    for (unsigned shift = 1; shift < 64; shift *= 2) inside ^= inside << shift;
+    // In the common shape the openers are the quotes right behind a '=' and the others close
+    // them, so each value's bits are its closer's bit less its opener's: the difference of the
+    // two sets. That guess is the quotes' parity exactly where its edges (each bit that differs
+    // from the one below it) are the quotes, as parity and edges determine each other; where
+    // they are not (two openers in a row, or a closer behind a '=' in a value), the tag goes to
+    // the walk. It spares the six steps of shifts that work the parity out, about 8
+    // instructions a tag with attributes.
+    const std::uint64_t guessed_openers = quotes & (masks.equals << 1);
+    const std::uint64_t inside = (quotes ^ guessed_openers) - guessed_openers;
     const std::uint64_t equals = masks.equals & ~inside & before_end;
     const std::uint64_t openers = quotes & inside;
-    return bytes[end] == '>' && (inside >> end & 1) == 0 && (equals << 1) == openers &&
-           ((equals >> 1) & masks.not_in_name) == 0;
+    return bytes[end] == '>' && (inside ^ (inside << 1)) == quotes && (inside >> end & 1) == 0 &&
+           (equals << 1) == openers && ((equals >> 1) & masks.not_in_name) == 0;
 }
 
 // Where the attributes are read from masks: wherever SSE2 classifies 64 bytes in a few

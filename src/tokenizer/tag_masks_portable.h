@@ -9,15 +9,13 @@
 struct TagMasks {
     std::uint64_t quote;        // '"'
     std::uint64_t equals;       // '='
-    std::uint64_t not_in_name;  // what no attribute's name ends with: space, tab, '/', '"', '='
+    std::uint64_t not_in_name;  // what no attribute's name ends with: space, '/', '"', '='
     std::uint64_t stop;         // '>', and what the common shape of a tag has none of: '\'' and
-                                // every byte up to ' ' but space and tab (line feed, form
-                                // feed, CR, the zero byte, the other control bytes)
+                                // every byte below ' ' (tab, line feed, form feed, CR, the
+                                // zero byte, the other control bytes)
 };
 
 namespace portable_tag_masks {
-
-inline bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 inline TagMasks classify(const unsigned char* bytes) {
     TagMasks masks{};
@@ -26,8 +24,8 @@ inline TagMasks classify(const unsigned char* bytes) {
         const std::uint64_t bit = std::uint64_t{1} << i;
         if (c == '"') masks.quote |= bit;
         if (c == '=') masks.equals |= bit;
-        if (is_blank(c) || c == '/' || c == '"' || c == '=') masks.not_in_name |= bit;
-        if (c == '>' || c == '\'' || (c <= ' ' && !is_blank(c))) masks.stop |= bit;
+        if (c == ' ' || c == '/' || c == '"' || c == '=') masks.not_in_name |= bit;
+        if (c == '>' || c == '\'' || c < ' ') masks.stop |= bit;
     }
     return masks;
 }

@@ -19,18 +19,18 @@ template <unsigned from, unsigned to>
 inline void classify_blocks(const unsigned char* bytes, TagMasks& masks) {
     for (unsigned block = from; block < to; ++block) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * block));
-        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+        const __m128i space = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
         const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
         const __m128i equals = _mm_cmpeq_epi8(v, _mm_set1_epi8('='));
-        // Bytes up to ' ': those the unsigned minimum with ' ' leaves as they are.
-        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v);
+        // Bytes below ' ': those the unsigned minimum with the byte before ' ' leaves as they are.
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ' - 1)), v);
         const __m128i single = _mm_cmpeq_epi8(v, _mm_set1_epi8('\''));
         const __m128i gt = _mm_cmpeq_epi8(v, _mm_set1_epi8('>'));
         const __m128i slash = _mm_cmpeq_epi8(v, _mm_set1_epi8('/'));
         masks.quote |= bits_of(quote, block);
         masks.equals |= bits_of(equals, block);
-        masks.not_in_name |= bits_of(_mm_or_si128(_mm_or_si128(blank, slash), _mm_or_si128(quote, equals)), block);
-        masks.stop |= bits_of(_mm_or_si128(_mm_andnot_si128(blank, low), _mm_or_si128(single, gt)), block);
+        masks.not_in_name |= bits_of(_mm_or_si128(_mm_or_si128(space, slash), _mm_or_si128(quote, equals)), block);
+        masks.stop |= bits_of(_mm_or_si128(control, _mm_or_si128(single, gt)), block);
     }
 }
 
