@@ -399,12 +399,12 @@ inline std::size_t walk_tag(const unsigned char* data, MarkupState& m, std::size
                 // The common shape, a quoted value right behind the name's '=' and a blank and
                 // a name behind it, read on here: the states the loop would pass through one by
                 // one, each a turn of its tests, are known.
+                // The '=' is recorded with the value, once its end is found.
                 while (p + 1 < limit && data[p] == '=' && (data[p + 1] == '"' || data[p + 1] == '\'')) {
-                    rec.equals(p);
                     const std::size_t value = p + 2;
                     p = after_quoted_here(data, p + 1, limit, data[p + 1], feeds);
                     if (p == 0) return 0;
-                    rec.value(value, p - 1, data[p - 1]);
+                    rec.quoted_value(value, p - 1, data[p - 1]);
                     at = Inside::after_quoted;
                     if (p + 1 >= limit || data[p] != ' ' || of[data[p + 1]] != tag_other) break;
                     at = Inside::attribute_name;

@@ -65,6 +65,18 @@ struct AttributeRecorder {
             a.quote = quote;
         }
     }
+    // The '=' right behind the last name and the quoted value right behind it, at [begin,
+    // end): what equals() and value() tell, with one test of the count, not two, and each
+    // field stored once.
+    void quoted_value(std::size_t begin, std::size_t end, unsigned char quote) {
+        if (count <= TagAttributes::most) {
+            TagAttribute& a = tag->at[count - 1];
+            a.value = at(begin);
+            a.value_end = at(end);
+            a.quote = quote;
+            a.has_value = true;
+        }
+    }
     // The tag ended whole; its element's name ends at `element_end`. Only a start tag has
     // attributes: any other, and one with too many, is left to the attribute reader, which
     // finds none in the first at once.
