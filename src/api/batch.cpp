@@ -106,19 +106,12 @@ struct AttributeRunTaker {
 
 // Takes tokens into a caller's array, as SpanTaker does, and keeps where the attributes of each
 // whole tag lie, for quarvel_next_batch_attributes. A batch ends when the records are used up.
+// Only markup runs record tags, and they fill its AttributeRunTaker.
 struct AttributeSpanTaker : SpanTaker {
     using RunTaker = AttributeRunTaker;
     TagAttributes* records;
     int used = 0;
     bool has_room() const { return count < most && used < quarvel_lexer::records_most; }
-    TagAttributes* attribute_slot() { return records + used; }
-    void take_with_attributes(const TokenSpan& token) {
-        TagAttributes& tag = records[used++];
-        tag.offset = token.offset;
-        tag.bytes = token.bytes;
-        tag.length = token.length;
-        take(token);
-    }
 };
 
 inline AttributeRunTaker::AttributeRunTaker(AttributeSpanTaker& taker)
